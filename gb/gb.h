@@ -1,0 +1,42 @@
+// The Game Boy machine as the shell, the front end and the debugger see it. Device
+// internals live in the per-device headers of gb/.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Mode flags chosen by the cartridge loader from the hardware type.
+extern int GB_HardwareType;  // HW_GB .. HW_GBA (never HW_AUTO)
+extern int GB_SGBMode;       // picture is 256 x 224 with the SGB border
+extern int GB_GBCMode;
+
+// Life cycle.
+int GB_RomLoad(const char* path);  // reads the ROM, its saves, powers on; 1 on success
+void GB_RomClose(int save);        // save = 1 writes the battery RAM and clock files
+void GB_Init();
+void GB_End();
+void GB_Reset();
+int Cartridge_Load(uint8_t* image, size_t size);  // takes ownership of image on success
+
+// Running: the frame loop calls GB_CPUStep until GB_FrameDone is set, then clears it.
+void GB_CPUStep();
+extern int GB_FrameDone;
+
+// Picture: two 256 x 224 BGR555 frame buffers; the LCD draws into one while the
+// other holds the last finished frame.
+enum { GB_FRAMEBUFFER_WIDTH = 256, GB_FRAMEBUFFER_HEIGHT = 224 };
+extern uint16_t GB_FrameBuffers[2][GB_FRAMEBUFFER_WIDTH * GB_FRAMEBUFFER_HEIGHT];
+extern int GB_DrawBufferIndex;  // the buffer being drawn; 1 - it is the finished one
+// Converts the finished frame (with blur and colour correction when enabled) into
+// `present` as packed rows of 160 (256 in SGB mode) RGBA pixels.
+void GB_ConvertScreen(uint32_t* present);
+
+extern int GB_Rumble;  // rumble motor on (MBC5 with rumble)
+void GB_RTCTick();     // once a second: the cartridge clock
+
+// Sound: the sample ring drained by the audio stream.
+void GB_SoundResetBuffer();
+void GB_SoundFillBuffer(uint8_t* buffer, int bytes);
+
+// Every byte sent on the link port with the internal clock, for the headless runner
+// (test ROMs print there). nullptr when nobody listens.
+extern void (*GB_SerialMonitor)(uint8_t byte);

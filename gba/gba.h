@@ -1,0 +1,26 @@
+// The Game Boy Advance machine as the shell, the front end and the debugger see it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Life cycle. GBA_RomLoad copies what it needs from the images.
+void GBA_SetBiosPresent(int present);
+void GBA_SetSaveFilePath(const std::string& path);
+int GBA_RomLoad(const uint8_t* bios, size_t bios_size, const uint8_t* rom, size_t rom_size);
+void GBA_RomClose(int save);
+void GBA_Reset();
+
+// Running one frame: the shell writes KEYINPUT (active low, 10 bits), then calls
+// GBA_KeypadCheck and GBA_RunClocks(GBA_CLOCKS_PER_FRAME).
+enum { GBA_CLOCKS_PER_FRAME = 280896, GBA_SCREEN_WIDTH = 240, GBA_SCREEN_HEIGHT = 160 };
+void GBA_SetKeyInput(uint16_t keyinput);
+void GBA_KeypadCheck();
+void GBA_RunClocks(int32_t clocks);
+
+// Converts the last finished frame into `present` as packed 240 x 160 RGBA rows.
+void GBA_ConvertScreen(uint32_t* present);
+
+// Sound: the sample ring drained by the audio stream.
+void GBA_SoundResetBuffer();
+void GBA_SoundFillBuffer(uint8_t* buffer, int bytes);

@@ -1,0 +1,60 @@
+// The user settings: one variable per key of Brindlecast.ini, read directly by the
+// devices that use them. Config_Read fills them at start-up; Config_Write saves them.
+#pragma once
+#include <cstdint>
+#include <string>
+
+enum GB_HardwareTypeValue {
+  HW_AUTO = -1,  // configuration only: choose from the cartridge header
+  HW_GB = 0,
+  HW_GBP = 1,
+  HW_SGB = 2,
+  HW_SGB2 = 3,
+  HW_GBC = 4,
+  HW_GBA = 5,
+};
+
+enum { OPENGL_FILTER_NEAREST = 0, OPENGL_FILTER_LINEAR = 1 };
+enum { SERIAL_DEVICE_NONE = 0, SERIAL_DEVICE_GBPRINTER = 1 };
+enum { FRAMESKIP_AUTO = -1 };
+
+struct ConfigSettings {
+  int debug_msg_enable;        // 0/1: show debug message boxes
+  int screen_size;             // window zoom 1-3
+  int load_boot_rom;           // 0/1: start from the GB boot ROM / GBA BIOS
+  int frameskip;               // 0-9, or FRAMESKIP_AUTO
+  int high_performance_timer;  // 0/1: pace with the high-resolution counter
+  int opengl_filter;           // OPENGL_FILTER_*
+  int auto_close_debugger;     // 0/1: close debugger windows with the ROM
+  int sound_buffer_lenght;     // audio buffering in ms, 50-250
+  int channels_enabled;        // bits 0-3 tone/noise channels, bits 4-5 GBA FIFO A/B
+  float volume;                // 0-128; samples are scaled by volume / 128
+  int sound_mute;              // 0/1
+  int hardware_type;           // GB_HardwareTypeValue (HW_AUTO allowed)
+  int serial_device;           // SERIAL_DEVICE_*
+  int enable_blur;             // 0/1: blend consecutive GB frames
+  int real_colors;             // 0/1: GBC colour correction
+  uint8_t gb_palette[3];       // red, green, blue of the monochrome GB screen
+};
+
+extern ConfigSettings Config;
+
+// Puts every setting back to its default (the values used when there is no file).
+void Config_SetDefaults();
+// Reads "<ProgramDirectory>/Brindlecast.ini" (or `path` when given).
+void Config_Read(const char* path = nullptr);
+// Writes the file whole; silent when it can't be created.
+void Config_Write(const char* path = nullptr);
+// The settings file format, for tests and the dialog.
+std::string Config_Format();
+void Config_Parse(const char* text, size_t size);
+
+// The directory of the executable, without a trailing separator. Set once at
+// start-up; bios/, screenshots/ and the ini file are found through it.
+extern std::string ProgramDirectory;
+void Config_SetProgramDirectory(const std::string& dir);
+
+// Setters that also hand the value to the devices that cache it.
+void Config_SetGBPalette(uint8_t r, uint8_t g, uint8_t b);
+void Config_SetVolume(float volume, int channels_enabled);
+void Config_SetScreenSize(int zoom);

@@ -1,0 +1,40 @@
+// ROM loading and machine selection: which machine runs, loading, closing, reset.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum SystemModeValue { SYSTEM_NONE = 0, SYSTEM_GBA = 1, SYSTEM_GB = 2 };
+extern int SystemMode;
+
+enum RomFileType { ROM_FILE_UNKNOWN = 0, ROM_FILE_GBA = 1, ROM_FILE_GB = 2 };
+int Rom_GetFileType(const char* path);
+
+int Rom_Load(const char* path);
+void Rom_Close(int save);
+void Rom_Reset();
+
+// The GBA save file for a ROM path: the extension of the last component becomes ".sav".
+// The GB save base path: the ROM path without the extension of its last component.
+std::string Rom_GBASavePath(const std::string& rom_path);
+std::string Rom_GBSaveBasePath(const std::string& rom_path);
+
+// Pause and the automatic frame skip, reset on every load, close and reset.
+extern int Emulation_Paused;
+struct AutoFrameskipState {
+  int current;    // frames skipped now
+  int countdown;  // seconds before the skip may rise
+};
+extern AutoFrameskipState AutoFrameskip;
+void AutoFrameskip_Reset();
+
+// Front-end operations the shell calls; each does nothing until the front end sets it.
+struct ShellFrontendHooks {
+  void (*video_set_screen_size)(int width, int height);
+  void (*menu_enable_rom_items)(int enable);
+  void (*menu_set_pause_check)(int checked);
+  void (*debugger_close_all)();
+};
+extern ShellFrontendHooks Shell_Frontend;
+void Video_SetScreenSize(int width, int height);
+void Menu_EnableRomItems(int enable);
