@@ -1,0 +1,1 @@
+// The GB machine's life cycle (filled in by the GB core work).
