@@ -24,3 +24,10 @@ void GBA_ConvertScreen(uint32_t* present);
 // Sound: the sample ring drained by the audio stream.
 void GBA_SoundResetBuffer();
 void GBA_SoundFillBuffer(uint8_t* buffer, int bytes);
+
+// For the headless runner and tests: the visible registers of the current mode, and
+// whether the CPU has executed a branch to itself (the way test ROMs end) since the
+// last load or reset.
+uint32_t GBA_GetRegister(int n);  // r0-r15
+uint32_t GBA_GetCPSR();
+int GBA_IdleLoopReached();
