@@ -1,0 +1,93 @@
+// The ARM7TDMI core: register file with its banks, modes, exceptions, the clock-cost
+// rules both interpreters charge, and GBA_Execute, the run loop's entry to the CPU.
+#pragma once
+#include <cstdint>
+
+#include "gba/memory.h"
+
+// Processor mode numbers (CPSR bits 0-4).
+enum {
+  GBA_MODE_USER = 0x10,
+  GBA_MODE_FIQ = 0x11,
+  GBA_MODE_IRQ = 0x12,
+  GBA_MODE_SUPERVISOR = 0x13,
+  GBA_MODE_ABORT = 0x17,
+  GBA_MODE_UNDEFINED = 0x1B,
+  GBA_MODE_SYSTEM = 0x1F,
+};
+// ModeIndex values.
+enum {
+  GBA_MODEINDEX_USER = 0,
+  GBA_MODEINDEX_FIQ = 1,
+  GBA_MODEINDEX_IRQ = 2,
+  GBA_MODEINDEX_SUPERVISOR = 3,
+  GBA_MODEINDEX_ABORT = 4,
+  GBA_MODEINDEX_UNDEFINED = 5,
+  GBA_MODEINDEX_SYSTEM = 6,
+};
+extern const uint32_t GBA_ModeNumbers[7];
+
+// CPSR bits.
+enum : uint32_t {
+  GBA_CPSR_N = 0x80000000u,
+  GBA_CPSR_Z = 0x40000000u,
+  GBA_CPSR_C = 0x20000000u,
+  GBA_CPSR_V = 0x10000000u,
+  GBA_CPSR_I = 0x00000080u,  // IRQ disabled
+  GBA_CPSR_F = 0x00000040u,  // FIQ disabled
+  GBA_CPSR_T = 0x00000020u,  // Thumb state
+  GBA_CPSR_MODE = 0x0000001Fu,
+};
+
+// While an instruction executes, R[15] holds its own address; the interpreter adds the
+// instruction size afterwards, so a write of the program counter stores target - 4
+// (ARM) or target - 2 (Thumb). Between instructions R[15] is the next one's address.
+struct GBA_CPURegisters {
+  uint32_t R[16];           // live registers of the current mode
+  uint32_t CPSR;            // N Z C V ... I F T mode
+  uint32_t SPSR;            // live SPSR of the current mode (User/System: left over)
+  uint32_t GBA_PreviousPC;  // address of the last opcode fetch
+  uint32_t UserBank[7];     // R8-R14 of User/System; R8-R12 also of IRQ/SVC/ABT/UND
+  uint32_t FIQBank[8];      // R8-R14 of FIQ, then the FIQ SPSR
+  uint32_t SVCBank[3];      // R13, R14, SPSR of Supervisor mode
+  uint32_t ABTBank[3];      // R13, R14, SPSR of Abort mode
+  uint32_t IRQBank[3];      // R13, R14, SPSR of IRQ mode
+  uint32_t UNDBank[3];      // R13, R14, SPSR of Undefined mode
+  int ModeIndex;            // GBA_MODEINDEX_*: which bank is live
+  int ThumbState;           // 0 ARM, 1 Thumb: which interpreter runs
+};
+extern GBA_CPURegisters GBA_CPUState;
+
+// Set by anyone who needs the run loop to look at the machine before the CPU's next
+// instruction (interrupt, DMA, halt and LCD status writes, messages).
+extern bool GBA_CPUExitRequest;
+
+enum { GBA_HALT_RUNNING = 0, GBA_HALT_HALTED = 1, GBA_HALT_STOPPED = 2 };
+extern int GBA_HaltState;
+
+// Exceptions the machine raises (FIQ and aborts never happen).
+enum GBA_Exception { GBA_EXCEPTION_IRQ, GBA_EXCEPTION_SWI_ARM, GBA_EXCEPTION_SWI_THUMB, GBA_EXCEPTION_UNDEFINED_ARM, GBA_EXCEPTION_UNDEFINED_THUMB };
+
+// Clocks charged per encoding the interpreters give no meaning, per visit.
+enum { GBA_STALL_CLOCKS = 100, GBA_SWI_HLE_CLOCKS = 50 };
+
+void GBA_CPUInit();
+void GBA_CPUChangeMode(uint32_t mode);
+// R[15] must hold the address of the next instruction to execute; afterwards it holds
+// the vector (the next instruction).
+void GBA_CPUEnterException(GBA_Exception kind);
+// Runs ARM or Thumb code for a budget of clocks; returns what is left (<= 0 after a
+// full run, > 0 after an early exit). A halted CPU uses the whole budget.
+int GBA_Execute(int clocks);
+
+// Access costs in clocks for a region (address bits 24-27).
+inline int GBA_Cost16N(uint32_t r) { return GBA_WaitStatesN[r] + 1; }
+inline int GBA_Cost16S(uint32_t r) { return GBA_WaitStatesS[r] + 1; }
+inline int GBA_Cost32N(uint32_t r) {
+  return GBA_Bus16[r] ? GBA_WaitStatesN[r] + GBA_WaitStatesS[r] + 2 : GBA_WaitStatesN[r] + 1;
+}
+inline int GBA_Cost32S(uint32_t r) {
+  return GBA_Bus16[r] ? 2 * (GBA_WaitStatesS[r] + 1) : GBA_WaitStatesS[r] + 1;
+}
+inline int GBA_FetchCost32(uint32_t r, bool sequential) { return sequential ? GBA_Cost32S(r) : GBA_Cost32N(r); }
+inline int GBA_FetchCost16(uint32_t r, bool sequential) { return sequential ? GBA_Cost16S(r) : GBA_Cost16N(r); }

@@ -1,0 +1,12 @@
+// The four GBA timers: prescalers, cascade, overflow interrupts, sound FIFO clocking.
+#pragma once
+#include <cstdint>
+
+void GBA_TimersInit();
+// Advances the timers; returns the clocks to the next possible overflow (INT32_MAX
+// when no timer counts on its prescaler).
+int32_t GBA_TimersClocks(int32_t clocks);
+// TMnCNT_L and TMnCNT_H writes (n = 0-3).
+void GBA_TimerWriteReload(int n, uint16_t value);
+void GBA_TimerWriteControl(int n, uint16_t value);
+uint16_t GBA_TimerReload(int n);
