@@ -16,7 +16,7 @@ void GBA_Reset();
 enum { GBA_CLOCKS_PER_FRAME = 280896, GBA_SCREEN_WIDTH = 240, GBA_SCREEN_HEIGHT = 160 };
 void GBA_SetKeyInput(uint16_t keyinput);
 void GBA_KeypadCheck();
-void GBA_RunClocks(int32_t clocks);
+bool GBA_RunClocks(int32_t clocks);  // true when at least one step was not a DMA step
 
 // Converts the last finished frame into `present` as packed 240 x 160 RGBA rows.
 void GBA_ConvertScreen(uint32_t* present);

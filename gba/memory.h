@@ -155,12 +155,12 @@ enum {
 // The regions. BIOS and ROM are allocated at load (GBA_MemoryInit) and freed at close;
 // the RAM regions are static. Word-aligned so aligned elements can be read in place.
 extern uint8_t* GBA_BIOS;                          // GBA_BIOS_SIZE bytes or nullptr
-extern alignas(4) uint8_t GBA_EWRAM[GBA_EWRAM_SIZE];
-extern alignas(4) uint8_t GBA_IWRAM[GBA_IWRAM_SIZE];
-extern alignas(4) uint16_t GBA_IO[GBA_IO_SIZE / 2];  // one slot per register halfword
-extern alignas(4) uint8_t GBA_Palette[GBA_PALETTE_SIZE];
-extern alignas(4) uint8_t GBA_VRAM[GBA_VRAM_SIZE];
-extern alignas(4) uint8_t GBA_OAM[GBA_OAM_SIZE];
+alignas(4) extern uint8_t GBA_EWRAM[GBA_EWRAM_SIZE];
+alignas(4) extern uint8_t GBA_IWRAM[GBA_IWRAM_SIZE];
+alignas(4) extern uint16_t GBA_IO[GBA_IO_SIZE / 2];  // one slot per register halfword
+alignas(4) extern uint8_t GBA_Palette[GBA_PALETTE_SIZE];
+alignas(4) extern uint8_t GBA_VRAM[GBA_VRAM_SIZE];
+alignas(4) extern uint8_t GBA_OAM[GBA_OAM_SIZE];
 extern uint8_t* GBA_ROM;     // GBA_ROM_MAX_SIZE bytes, zero beyond the image, or nullptr
 extern uint32_t GBA_RomSize;  // image size after clamping to GBA_ROM_MAX_SIZE
 

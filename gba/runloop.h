@@ -24,8 +24,7 @@ enum {
 extern int32_t GBA_ClockCarry;       // clocks run beyond the last budget (<= 0 normally)
 extern int32_t GBA_NextEventClocks;  // clocks to the earliest device event
 
-// Runs `clocks` CPU clocks; true when at least one step was not a DMA step.
-bool GBA_RunClocksStep(int32_t clocks);
+// GBA_RunClocks (gba/gba.h) returns true when at least one step was not a DMA step.
 // IF |= bits.
 void GBA_InterruptRequest(uint16_t bits);
 // Enters the IRQ exception when one is requested, enabled and allowed.
