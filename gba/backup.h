@@ -35,10 +35,15 @@ void GBA_EEPROMWrite16(uint32_t address, uint16_t value);
 // Byte accesses at 0x0E000000 and above (SRAM and flash; the type decides).
 uint8_t GBA_BackupRead8(uint32_t address);
 void GBA_BackupWrite8(uint32_t address, uint8_t value);
-// Wider accesses at 0x0E000000 and above: the 8-bit bus returns the byte repeated
-// (x 0x0101, x 0x01010101) and a wide write stores the byte of the value that the
-// address selects (value >> 8 * (address & 3)).
+// Wider accesses at 0x0E000000 and above, for every save type (the bus forwards them
+// with the unaligned address). SRAM and flash sit on an 8-bit bus: a read returns the
+// byte repeated (x 0x0101, x 0x01010101) and a write stores the byte of the value that
+// the address selects (value >> 8 * (address & 1 or 3)). With type EEPROM or unknown
+// the halfword forms go to the EEPROM.
 uint16_t GBA_BackupRead16(uint32_t address);
 uint32_t GBA_BackupRead32(uint32_t address);
 void GBA_BackupWrite16(uint32_t address, uint16_t value);
 void GBA_BackupWrite32(uint32_t address, uint32_t value);
+// The device contents as the save file holds them (tests, debugger); nullptr and 0
+// for no backup.
+const uint8_t* GBA_BackupData(int* size);
