@@ -1,1 +1,110 @@
-// Filled in by the shell work.
+// The audio output stream (see audio.h). The device-facing state is touched only by
+// Sound_Open/Sound_Close (with the device closed) and by the device's callback.
+#include "shell/audio.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "gb/gb.h"
+#include "gba/gba.h"
+#include "shell/rom.h"
+
+std::atomic<int> Sound_EnableFlag{1};
+std::atomic<int> Sound_FastForwardHeld{0};
+
+struct SoundStream {
+  uint8_t* buffers[SOUND_BUFFER_COUNT];  // each buffer_bytes long, kept between plays
+  int buffer_bytes;
+  int refill_index;   // the buffer being played now, refilled once it has played out
+  int play_offset;    // bytes of it already handed to the device
+  Platform_AudioFillFn fill;
+  int open;
+};
+static SoundStream stream;
+
+int Sound_BufferBytes(int length_ms) {
+  int bytes = ((length_ms * SOUND_RATE_HZ) / 1000 * 4) / 3;
+  // Whole stereo frames only, or the last bytes of every buffer would never be written.
+  return bytes & ~3;
+}
+
+static void release_buffers() {
+  for (int i = 0; i < SOUND_BUFFER_COUNT; i++) {
+    free(stream.buffers[i]);
+    stream.buffers[i] = nullptr;
+  }
+}
+
+void Sound_Close() {
+  if (stream.open) Platform_AudioClose();
+  stream.open = 0;
+  stream.fill = nullptr;
+  release_buffers();
+}
+
+int Sound_IsOpen() { return stream.open; }
+
+int Sound_Open(Platform_AudioFillFn fill, int length_ms) {
+  Sound_Close();
+  if (length_ms < 50) length_ms = 50;
+  if (length_ms > 250) length_ms = 250;
+  stream.buffer_bytes = Sound_BufferBytes(length_ms);
+  for (int i = 0; i < SOUND_BUFFER_COUNT; i++) {
+    stream.buffers[i] = (uint8_t*)calloc(1, (size_t)stream.buffer_bytes);
+    if (!stream.buffers[i]) {
+      release_buffers();
+      return 0;
+    }
+  }
+  stream.fill = fill;
+  // The three buffers are queued at once, each filled before it is queued.
+  for (int i = 0; i < SOUND_BUFFER_COUNT; i++) stream.fill(stream.buffers[i], stream.buffer_bytes);
+  stream.refill_index = 0;
+  stream.play_offset = 0;
+  if (!Platform_AudioOpen(SOUND_RATE_HZ, stream.buffer_bytes, Sound_DevicePull)) {
+    stream.fill = nullptr;
+    release_buffers();
+    return 0;
+  }
+  stream.open = 1;
+  return 1;
+}
+
+void Sound_DevicePull(uint8_t* out, int bytes) {
+  if (!stream.fill) {
+    memset(out, 0, (size_t)bytes);
+    return;
+  }
+  while (bytes > 0) {
+    uint8_t* buffer = stream.buffers[stream.refill_index];
+    int n = stream.buffer_bytes - stream.play_offset;
+    if (n > bytes) n = bytes;
+    memcpy(out, buffer + stream.play_offset, (size_t)n);
+    out += n;
+    bytes -= n;
+    stream.play_offset += n;
+    if (stream.play_offset == stream.buffer_bytes) {
+      // Played out: refill it and queue it behind the other two. A fill that finds
+      // the ring short leaves it as it was, so its old sound plays again.
+      stream.fill(buffer, stream.buffer_bytes);
+      stream.refill_index = (stream.refill_index + 1) % SOUND_BUFFER_COUNT;
+      stream.play_offset = 0;
+    }
+  }
+}
+
+void Sound_Fill(uint8_t* buffer, int bytes) {
+  if (Sound_EnableFlag.load(std::memory_order_relaxed) &&
+      !Sound_FastForwardHeld.load(std::memory_order_relaxed) && !Emulation_Paused) {
+    int mode = SystemMode;
+    if (mode == SYSTEM_GBA) {
+      GBA_SoundFillBuffer(buffer, bytes);
+      return;
+    }
+    if (mode == SYSTEM_GB) {
+      GB_SoundFillBuffer(buffer, bytes);
+      return;
+    }
+  }
+  memset(buffer, 0, (size_t)bytes);
+}

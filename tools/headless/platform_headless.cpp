@@ -1,5 +1,5 @@
 // The platform operations without a window: boxes go to stderr (and never block),
-// the audio device is a sink, time comes from the monotonic clock.
+// time comes from the monotonic clock. The audio device is in audio_headless.cpp.
 #include <time.h>
 
 #include <cstdio>
@@ -20,9 +20,6 @@ uint32_t Platform_TimeMs() { return (uint32_t)(monotonic_ns() / 1000000ull); }
 void Platform_SleepMs(uint32_t) {}
 uint64_t Platform_CounterNow() { return monotonic_ns(); }
 uint64_t Platform_CounterFrequency() { return 1000000000ull; }
-
-int Platform_AudioOpen(int, int, Platform_AudioFillFn) { return 1; }
-void Platform_AudioClose() {}
 
 void Platform_Present(const uint32_t*, int, int, float, float, int) {}
 void Platform_SetTitle(const char*) {}
