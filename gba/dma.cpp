@@ -1,21 +1,196 @@
-// DMA controller (device logic being filled in).
+// The DMA controller. A channel copies its whole block at the moment its start
+// condition is met and then holds the bus for the transfer's cost, during which the
+// run loop advances the devices but not the CPU.
 #include "gba/dma.h"
+
 #include <climits>
 #include <cstring>
+
+#include "gba/cpu.h"
+#include "gba/lcd.h"
+#include "gba/memory.h"
+#include "gba/runloop.h"
+#include "shell/console.h"
 
 GBA_DMAChannel GBA_DMAChannels[4];
 bool GBA_DMAActive;
 int32_t GBA_DMAOverrun;
+
+// Channel 0 reaches only the internal bus; channels 1-3 read the cartridge (sound
+// streams come from ROM through DMA 1 and 2) and only channel 3 writes it (EEPROM).
+static const uint32_t source_masks[4] = {0x07FFFFFF, 0x0FFFFFFF, 0x0FFFFFFF, 0x0FFFFFFF};
+static const uint32_t dest_masks[4] = {0x07FFFFFF, 0x07FFFFFF, 0x07FFFFFF, 0x0FFFFFFF};
+
+enum {
+  DMA_CNT_DEST_SHIFT = 5,
+  DMA_CNT_SRC_SHIFT = 7,
+  DMA_CNT_REPEAT = 0x0200,
+  DMA_CNT_WORD = 0x0400,
+  DMA_CNT_DRQ = 0x0800,
+  DMA_CNT_TIMING_SHIFT = 12,
+  DMA_CNT_IRQ = 0x4000,
+  DMA_CNT_ENABLE = 0x8000,
+};
+
+static uint32_t reg_base(int n) { return GBA_IO_DMA0SAD + (uint32_t)n * GBA_IO_DMA_STRIDE; }
+static uint32_t reg32(uint32_t offset) { return GBA_IOReg(offset) | (uint32_t)GBA_IOReg(offset + 2) << 16; }
+static uint16_t& cnt_h(int n) { return GBA_IOReg(reg_base(n) + 0xA); }
+
+static uint32_t dest_from_register(int n, bool word) {
+  return reg32(reg_base(n) + 4) & dest_masks[n] & (word ? ~3u : ~1u);
+}
 
 void GBA_DMAInit() {
   memset(GBA_DMAChannels, 0, sizeof(GBA_DMAChannels));
   GBA_DMAActive = false;
   GBA_DMAOverrun = 0;
 }
-void GBA_DMASetup(int channel) { GBA_DMAChannels[channel & 3].on = false; }
-int32_t GBA_DMAClocks(int32_t) {
+
+void GBA_DMASetup(int n) {
+  n &= 3;
+  GBA_DMAChannel& ch = GBA_DMAChannels[n];
+  uint16_t cnt = cnt_h(n);
+  if (!(cnt & DMA_CNT_ENABLE)) {
+    ch.on = false;
+    ch.running = false;
+    ch.timing = GBA_DMA_TIMING_IMMEDIATE;
+    return;
+  }
+  bool was_on = ch.on;
+  ch.word = (cnt & DMA_CNT_WORD) != 0;
+  ch.repeat = (cnt & DMA_CNT_REPEAT) != 0;
+  ch.timing = (cnt >> DMA_CNT_TIMING_SHIFT) & 3;
+  int unit = ch.word ? 4 : 2;
+  static const int src_steps[4] = {1, -1, 0, 0};
+  static const int dst_steps[4] = {1, -1, 0, 1};
+  int dst_control = (cnt >> DMA_CNT_DEST_SHIFT) & 3;
+  ch.src_step = src_steps[(cnt >> DMA_CNT_SRC_SHIFT) & 3] * unit;
+  ch.dst_step = dst_steps[dst_control] * unit;
+  ch.dst_reload = dst_control == 3;
+  uint32_t count = GBA_IOReg(reg_base(n) + 8);
+  if (n < 3) count &= 0x3FFF;
+  ch.count = count ? count : (n == 3 ? 0x10000u : 0x4000u);
+  // The addresses are latched when the channel is switched on; rewriting the control
+  // register of an armed channel (games do it to change the repeat or IRQ bit) leaves
+  // a running sound stream where it is.
+  if (!was_on) {
+    uint32_t align = ch.word ? ~3u : ~1u;
+    ch.src = reg32(reg_base(n)) & source_masks[n] & align;
+    ch.dst = reg32(reg_base(n) + 4) & dest_masks[n] & align;
+  }
+  ch.on = true;
+  ch.running = false;
+
+  uint32_t rs = GBA_Region(ch.src), rd = GBA_Region(ch.dst);
+  int32_t first, next;
+  if (ch.word) {
+    first = GBA_Cost32N(rs) + GBA_Cost32N(rd);
+    next = GBA_Cost32S(rs) + GBA_Cost32S(rd);
+  } else {
+    first = GBA_Cost16N(rs) + GBA_Cost16N(rd);
+    next = GBA_Cost16S(rs) + GBA_Cost16S(rd);
+  }
+  ch.cost = first + 2 + (int32_t)(ch.count - 1) * next;
+  if (n == 3 && (ch.src & 0x08000000) && (ch.dst & 0x08000000)) ch.cost += 2;
+  ch.left = ch.cost;
+
+  if (n == 3 && (cnt & DMA_CNT_DRQ)) {
+    Debug_DebugMsg("Game Pak DRQ  - DMA3");
+    GBA_CPUExitRequest = true;
+  }
+  if (ch.timing == GBA_DMA_TIMING_SPECIAL && n == 0) {
+    Debug_DebugMsg("DMA 0 in mode 3 - prohibited");
+    GBA_CPUExitRequest = true;
+    ch.on = false;
+    return;
+  }
+  if (ch.timing == GBA_DMA_TIMING_IMMEDIATE) {
+    GBA_CPUExitRequest = true;  // the transfer starts at the next device step
+    if (n == 0 || n == 3) GBA_DMAActive = true;
+  }
+}
+
+static bool start_condition(const GBA_DMAChannel& ch) {
+  switch (ch.timing) {
+    case GBA_DMA_TIMING_IMMEDIATE:
+      return true;
+    case GBA_DMA_TIMING_VBLANK:
+      return GBA_LCDLineEvent && GBA_LCDPhase == GBA_LCD_PHASE_VDRAW && GBA_IOReg(GBA_IO_VCOUNT) == 160;
+    case GBA_DMA_TIMING_HBLANK:
+      return GBA_LCDLineEvent && GBA_LCDPhase == GBA_LCD_PHASE_HBLANK;
+    default:
+      return false;
+  }
+}
+
+static void copy_block(GBA_DMAChannel& ch) {
+  uint32_t n = ch.count;
+  if (ch.word) {
+    for (uint32_t i = 0; i < n; i++) {
+      GBA_MemWrite32(ch.dst & ~3u, GBA_MemRead32(ch.src & ~3u));
+      ch.src += (uint32_t)ch.src_step;
+      ch.dst += (uint32_t)ch.dst_step;
+    }
+  } else {
+    for (uint32_t i = 0; i < n; i++) {
+      GBA_MemWrite16(ch.dst & ~1u, GBA_MemRead16(ch.src & ~1u));
+      ch.src += (uint32_t)ch.src_step;
+      ch.dst += (uint32_t)ch.dst_step;
+    }
+  }
+}
+
+int32_t GBA_DMAClocks(int32_t clocks) {
   GBA_DMAActive = false;
   GBA_DMAOverrun = 0;
+  for (int n = 0; n < 4; n++) {
+    GBA_DMAChannel& ch = GBA_DMAChannels[n];
+    if (!ch.on) continue;
+    if (ch.timing == GBA_DMA_TIMING_SPECIAL) {
+      // Channels 1 and 2 serve the sound FIFOs through GBA_DMASoundFifoRequest.
+      if (n == 3) {
+        Debug_DebugMsg("DMA3, MODE: START_SPECIAL -- NOT EMULATED");
+        GBA_CPUExitRequest = true;
+        ch.on = false;
+      }
+      continue;
+    }
+    if (!ch.running) {
+      if (!start_condition(ch)) continue;
+      ch.running = true;
+      ch.left = ch.cost;
+      copy_block(ch);
+      if (!ch.running) continue;  // the block rewrote this channel's own control register
+    }
+    ch.left -= clocks;
+    if (ch.left > 0) {
+      GBA_DMAActive = true;
+      return ch.left;
+    }
+    GBA_DMAOverrun = -ch.left;
+    ch.running = false;
+    ch.left = ch.cost;
+    if (ch.dst_reload) ch.dst = dest_from_register(n, ch.word);
+    uint16_t& cnt = cnt_h(n);
+    if (cnt & DMA_CNT_IRQ) GBA_InterruptRequest((uint16_t)(GBA_IRQ_DMA0 << n));
+    if (!ch.repeat || ch.timing == GBA_DMA_TIMING_IMMEDIATE) {
+      cnt &= (uint16_t)~DMA_CNT_ENABLE;
+      ch.on = false;
+    }
+  }
   return INT32_MAX;
 }
-void GBA_DMASoundFifoRequest(int, int) {}
+
+void GBA_DMASoundFifoRequest(int fifo_a, int fifo_b) {
+  for (int n = 1; n <= 2; n++) {
+    GBA_DMAChannel& ch = GBA_DMAChannels[n];
+    if (!ch.on || ch.timing != GBA_DMA_TIMING_SPECIAL) continue;
+    if (!((fifo_a && ch.dst == 0x040000A0) || (fifo_b && ch.dst == 0x040000A4))) continue;
+    // FIFO refills always move words, whatever the unit bit says.
+    int32_t step = ch.src_step > 0 ? 4 : ch.src_step < 0 ? -4 : 0;
+    for (int i = 0; i < 4; i++) {
+      GBA_MemWrite32(ch.dst, GBA_MemRead32(ch.src & ~3u));
+      ch.src += (uint32_t)step;
+    }
+  }
+}

@@ -23,6 +23,7 @@ struct GBA_DMAChannel {
   int timing;        // GBA_DMA_TIMING_*
   int32_t cost;      // clocks the whole transfer holds the bus, computed at set-up
   int32_t left;      // clocks still to run; equals cost until the transfer starts
+  bool running;      // the block has been copied and the bus is held
 };
 
 extern GBA_DMAChannel GBA_DMAChannels[4];
