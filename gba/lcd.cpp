@@ -1,28 +1,425 @@
-// LCD timing and background renderers (device logic being filled in).
+// LCD line timing and the background layers. A line is rendered whole when its
+// drawing period ends: each background into its own line buffer, the objects into
+// the per-priority lines (objects.cpp), then windows, effects and the paint.
 #include "gba/lcd.h"
+
+#include <cstring>
+
 #include "gba/gba.h"
+#include "gba/memory.h"
 #include "gba/objects.h"
+#include "gba/runloop.h"
+#include "shell/common.h"
 
 int GBA_LCDPhase;
 bool GBA_LCDLineEvent;
 GBA_FrameBufferSet GBA_FrameBuffers;
-static void RenderNothing(int) {}
-GBA_RenderLineFn GBA_RenderLine = RenderNothing;
+
+enum {
+  DISPCNT_MODE = 0x0007,
+  DISPCNT_FRAME = 0x0010,
+  DISPCNT_FORCED_BLANK = 0x0080,
+  DISPCNT_BG0 = 0x0100,
+  DISPCNT_OBJ = 0x1000,
+  DISPCNT_WIN0 = 0x2000,
+  DISPCNT_WIN1 = 0x4000,
+  DISPCNT_OBJWIN = 0x8000,
+  BGCNT_MOSAIC = 0x0040,
+  BGCNT_8BPP = 0x0080,
+  BGCNT_WRAP = 0x2000,
+  HBLANK_FLAG_DELAY_CLOCKS = 46,  // DISPSTAT bit 1 rises this long into H-blank
+};
+
+struct LCDState {
+  int32_t counter;      // clocks left in the current phase
+  int line;             // 0-227, mirrored into VCOUNT
+  bool hblank_latch;    // DISPSTAT bit 1 already raised in this H-blank
+  int32_t ref[4];       // internal BG2X, BG2Y, BG3X, BG3Y in 1/256 pixel
+  int32_t mosaic_ref[2][4];  // BG2/BG3 X, Y, PA, PC at the last mosaic row start
+};
+static LCDState lcd;
+
+static uint16_t io(uint32_t offset) { return GBA_IOReg(offset); }
+static int16_t io_signed(uint32_t offset) { return (int16_t)GBA_IOReg(offset); }
+static uint16_t vram16(uint32_t offset) {
+  uint16_t v;
+  memcpy(&v, GBA_VRAM + (offset & (GBA_VRAM_SIZE - 2)), 2);
+  return v;
+}
+static uint16_t palette(uint32_t index) {
+  uint16_t v;
+  memcpy(&v, GBA_Palette + ((index * 2) & (GBA_PALETTE_SIZE - 2)), 2);
+  return v & 0x7FFF;
+}
+
+// ---- Timing ----
 
 void GBA_LCDInit() {
-  GBA_LCDPhase = 0;
+  GBA_BlendTablesInit();
+  lcd.counter = GBA_LCD_DRAW_CLOCKS;
+  lcd.line = 0;
+  lcd.hblank_latch = false;
+  GBA_LCDPhase = GBA_LCD_PHASE_DRAW;
   GBA_LCDLineEvent = false;
+  GBA_IOReg(GBA_IO_VCOUNT) = 0;
 }
-int32_t GBA_LCDClocks(int32_t) { return GBA_LCD_DRAW_CLOCKS; }
-void GBA_SelectRenderer() {}
-void GBA_LCDRegisterWrite(uint32_t, uint16_t) {}
-void GBA_LCDRenderLineNow(int y) { GBA_RenderLine(y); }
+
+static void vcount_compare() {
+  uint16_t& stat = GBA_IOReg(GBA_IO_DISPSTAT);
+  if ((stat >> 8) == lcd.line) {
+    stat |= GBA_DISPSTAT_VCOUNT;
+    if (stat & GBA_DISPSTAT_VCOUNT_IRQ) GBA_InterruptRequest(GBA_IRQ_VCOUNT);
+  } else {
+    stat &= (uint16_t)~GBA_DISPSTAT_VCOUNT;
+  }
+}
+
+static void set_line(int line) {
+  lcd.line = line;
+  GBA_IOReg(GBA_IO_VCOUNT) = (uint16_t)line;
+}
+
+static void reload_reference_points() {
+  for (int i = 0; i < 4; i++) {
+    uint32_t offset = (i < 2 ? GBA_IO_BG2X_L : GBA_IO_BG3X_L) + (i & 1) * 4;
+    uint32_t v = io(offset) | (uint32_t)io(offset + 2) << 16;
+    lcd.ref[i] = (int32_t)(v << 4) >> 4;  // 28 bits, sign-extended
+  }
+}
+
+// Forced blank shows white and leaves the affine points where they are.
+static void draw_line(int y) {
+  uint16_t* out = GBA_FrameBuffers.pixels[GBA_FrameBuffers.drawing] + y * 240;
+  if (io(GBA_IO_DISPCNT) & DISPCNT_FORCED_BLANK) {
+    for (int x = 0; x < 240; x++) out[x] = 0x7FFF;
+    return;
+  }
+  if (y == 0) reload_reference_points();
+  GBA_RenderLine(y);
+  lcd.ref[0] += io_signed(GBA_IO_BG2PB);
+  lcd.ref[1] += io_signed(GBA_IO_BG2PD);
+  lcd.ref[2] += io_signed(GBA_IO_BG3PB);
+  lcd.ref[3] += io_signed(GBA_IO_BG3PD);
+}
+
+static void render_visible_line(int y) {
+  if (FrameSkip_IsSkipped(&FrameSkip_CounterGBA)) return;  // skipped frames cost nothing
+  if (y == 0) GBA_FrameBuffers.drawing ^= 1;
+  draw_line(y);
+}
+
+int32_t GBA_LCDClocks(int32_t clocks) {
+  GBA_LCDLineEvent = false;
+  lcd.counter -= clocks;
+  uint16_t& stat = GBA_IOReg(GBA_IO_DISPSTAT);
+  switch (GBA_LCDPhase) {
+    case GBA_LCD_PHASE_DRAW:
+      if (lcd.counter > 0) return lcd.counter;
+      render_visible_line(lcd.line);
+      if (stat & GBA_DISPSTAT_HBLANK_IRQ) GBA_InterruptRequest(GBA_IRQ_HBLANK);
+      GBA_LCDPhase = GBA_LCD_PHASE_HBLANK;
+      GBA_LCDLineEvent = true;
+      lcd.counter += GBA_LCD_HBLANK_CLOCKS;
+      lcd.hblank_latch = false;
+      break;
+    case GBA_LCD_PHASE_HBLANK:
+      if (lcd.counter > 0) {
+        if (lcd.counter <= GBA_LCD_HBLANK_CLOCKS - HBLANK_FLAG_DELAY_CLOCKS && !lcd.hblank_latch) {
+          stat |= GBA_DISPSTAT_HBLANK;
+          lcd.hblank_latch = true;
+        }
+        // The flag is an event too: report when it rises.
+        if (!lcd.hblank_latch) return lcd.counter - (GBA_LCD_HBLANK_CLOCKS - HBLANK_FLAG_DELAY_CLOCKS);
+        return lcd.counter;
+      }
+      set_line(lcd.line + 1);
+      if (lcd.line == 160) {
+        stat |= GBA_DISPSTAT_VBLANK;
+        if (stat & GBA_DISPSTAT_VBLANK_IRQ) GBA_InterruptRequest(GBA_IRQ_VBLANK);
+        GBA_LCDPhase = GBA_LCD_PHASE_VDRAW;
+      } else {
+        stat &= (uint16_t)~GBA_DISPSTAT_HBLANK;
+        GBA_LCDPhase = GBA_LCD_PHASE_DRAW;
+      }
+      lcd.counter += GBA_LCD_DRAW_CLOCKS;
+      vcount_compare();
+      GBA_LCDLineEvent = true;
+      break;
+    case GBA_LCD_PHASE_VDRAW:
+      if (lcd.counter > 0) return lcd.counter;
+      if (stat & GBA_DISPSTAT_HBLANK_IRQ) GBA_InterruptRequest(GBA_IRQ_HBLANK);
+      GBA_LCDPhase = GBA_LCD_PHASE_VHBLANK;
+      lcd.counter += GBA_LCD_HBLANK_CLOCKS;
+      lcd.hblank_latch = false;
+      break;
+    case GBA_LCD_PHASE_VHBLANK:
+      if (lcd.counter > 0) {
+        if (lcd.counter <= GBA_LCD_HBLANK_CLOCKS - HBLANK_FLAG_DELAY_CLOCKS && !lcd.hblank_latch) {
+          stat |= GBA_DISPSTAT_HBLANK;
+          lcd.hblank_latch = true;
+        }
+        if (!lcd.hblank_latch) return lcd.counter - (GBA_LCD_HBLANK_CLOCKS - HBLANK_FLAG_DELAY_CLOCKS);
+        return lcd.counter;
+      }
+      if (lcd.line == 226) {
+        set_line(227);
+        stat &= (uint16_t)~(GBA_DISPSTAT_VBLANK | GBA_DISPSTAT_HBLANK);
+      } else if (lcd.line == 227) {
+        set_line(0);
+        GBA_LCDPhase = GBA_LCD_PHASE_DRAW;
+      } else {
+        set_line(lcd.line + 1);
+        stat &= (uint16_t)~GBA_DISPSTAT_HBLANK;
+      }
+      lcd.counter += GBA_LCD_DRAW_CLOCKS;
+      vcount_compare();
+      break;
+  }
+  return lcd.counter;
+}
+
+// ---- Register decoding ----
+
+void GBA_LCDRegisterWrite(uint32_t address, uint16_t value) {
+  uint32_t o = address & 0x3FE;
+  switch (o) {
+    case GBA_IO_BG2X_L: case GBA_IO_BG2X_H: case GBA_IO_BG2Y_L: case GBA_IO_BG2Y_H:
+    case GBA_IO_BG3X_L: case GBA_IO_BG3X_H: case GBA_IO_BG3Y_L: case GBA_IO_BG3Y_H: {
+      // Writing either half restarts the internal point of that coordinate.
+      int i = (o >= GBA_IO_BG3X_L ? 2 : 0) + ((o & 4) ? 1 : 0);
+      uint32_t low = o & ~2u;
+      uint32_t v = io(low) | (uint32_t)io(low + 2) << 16;
+      lcd.ref[i] = (int32_t)(v << 4) >> 4;
+      break;
+    }
+    case GBA_IO_WIN0H: case GBA_IO_WIN1H: {
+      int w = o == GBA_IO_WIN1H;
+      int right = value & 0xFF, left = value >> 8;
+      if (right > 240) right = 240;
+      if (left > right) right = 240;
+      if (left > 240) left = 240;
+      GBA_Windows.left[w] = left;
+      GBA_Windows.right[w] = right;
+      break;
+    }
+    case GBA_IO_WIN0V: case GBA_IO_WIN1V: {
+      int w = o == GBA_IO_WIN1V;
+      int bottom = value & 0xFF, top = value >> 8;
+      if (bottom > 160) bottom = 160;
+      if (top > bottom) bottom = 160;
+      if (top > 160) top = 160;
+      GBA_Windows.top[w] = top;
+      GBA_Windows.bottom[w] = bottom;
+      break;
+    }
+    case GBA_IO_MOSAIC:
+      GBA_Mosaic.bg_width = (value & 0xF) + 1;
+      GBA_Mosaic.bg_height = ((value >> 4) & 0xF) + 1;
+      GBA_Mosaic.obj_width = ((value >> 8) & 0xF) + 1;
+      GBA_Mosaic.obj_height = ((value >> 12) & 0xF) + 1;
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- Backgrounds ----
+
+static void clear_layers() {
+  GBA_LineLayers& L = GBA_Layers;
+  uint16_t backdrop = palette(0);
+  for (int x = 0; x < 240; x++) L.backdrop[x] = backdrop;
+  for (int i = 0; i < 4; i++) L.bg_drawn[i] = false;
+  L.objects_drawn = false;
+}
+
+// Text layer: map line and column after scrolling, mosaic in map coordinates.
+static void draw_text_bg(int bg, int y) {
+  uint16_t cnt = io(GBA_IO_BG0CNT + 2 * bg);
+  uint16_t* colour = GBA_Layers.bg_colour[bg];
+  uint8_t* present = GBA_Layers.bg_present[bg];
+  GBA_Layers.bg_drawn[bg] = true;
+  int width = (cnt & 0x4000) ? 512 : 256;
+  int height = (cnt & 0x8000) ? 512 : 256;
+  uint32_t char_base = ((cnt >> 2) & 3) * 0x4000u;
+  uint32_t screen_base = ((cnt >> 8) & 0x1F) * 0x800u;
+  bool mosaic = (cnt & BGCNT_MOSAIC) != 0;
+  bool bpp8 = (cnt & BGCNT_8BPP) != 0;
+  int hofs = io(GBA_IO_BG0HOFS + 4 * bg), vofs = io(GBA_IO_BG0VOFS + 4 * bg);
+  int v = (y + vofs) & (height - 1);
+  if (mosaic) v -= v % GBA_Mosaic.bg_height;
+  uint32_t row_base = screen_base + (uint32_t)((width / 256) * (v / 256)) * 0x800u + ((v / 8) & 31) * 64u;
+  int mw = mosaic ? GBA_Mosaic.bg_width : 1;
+  for (int x = 0; x < 240; x++) {
+    int u = (x + hofs) & (width - 1);
+    if (mw > 1) u -= u % mw;
+    uint16_t entry = vram16(row_base + (uint32_t)(u / 256) * 0x800u + ((u / 8) & 31) * 2u);
+    int col = u & 7, row = v & 7;
+    if (entry & 0x0400) col = 7 - col;
+    if (entry & 0x0800) row = 7 - row;
+    uint32_t tile = entry & 0x3FF;
+    unsigned index;
+    uint16_t c;
+    if (bpp8) {
+      index = GBA_VRAM[(char_base + tile * 64 + row * 8 + col) & (GBA_VRAM_SIZE - 1)];
+      c = palette(index);
+    } else {
+      uint8_t byte = GBA_VRAM[(char_base + tile * 32 + row * 4 + col / 2) & (GBA_VRAM_SIZE - 1)];
+      index = (col & 1) ? byte >> 4 : byte & 0xF;
+      c = palette((entry >> 12) * 16 + index);
+    }
+    present[x] = (uint8_t)index;
+    colour[x] = c;
+  }
+}
+
+// The affine start point and steps of BG2 (i = 0) or BG3 (i = 1) for this line, with
+// vertical mosaic holding the values of the row's first line.
+static void affine_start(int i, int y, bool mosaic, int32_t* x0, int32_t* y0, int32_t* pa, int32_t* pc) {
+  uint32_t base = i ? GBA_IO_BG3PA : GBA_IO_BG2PA;
+  *x0 = lcd.ref[2 * i];
+  *y0 = lcd.ref[2 * i + 1];
+  *pa = io_signed(base);
+  *pc = io_signed(base + 4);
+  if (!mosaic) return;
+  int32_t* saved = lcd.mosaic_ref[i];
+  if (y % GBA_Mosaic.bg_height == 0) {
+    saved[0] = *x0;
+    saved[1] = *y0;
+    saved[2] = *pa;
+    saved[3] = *pc;
+  } else {
+    *x0 = saved[0];
+    *y0 = saved[1];
+    *pa = saved[2];
+    *pc = saved[3];
+  }
+}
+
+static void draw_affine_bg(int bg, int y) {
+  uint16_t cnt = io(GBA_IO_BG0CNT + 2 * bg);
+  uint16_t* colour = GBA_Layers.bg_colour[bg];
+  uint8_t* present = GBA_Layers.bg_present[bg];
+  GBA_Layers.bg_drawn[bg] = true;
+  int size = 128 << ((cnt >> 14) & 3);
+  uint32_t char_base = ((cnt >> 2) & 3) * 0x4000u;
+  uint32_t screen_base = ((cnt >> 8) & 0x1F) * 0x800u;
+  bool mosaic = (cnt & BGCNT_MOSAIC) != 0;
+  bool wrap = (cnt & BGCNT_WRAP) != 0;
+  int32_t px, py, pa, pc;
+  affine_start(bg - 2, y, mosaic, &px, &py, &pa, &pc);
+  int mw = mosaic ? GBA_Mosaic.bg_width : 1;
+  unsigned index = 0;
+  for (int x = 0; x < 240; x++, px += pa, py += pc) {
+    if (mw > 1 && x % mw != 0) {
+      present[x] = (uint8_t)index;
+      colour[x] = colour[x - 1];
+      continue;
+    }
+    int tx = px >> 8, ty = py >> 8;
+    if (wrap) {
+      tx &= size - 1;
+      ty &= size - 1;
+    } else if (tx < 0 || ty < 0 || tx >= size || ty >= size) {
+      index = 0;
+      present[x] = 0;
+      colour[x] = 0;
+      continue;
+    }
+    uint32_t tile = GBA_VRAM[(screen_base + (uint32_t)((ty / 8) * (size / 8) + tx / 8)) & (GBA_VRAM_SIZE - 1)];
+    index = GBA_VRAM[(char_base + tile * 64 + (uint32_t)((ty & 7) * 8 + (tx & 7))) & (GBA_VRAM_SIZE - 1)];
+    present[x] = (uint8_t)index;
+    colour[x] = palette(index);
+  }
+}
+
+// BG2 of modes 3-5, sampled through the affine point like an affine layer. Every pixel
+// inside the bitmap is opaque (a mode 4 index 0 shows palette entry 0).
+static void draw_bitmap_bg(int mode, int y) {
+  uint16_t* colour = GBA_Layers.bg_colour[2];
+  uint8_t* present = GBA_Layers.bg_present[2];
+  GBA_Layers.bg_drawn[2] = true;
+  uint16_t dispcnt = io(GBA_IO_DISPCNT);
+  int width = mode == 5 ? 160 : 240, height = mode == 5 ? 128 : 160;
+  uint32_t base = (mode != 3 && (dispcnt & DISPCNT_FRAME)) ? 0xA000u : 0u;
+  int32_t px, py, pa, pc;
+  affine_start(0, y, false, &px, &py, &pa, &pc);
+  for (int x = 0; x < 240; x++, px += pa, py += pc) {
+    int tx = px >> 8, ty = py >> 8;
+    if (tx < 0 || ty < 0 || tx >= width || ty >= height) {
+      present[x] = 0;
+      colour[x] = 0;
+      continue;
+    }
+    uint32_t pixel = (uint32_t)(ty * width + tx);
+    present[x] = 1;
+    if (mode == 4) colour[x] = palette(GBA_VRAM[base + pixel]);
+    else colour[x] = vram16(base + pixel * 2) & 0x7FFF;
+  }
+}
+
+// ---- Per-mode renderers ----
+
+static void finish_line(int y, bool bitmap) {
+  uint16_t dispcnt = io(GBA_IO_DISPCNT);
+  if (dispcnt & DISPCNT_OBJ) {
+    if (bitmap) GBA_RenderObjectsBitmap(y);
+    else GBA_RenderObjects(y);
+  } else {
+    GBA_ClearObjectLines();
+  }
+  GBA_ApplyWindows(y, dispcnt & DISPCNT_WIN0, dispcnt & DISPCNT_WIN1, dispcnt & DISPCNT_OBJWIN);
+  GBA_ComposeLine(GBA_FrameBuffers.pixels[GBA_FrameBuffers.drawing] + y * 240);
+}
+
+static bool bg_enabled(int bg) { return io(GBA_IO_DISPCNT) & (DISPCNT_BG0 << bg); }
+
+static void render_mode0(int y) {
+  clear_layers();
+  for (int bg = 0; bg < 4; bg++)
+    if (bg_enabled(bg)) draw_text_bg(bg, y);
+  finish_line(y, false);
+}
+
+static void render_mode1(int y) {
+  clear_layers();
+  for (int bg = 0; bg < 2; bg++)
+    if (bg_enabled(bg)) draw_text_bg(bg, y);
+  if (bg_enabled(2)) draw_affine_bg(2, y);
+  finish_line(y, false);
+}
+
+static void render_mode2(int y) {
+  clear_layers();
+  for (int bg = 2; bg < 4; bg++)
+    if (bg_enabled(bg)) draw_affine_bg(bg, y);
+  finish_line(y, false);
+}
+
+static void render_bitmap(int mode, int y) {
+  clear_layers();
+  if (bg_enabled(2)) draw_bitmap_bg(mode, y);
+  finish_line(y, true);
+}
+static void render_mode3(int y) { render_bitmap(3, y); }
+static void render_mode4(int y) { render_bitmap(4, y); }
+static void render_mode5(int y) { render_bitmap(5, y); }
+
+GBA_RenderLineFn GBA_RenderLine = render_mode0;
+
+void GBA_SelectRenderer() {
+  static const GBA_RenderLineFn renderers[8] = {render_mode0, render_mode1, render_mode2, render_mode3,
+                                                render_mode4, render_mode5, render_mode3, render_mode3};
+  GBA_RenderLine = renderers[io(GBA_IO_DISPCNT) & DISPCNT_MODE];
+}
+
+void GBA_LCDRenderLineNow(int y) { draw_line(y); }
 
 void GBA_ConvertScreen(uint32_t* present) {
   const uint16_t* src = GBA_FrameBuffers.pixels[GBA_FrameBuffers.drawing ^ 1];
   for (int i = 0; i < 240 * 160; i++) {
     uint32_t c = src[i];
     uint32_t r = (c & 0x1F) << 3, g = ((c >> 5) & 0x1F) << 3, b = ((c >> 10) & 0x1F) << 3;
-    present[i] = r | (g << 8) | (b << 16) | 0xFF000000u;
+    present[i] = r | (g << 8) | (b << 16) | 0xFF000000u;  // bytes R, G, B, A in memory
   }
 }

@@ -3,34 +3,48 @@
 #pragma once
 #include <cstdint>
 
-// Per-line layer buffers shared by the background renderers (lcd.cpp) and this part.
-// Present entries hold the colour index (0 transparent) until the windows reduce them
-// to 0 or 1.
+// Per-line layer buffers shared by the background renderers (lcd.cpp) and this part,
+// reused for every line. Background present entries hold the colour index (0 is
+// transparent) until the windows reduce them to 0 or 1.
 struct GBA_LineLayers {
   uint16_t bg_colour[4][240];
-  uint16_t bg_present[4][240];
-  bool bg_drawn[4];  // the layer exists in this mode and DISPCNT enables it
-  uint16_t backdrop[240];
-  uint16_t obj_colour[4][240];  // one line per object priority
+  uint8_t bg_present[4][240];
+  bool bg_drawn[4];                 // the layer exists in this mode and DISPCNT enables it
+  uint16_t backdrop[240];           // palette entry 0
+  uint16_t obj_colour[4][240];      // one line per object priority
   uint8_t obj_present[4][240];
-  uint8_t obj_semi[4][240];  // semi-transparent object pixel
-  uint16_t obj_semi_colour[4][240];
-  uint8_t obj_window[240];  // opaque pixel of an object-window object
-  uint8_t effects[240];     // colour effects may apply
-  bool objects_drawn;
+  uint8_t obj_semi[4][240];         // the pixel belongs to a semi-transparent object
+  uint8_t obj_window[240];          // opaque pixel of an object-window object
+  uint8_t effects[240];             // colour effects may apply
+  bool objects_drawn;               // DISPCNT enables objects
 };
 extern GBA_LineLayers GBA_Layers;
 
-// Decoded window bounds (left <= x < right, top <= y < bottom) and mosaic sizes.
+// Window bounds decoded at register write time: left <= x < right, top <= y < bottom.
 struct GBA_WindowBounds {
   int left[2], right[2], top[2], bottom[2];
 };
 extern GBA_WindowBounds GBA_Windows;
 
-// Brightness tables up[c][k] and down[c][k] (load).
+// Mosaic block sizes in pixels (register fields + 1).
+struct GBA_MosaicSizes {
+  int bg_width, bg_height, obj_width, obj_height;
+};
+extern GBA_MosaicSizes GBA_Mosaic;
+
+// Brightness tables up[c][k] = c + ((31 - c) * k >> 4), down[c][k] = c - (c * k >> 4).
+extern uint16_t GBA_BrightenTable[32][17];
+extern uint16_t GBA_DarkenTable[32][17];
 void GBA_BlendTablesInit();
+
+// Objects of OAM into the priority lines and the object window line; the bitmap-mode
+// form draws only tiles at VRAM 0x14000 and above.
 void GBA_RenderObjects(int y);
 void GBA_RenderObjectsBitmap(int y);
+void GBA_ClearObjectLines();
+// Masks every layer with WIN0, WIN1 and the object window (DISPCNT bits 13-15) and
+// sets the effects mask.
 void GBA_ApplyWindows(int y, bool win0, bool win1, bool objwin);
-// Builds the draw list, applies the colour effects and paints the line into `out`.
+// Priority order, semi-transparent objects, alpha blending and brightness, and the
+// paint of the line into `out` (240 BGR555 pixels).
 void GBA_ComposeLine(uint16_t* out);
