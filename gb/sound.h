@@ -6,6 +6,7 @@
 // trigger and every sample computes the waveform position from that count and the
 // channel's frequency in hertz. Register effects apply at the moment of the write.
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -20,6 +21,8 @@ void GB_SoundRegisterWrite(uint16_t address, uint8_t value);
 int GB_SoundMasterEnabled();  // NR52 bit 7 as the unit sees it
 // Mixes one stereo pair into the ring (the clock path calls it; tests may too).
 void GB_SoundGenerateSample();
+// The producer side of the ring: appends one pair, or returns 0 when the ring is full.
+int GB_SoundRingPush(int16_t left, int16_t right);
 
 // GB_SoundResetBuffer and GB_SoundFillBuffer (the consumer side) are in gb/gb.h.
 
@@ -40,15 +43,16 @@ struct GB_SampleRingState {
   uint32_t read_index;                   // in values, consumer only
   std::atomic<int> buffered_pairs;       // made and not yet played
   std::atomic<int> free_pairs;           // room left
+  std::atomic<int> producer_ready;       // GB_SoundInit has run since the program started
   std::mutex reset_lock;
 };
 extern GB_SampleRingState GB_SampleRing;
 
-// Waveform tables (built once, see sound.cpp).
-extern const int8_t GB_SquareDutyTable[4 * 32];  // two 16-step periods per duty row
-extern uint8_t GB_NoiseTable15[4096];            // 32768 LFSR output bits, bit 7 first
-extern uint8_t GB_NoiseTable7[16];               // 128 bits of the 7-bit LFSR
-extern int8_t GB_WaveSamples[32];                // channel 3's copy of wave RAM
+// Waveform tables, built at compile time in sound.cpp.
+extern const std::array<int8_t, 4 * 32> GB_SquareDutyTable;  // two 16-step periods per duty
+extern const std::array<uint8_t, 4096> GB_NoiseTable15;      // 32768 LFSR bits, bit 7 first
+extern const std::array<uint8_t, 16> GB_NoiseTable7;         // 128 bits of the 7-bit LFSR
+extern int8_t GB_WaveSamples[32];                            // channel 3's copy of wave RAM
 
 // One channel's state as the mixer sees it.
 struct GB_SoundChannel {
@@ -74,7 +78,7 @@ struct GB_SoundState {
   int master_enable;     // NR52 bit 7
   int left_level;        // NR50 bits 4-6
   int right_level;       // NR50 bits 0-2
-  uint8_t routing;       // NR51
+  int routing;           // NR51 routing flags
   GB_SoundChannel ch[4];
   // Channel 1 sweep.
   int sweep_time;        // NR10 bits 4-6
