@@ -17,6 +17,21 @@ void GB_End();
 void GB_Reset();
 int Cartridge_Load(uint8_t* image, size_t size);  // takes ownership of image on success
 
+// What the loader found in the header (rewritten by every load).
+struct GB_CartridgeInfoRecord {
+  char title[17];           // header 0x134-0x143 (12 characters with a new licensee code)
+  int configured_hardware;  // the hardware_type setting at load time (HW_AUTO allowed)
+  int hardware;             // the effective GB_HardwareType
+  int mbc;                  // controller kind (GB_MBCKind of gb/mbc.h)
+  int battery;              // keeps a battery RAM file
+  int rtc;                  // has the MBC3 clock (and its file)
+  int mmm01_startup;        // MMM01: the menu is mapped, the game not yet chosen
+  int rom_banks;            // 16 KB banks
+  int ram_banks;            // 8 KB banks
+  uint8_t cartridge_type;   // header byte 0x147
+};
+extern GB_CartridgeInfoRecord GB_CartridgeInfo;
+
 // Running: the frame loop calls GB_CPUStep until GB_FrameDone is set, then clears it.
 void GB_CPUStep();
 extern int GB_FrameDone;
@@ -32,6 +47,8 @@ void GB_ConvertScreen(uint32_t* present);
 
 extern int GB_Rumble;  // rumble motor on (MBC5 with rumble)
 void GB_RTCTick();     // once a second: the cartridge clock
+// Once per frame for MBC7 cartridges: the tilt keys held (numeric keypad 8, 2, 4, 6).
+void GB_MBC7UpdateTilt(int up, int down, int left, int right);
 
 // Sound: the sample ring drained by the audio stream.
 void GB_SoundResetBuffer();

@@ -1,1 +1,100 @@
-// The GB machine's life cycle (filled in by the GB core work).
+// The GB machine's life cycle: loading a ROM with its saves, power-on, reset, close.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "gb/cartridge.h"
+#include "gb/cpu.h"
+#include "gb/devices.h"
+#include "gb/gb.h"
+#include "gb/lcd.h"
+#include "gb/mbc.h"
+#include "gb/memory.h"
+#include "gb/render.h"
+#include "gb/saves.h"
+#include "gb/sgb.h"
+#include "gb/sound.h"
+#include "shell/common.h"
+#include "shell/config.h"
+#include "shell/console.h"
+#include "shell/files.h"
+
+// The ROM path without the extension of its last component (a dot in a folder name
+// stays where it is).
+static std::string save_base_path(const std::string& path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  size_t start = slash == std::string::npos ? 0 : slash + 1;
+  if (dot == std::string::npos || dot <= start) return path;
+  return path.substr(0, dot);
+}
+
+int GB_RomLoad(const char* path) {
+  FileData file = File_Load(path);
+  if (!file.data) {
+    Debug_ErrorMsg("Couldn't load data from %s.", path);
+    return 0;
+  }
+  if (!Cartridge_Load(file.data, file.size)) {
+    Debug_ErrorMsg("Error while loading cartridge.\nRead the console output for details.");
+    free(file.data);
+    return 0;
+  }
+  GB_SaveBasePath = save_base_path(path);
+  GB_SaveRamRead();
+  GB_RtcRead();
+  GB_Init();
+  FrameSkip_CounterGB.setting = 0;
+  FrameSkip_CounterGB.counter = 0;
+  return 1;
+}
+
+// Everything a power-on and a reset share, after the mode flags are settled.
+static void power_on() {
+  GB_CPUInit();
+  GB_LCDInit();
+  GB_DevicesInit();
+  GB_IOInit();
+  GB_SoundInit();
+  GB_ClearFrameBuffers();
+  GB_SerialSetDevice(Config.serial_device);
+  if (GB_SGBMode) SGB_Init();
+  if (GB_CartridgeInfo.rtc) memset(GB_RTC.latched, 0, sizeof GB_RTC.latched);
+  if (GB_CartridgeInfo.mbc == MBC_CAMERA) {
+    Debug_ErrorMsg("Brindlecast was compiled without camera features.");
+    Debug_DebugMsg("Camera functions won't be emulated... How about some screen noise instead? :)");
+  }
+}
+
+void GB_Init() { power_on(); }
+
+void GB_End() {
+  if (GB_SGBMode) SGB_End();
+  GB_SerialSetDevice(SERIAL_DEVICE_NONE);  // the printer's buffers go with its device
+  GB_SoundEnd();
+}
+
+void GB_Reset() {
+  GB_End();
+  GB_ClearFrameBuffers();
+  if (GB_Memory.boot_rom_loaded) {
+    GB_Memory.boot_rom_mapped = 1;
+    if (GB_Memory.dmg_on_gbc) {
+      GB_GBCMode = 1;
+      GB_Memory.dmg_on_gbc = 0;
+      GB_SelectRenderer();
+    }
+    GB_MemUpdateMap();
+  }
+  power_on();
+  GB_FrameDone = 1;  // the frame loop ends the frame it was in
+}
+
+void GB_RomClose(int save) {
+  if (save) {
+    GB_SaveRamWrite();
+    GB_RtcWrite();
+  }
+  GB_End();
+  GB_CartridgeFree();
+}

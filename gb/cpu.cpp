@@ -1,0 +1,584 @@
+// The GB processor: an interpreter of the LR35902 instruction set, one instruction
+// per GB_CPUStep, dispatched through the 16 x 16 opcode table at the end of this file.
+// Every handler returns the clocks it adds to GB_INSTR_CYCLES (the conditional
+// instructions and the CB prefix, whose table entry is 0).
+#include "gb/cpu.h"
+
+#include <utility>
+
+#include "gb/devices.h"
+#include "gb/gb.h"
+#include "gb/memory.h"
+#include "shell/common.h"
+#include "shell/config.h"
+#include "shell/console.h"
+
+GB_CPURegistersState GB_CPURegisters;
+
+// clang-format off
+const uint8_t GB_INSTR_CYCLES[256] = {
+//   0   1   2   3   4   5   6   7   8   9   A   B   C   D   E   F
+     4, 12,  8,  8,  4,  4,  8,  4, 20,  8,  8,  8,  4,  4,  8,  4,  // 0
+     4, 12,  8,  8,  4,  4,  8,  4, 12,  8,  8,  8,  4,  4,  8,  4,  // 1
+     0, 12,  8,  8,  4,  4,  8,  4,  0,  8,  8,  8,  4,  4,  8,  4,  // 2
+     0, 12,  8,  8, 12, 12, 12,  4,  0,  8,  8,  8,  4,  4,  8,  4,  // 3
+     4,  4,  4,  4,  4,  4,  8,  4,  4,  4,  4,  4,  4,  4,  8,  4,  // 4
+     4,  4,  4,  4,  4,  4,  8,  4,  4,  4,  4,  4,  4,  4,  8,  4,  // 5
+     4,  4,  4,  4,  4,  4,  8,  4,  4,  4,  4,  4,  4,  4,  8,  4,  // 6
+     8,  8,  8,  8,  8,  8,  4,  8,  4,  4,  4,  4,  4,  4,  8,  4,  // 7
+     4,  4,  4,  4,  4,  4,  8,  4,  4,  4,  4,  4,  4,  4,  8,  4,  // 8
+     4,  4,  4,  4,  4,  4,  8,  4,  4,  4,  4,  4,  4,  4,  8,  4,  // 9
+     4,  4,  4,  4,  4,  4,  8,  4,  4,  4,  4,  4,  4,  4,  8,  4,  // A
+     4,  4,  4,  4,  4,  4,  8,  4,  4,  4,  4,  4,  4,  4,  8,  4,  // B
+     0, 12,  0, 16,  0, 16,  8, 16,  0, 16,  0,  0,  0, 24,  8, 16,  // C
+     0, 12,  0,  0,  0, 16,  8, 16,  0, 16,  0,  0,  0,  0,  8, 16,  // D  (JP NC is conditional)
+    12, 12,  8,  0,  0, 16,  8, 16, 16,  4, 16,  0,  0,  0,  8, 16,  // E
+    12, 12,  8,  4,  0, 16,  8, 16, 12,  8, 16,  4,  0,  0,  8, 16,  // F
+};
+// clang-format on
+
+static constexpr uint8_t cb_cycles(int op) {
+  if ((op & 7) != 6) return 8;
+  return (op >= 0x40 && op < 0x80) ? 12 : 16;  // BIT b,(HL) only reads
+}
+const uint8_t GB_CB_CYCLES[256] = {
+#define R(b) cb_cycles(b), cb_cycles(b + 1), cb_cycles(b + 2), cb_cycles(b + 3), cb_cycles(b + 4), cb_cycles(b + 5), \
+             cb_cycles(b + 6), cb_cycles(b + 7)
+    R(0x00), R(0x08), R(0x10), R(0x18), R(0x20), R(0x28), R(0x30), R(0x38), R(0x40), R(0x48), R(0x50),
+    R(0x58), R(0x60), R(0x68), R(0x70), R(0x78), R(0x80), R(0x88), R(0x90), R(0x98), R(0xA0), R(0xA8),
+    R(0xB0), R(0xB8), R(0xC0), R(0xC8), R(0xD0), R(0xD8), R(0xE0), R(0xE8), R(0xF0), R(0xF8),
+#undef R
+};
+
+// ---------------------------------------------------------------------------
+// Register access
+
+static GB_CPURegistersState& cpu = GB_CPURegisters;
+
+#define A cpu.af.b.hi
+#define F cpu.af.b.lo
+
+// Register operand numbers as they appear in the opcodes: B C D E H L (HL) A.
+enum { R_B = 0, R_C, R_D, R_E, R_H, R_L, R_HL, R_A };
+
+template <int R>
+static inline uint8_t get8() {
+  if constexpr (R == R_B) return cpu.bc.b.hi;
+  if constexpr (R == R_C) return cpu.bc.b.lo;
+  if constexpr (R == R_D) return cpu.de.b.hi;
+  if constexpr (R == R_E) return cpu.de.b.lo;
+  if constexpr (R == R_H) return cpu.hl.b.hi;
+  if constexpr (R == R_L) return cpu.hl.b.lo;
+  if constexpr (R == R_HL) return GB_MemRead8(cpu.hl.w);
+  if constexpr (R == R_A) return cpu.af.b.hi;
+}
+
+template <int R>
+static inline void set8(uint8_t v) {
+  if constexpr (R == R_B) cpu.bc.b.hi = v;
+  if constexpr (R == R_C) cpu.bc.b.lo = v;
+  if constexpr (R == R_D) cpu.de.b.hi = v;
+  if constexpr (R == R_E) cpu.de.b.lo = v;
+  if constexpr (R == R_H) cpu.hl.b.hi = v;
+  if constexpr (R == R_L) cpu.hl.b.lo = v;
+  if constexpr (R == R_HL) GB_MemWrite8(cpu.hl.w, v);
+  if constexpr (R == R_A) cpu.af.b.hi = v;
+}
+
+// Pair operand numbers: BC DE HL SP (and AF for PUSH/POP in place of SP).
+enum { P_BC = 0, P_DE, P_HL, P_SP, P_AF };
+
+template <int P>
+static inline uint16_t& pair() {
+  if constexpr (P == P_BC) return cpu.bc.w;
+  if constexpr (P == P_DE) return cpu.de.w;
+  if constexpr (P == P_HL) return cpu.hl.w;
+  if constexpr (P == P_SP) return cpu.sp;
+  if constexpr (P == P_AF) return cpu.af.w;
+}
+
+static inline uint8_t fetch8() { return GB_MemRead8(cpu.pc++); }
+static inline uint16_t fetch16() {
+  uint16_t v = GB_MemRead16(cpu.pc);
+  cpu.pc = (uint16_t)(cpu.pc + 2);
+  return v;
+}
+static inline void push16(uint16_t v) {
+  cpu.sp = (uint16_t)(cpu.sp - 2);
+  GB_MemWrite16(cpu.sp, v);
+}
+static inline uint16_t pop16() {
+  uint16_t v = GB_MemRead16(cpu.sp);
+  cpu.sp = (uint16_t)(cpu.sp + 2);
+  return v;
+}
+
+static inline uint8_t zflag(uint8_t v) { return v ? 0 : GB_FLAG_Z; }
+
+// Conditions: NZ Z NC C.
+enum { C_NZ = 0, C_Z, C_NC, C_C };
+template <int C>
+static inline bool cond() {
+  if constexpr (C == C_NZ) return !(F & GB_FLAG_Z);
+  if constexpr (C == C_Z) return F & GB_FLAG_Z;
+  if constexpr (C == C_NC) return !(F & GB_FLAG_C);
+  if constexpr (C == C_C) return F & GB_FLAG_C;
+}
+
+typedef int (*OpHandler)();
+
+// ---------------------------------------------------------------------------
+// Loads
+
+template <int D, int S>
+static int ld_r_r() {
+  set8<D>(get8<S>());
+  return 0;
+}
+template <int D>
+static int ld_r_n() {
+  set8<D>(fetch8());
+  return 0;
+}
+template <int P>
+static int ld_rr_nn() {
+  pair<P>() = fetch16();
+  return 0;
+}
+static int ld_bc_a() { GB_MemWrite8(cpu.bc.w, A); return 0; }
+static int ld_de_a() { GB_MemWrite8(cpu.de.w, A); return 0; }
+static int ld_a_bc() { A = GB_MemRead8(cpu.bc.w); return 0; }
+static int ld_a_de() { A = GB_MemRead8(cpu.de.w); return 0; }
+static int ld_hli_a() { GB_MemWrite8(cpu.hl.w++, A); return 0; }
+static int ld_hld_a() { GB_MemWrite8(cpu.hl.w--, A); return 0; }
+static int ld_a_hli() { A = GB_MemRead8(cpu.hl.w++); return 0; }
+static int ld_a_hld() { A = GB_MemRead8(cpu.hl.w--); return 0; }
+static int ld_nn_sp() { GB_MemWrite16(fetch16(), cpu.sp); return 0; }
+static int ld_nn_a() { GB_MemWrite8(fetch16(), A); return 0; }
+static int ld_a_nn() { A = GB_MemRead8(fetch16()); return 0; }
+static int ldh_n_a() { GB_MemWrite8((uint16_t)(0xFF00 | fetch8()), A); return 0; }
+static int ldh_a_n() { A = GB_MemRead8((uint16_t)(0xFF00 | fetch8())); return 0; }
+static int ldh_c_a() { GB_MemWrite8((uint16_t)(0xFF00 | cpu.bc.b.lo), A); return 0; }
+static int ldh_a_c() { A = GB_MemRead8((uint16_t)(0xFF00 | cpu.bc.b.lo)); return 0; }
+static int ld_sp_hl() { cpu.sp = cpu.hl.w; return 0; }
+
+template <int P>
+static int push() {
+  push16(pair<P>());
+  return 0;
+}
+template <int P>
+static int pop() {
+  pair<P>() = pop16();
+  if constexpr (P == P_AF) cpu.af.w &= 0xFFF0;
+  return 0;
+}
+
+// SP + signed e: H and C come from the low byte's carries out of bits 3 and 7.
+static uint16_t sp_plus_e() {
+  uint8_t e = fetch8();
+  uint16_t sp = cpu.sp;
+  uint16_t result = (uint16_t)(sp + (int8_t)e);
+  F = (uint8_t)((((sp & 0x0F) + (e & 0x0F)) > 0x0F ? GB_FLAG_H : 0) |
+                (((sp & 0xFF) + e) > 0xFF ? GB_FLAG_C : 0));
+  return result;
+}
+static int add_sp_e() { cpu.sp = sp_plus_e(); return 0; }
+static int ld_hl_sp_e() { cpu.hl.w = sp_plus_e(); return 0; }
+
+// ---------------------------------------------------------------------------
+// 8-bit arithmetic and logic
+
+static inline void alu_add(uint8_t v, int carry) {
+  int c = carry ? ((F & GB_FLAG_C) ? 1 : 0) : 0;
+  int r = A + v + c;
+  F = (uint8_t)(zflag((uint8_t)r) | (((A & 0xF) + (v & 0xF) + c) > 0xF ? GB_FLAG_H : 0) | (r > 0xFF ? GB_FLAG_C : 0));
+  A = (uint8_t)r;
+}
+static inline uint8_t alu_sub(uint8_t v, int carry) {
+  int c = carry ? ((F & GB_FLAG_C) ? 1 : 0) : 0;
+  int r = A - v - c;
+  F = (uint8_t)(zflag((uint8_t)r) | GB_FLAG_N | (((A & 0xF) - (v & 0xF) - c) < 0 ? GB_FLAG_H : 0) |
+                (r < 0 ? GB_FLAG_C : 0));
+  return (uint8_t)r;
+}
+static inline void alu_and(uint8_t v) { A &= v; F = (uint8_t)(zflag(A) | GB_FLAG_H); }
+static inline void alu_xor(uint8_t v) { A ^= v; F = zflag(A); }
+static inline void alu_or(uint8_t v) { A |= v; F = zflag(A); }
+
+enum { OP_ADD = 0, OP_ADC, OP_SUB, OP_SBC, OP_AND, OP_XOR, OP_OR, OP_CP };
+template <int OP>
+static inline void alu(uint8_t v) {
+  if constexpr (OP == OP_ADD) alu_add(v, 0);
+  if constexpr (OP == OP_ADC) alu_add(v, 1);
+  if constexpr (OP == OP_SUB) A = alu_sub(v, 0);
+  if constexpr (OP == OP_SBC) A = alu_sub(v, 1);
+  if constexpr (OP == OP_AND) alu_and(v);
+  if constexpr (OP == OP_XOR) alu_xor(v);
+  if constexpr (OP == OP_OR) alu_or(v);
+  if constexpr (OP == OP_CP) alu_sub(v, 0);
+}
+template <int OP, int S>
+static int alu_r() {
+  alu<OP>(get8<S>());
+  return 0;
+}
+template <int OP>
+static int alu_n() {
+  alu<OP>(fetch8());
+  return 0;
+}
+
+template <int R>
+static int inc_r() {
+  uint8_t v = (uint8_t)(get8<R>() + 1);
+  set8<R>(v);
+  F = (uint8_t)((F & GB_FLAG_C) | zflag(v) | ((v & 0x0F) == 0 ? GB_FLAG_H : 0));
+  return 0;
+}
+template <int R>
+static int dec_r() {
+  uint8_t v = (uint8_t)(get8<R>() - 1);
+  set8<R>(v);
+  F = (uint8_t)((F & GB_FLAG_C) | zflag(v) | GB_FLAG_N | ((v & 0x0F) == 0x0F ? GB_FLAG_H : 0));
+  return 0;
+}
+
+// DAA as the hardware does it for every input, from the flags of the last add/sub.
+static int daa() {
+  int a = A;
+  uint8_t f = F;
+  if (!(f & GB_FLAG_N)) {
+    if ((f & GB_FLAG_C) || a > 0x99) {
+      a += 0x60;
+      f |= GB_FLAG_C;
+    }
+    if ((f & GB_FLAG_H) || (a & 0x0F) > 9) a += 0x06;
+  } else {
+    if (f & GB_FLAG_C) a -= 0x60;
+    if (f & GB_FLAG_H) a -= 0x06;
+  }
+  A = (uint8_t)a;
+  F = (uint8_t)((f & (GB_FLAG_N | GB_FLAG_C)) | zflag(A));
+  return 0;
+}
+static int cpl() { A = (uint8_t)~A; F |= GB_FLAG_N | GB_FLAG_H; return 0; }
+static int scf() { F = (uint8_t)((F & GB_FLAG_Z) | GB_FLAG_C); return 0; }
+static int ccf() { F = (uint8_t)((F & GB_FLAG_Z) | ((F & GB_FLAG_C) ^ GB_FLAG_C)); return 0; }
+
+// ---------------------------------------------------------------------------
+// 16-bit arithmetic
+
+template <int P>
+static int inc_rr() {
+  pair<P>()++;
+  return 0;
+}
+template <int P>
+static int dec_rr() {
+  pair<P>()--;
+  return 0;
+}
+template <int P>
+static int add_hl_rr() {
+  uint16_t hl = cpu.hl.w, v = pair<P>();
+  uint32_t r = (uint32_t)hl + v;
+  F = (uint8_t)((F & GB_FLAG_Z) | (((hl & 0x0FFF) + (v & 0x0FFF)) > 0x0FFF ? GB_FLAG_H : 0) |
+                (r > 0xFFFF ? GB_FLAG_C : 0));
+  cpu.hl.w = (uint16_t)r;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Rotates on A
+
+static int rlca() { A = (uint8_t)(A << 1 | A >> 7); F = (A & 1) ? GB_FLAG_C : 0; return 0; }
+static int rrca() { F = (A & 1) ? GB_FLAG_C : 0; A = (uint8_t)(A >> 1 | A << 7); return 0; }
+static int rla() {
+  uint8_t c = (F & GB_FLAG_C) ? 1 : 0;
+  F = (A & 0x80) ? GB_FLAG_C : 0;
+  A = (uint8_t)(A << 1 | c);
+  return 0;
+}
+static int rra() {
+  uint8_t c = (F & GB_FLAG_C) ? 0x80 : 0;
+  F = (A & 1) ? GB_FLAG_C : 0;
+  A = (uint8_t)(A >> 1 | c);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Jumps, calls, returns
+
+static int jr() {
+  int8_t e = (int8_t)fetch8();
+  cpu.pc = (uint16_t)(cpu.pc + e);
+  return 0;
+}
+template <int C>
+static int jr_cc() {
+  int8_t e = (int8_t)fetch8();
+  if (!cond<C>()) return 8;
+  cpu.pc = (uint16_t)(cpu.pc + e);
+  return 12;
+}
+static int jp() { cpu.pc = fetch16(); return 0; }
+template <int C>
+static int jp_cc() {
+  uint16_t target = fetch16();
+  if (!cond<C>()) return 12;
+  cpu.pc = target;
+  return 16;
+}
+static int jp_hl() { cpu.pc = cpu.hl.w; return 0; }
+static int call() {
+  uint16_t target = fetch16();
+  push16(cpu.pc);
+  cpu.pc = target;
+  return 0;
+}
+template <int C>
+static int call_cc() {
+  uint16_t target = fetch16();
+  if (!cond<C>()) return 12;
+  push16(cpu.pc);
+  cpu.pc = target;
+  return 24;
+}
+static int ret() { cpu.pc = pop16(); return 0; }
+static int reti() { cpu.pc = pop16(); cpu.ime = 1; return 0; }
+template <int C>
+static int ret_cc() {
+  if (!cond<C>()) return 8;
+  cpu.pc = pop16();
+  return 20;
+}
+template <int N>
+static int rst() {
+  push16(cpu.pc);
+  cpu.pc = N;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Control
+
+static int nop() { return 0; }
+static int di() { cpu.ime = 0; cpu.ei_pending = 0; return 0; }
+static int ei() { cpu.ei_pending = 1; return 0; }
+
+// HALT waits for (IE AND IF) whatever IME is; with an interrupt already pending and
+// IME 0 it falls through (the hardware's halt bug, which repeats the next opcode
+// byte, is not reproduced).
+static int halt() {
+  if (GB_Memory.hram[0x7F] & GB_Memory.io[GB_IO_IF] & GB_INT_MASK) {
+    if (cpu.ime) cpu.state = CPU_HALTED;
+    return 0;
+  }
+  cpu.state = CPU_HALTED;
+  return 0;
+}
+
+static int stop() {
+  uint8_t operand = fetch8();
+  if (operand != 0) Debug_DebugMsg("Corrupted stop.\nPC: %04x\nROM: %d", cpu.pc, GB_Memory.rom_bank);
+  uint8_t& key1 = GB_Memory.io[GB_IO_KEY1];
+  if (GB_GBCMode && (key1 & GB_KEY1_ARMED)) {
+    cpu.double_speed ^= 1;
+    key1 = (uint8_t)(cpu.double_speed << 7);
+  } else {
+    cpu.state = CPU_STOPPED;
+  }
+  return 0;
+}
+
+template <int OPCODE>
+static int unused() {
+  Debug_ErrorMsg("Unidentified opcode. %02X\nPC: %04x\nROM: %d", OPCODE, cpu.pc, GB_Memory.rom_bank);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// CB prefix
+
+template <int OP, int R>
+static int cb_op() {
+  uint8_t v = get8<R>();
+  uint8_t c;
+  switch (OP) {
+    case 0: c = v >> 7; v = (uint8_t)(v << 1 | c); break;                                  // RLC
+    case 1: c = v & 1; v = (uint8_t)(v >> 1 | c << 7); break;                              // RRC
+    case 2: c = v >> 7; v = (uint8_t)(v << 1 | ((F & GB_FLAG_C) ? 1 : 0)); break;          // RL
+    case 3: c = v & 1; v = (uint8_t)(v >> 1 | ((F & GB_FLAG_C) ? 0x80 : 0)); break;        // RR
+    case 4: c = v >> 7; v = (uint8_t)(v << 1); break;                                      // SLA
+    case 5: c = v & 1; v = (uint8_t)((v >> 1) | (v & 0x80)); break;                        // SRA
+    case 6: c = 0; v = (uint8_t)(v << 4 | v >> 4); break;                                  // SWAP
+    default: c = v & 1; v = (uint8_t)(v >> 1); break;                                      // SRL
+  }
+  set8<R>(v);
+  F = (uint8_t)(zflag(v) | (c ? GB_FLAG_C : 0));
+  return 0;
+}
+template <int B, int R>
+static int cb_bit() {
+  F = (uint8_t)((F & GB_FLAG_C) | GB_FLAG_H | ((get8<R>() >> B) & 1 ? 0 : GB_FLAG_Z));
+  return 0;
+}
+template <int B, int R>
+static int cb_res() {
+  set8<R>((uint8_t)(get8<R>() & ~(1 << B)));
+  return 0;
+}
+template <int B, int R>
+static int cb_set() {
+  set8<R>((uint8_t)(get8<R>() | (1 << B)));
+  return 0;
+}
+
+template <int X>
+static constexpr OpHandler cb_entry() {
+  constexpr int r = X & 7, y = (X >> 3) & 7;
+  if constexpr (X < 0x40) return cb_op<y, r>;
+  else if constexpr (X < 0x80) return cb_bit<y, r>;
+  else if constexpr (X < 0xC0) return cb_res<y, r>;
+  else return cb_set<y, r>;
+}
+template <int... I>
+static constexpr auto make_cb_handlers(std::integer_sequence<int, I...>) {
+  struct T {
+    OpHandler h[256];
+  };
+  return T{{cb_entry<I>()...}};
+}
+static constexpr auto cb_handlers = make_cb_handlers(std::make_integer_sequence<int, 256>{});
+
+static int prefix_cb() {
+  uint8_t op = fetch8();
+  cb_handlers.h[op]();
+  return GB_CB_CYCLES[op];
+}
+
+// ---------------------------------------------------------------------------
+// The opcode grid (row = high nibble, column = low nibble)
+
+#define LDR(d) ld_r_r<d, R_B>, ld_r_r<d, R_C>, ld_r_r<d, R_D>, ld_r_r<d, R_E>, \
+               ld_r_r<d, R_H>, ld_r_r<d, R_L>, ld_r_r<d, R_HL>, ld_r_r<d, R_A>
+#define ALU(o) alu_r<o, R_B>, alu_r<o, R_C>, alu_r<o, R_D>, alu_r<o, R_E>, \
+               alu_r<o, R_H>, alu_r<o, R_L>, alu_r<o, R_HL>, alu_r<o, R_A>
+
+// clang-format off
+static const OpHandler opcode_table[256] = {
+  /* 0 */ nop, ld_rr_nn<P_BC>, ld_bc_a, inc_rr<P_BC>, inc_r<R_B>, dec_r<R_B>, ld_r_n<R_B>, rlca,
+          ld_nn_sp, add_hl_rr<P_BC>, ld_a_bc, dec_rr<P_BC>, inc_r<R_C>, dec_r<R_C>, ld_r_n<R_C>, rrca,
+  /* 1 */ stop, ld_rr_nn<P_DE>, ld_de_a, inc_rr<P_DE>, inc_r<R_D>, dec_r<R_D>, ld_r_n<R_D>, rla,
+          jr, add_hl_rr<P_DE>, ld_a_de, dec_rr<P_DE>, inc_r<R_E>, dec_r<R_E>, ld_r_n<R_E>, rra,
+  /* 2 */ jr_cc<C_NZ>, ld_rr_nn<P_HL>, ld_hli_a, inc_rr<P_HL>, inc_r<R_H>, dec_r<R_H>, ld_r_n<R_H>, daa,
+          jr_cc<C_Z>, add_hl_rr<P_HL>, ld_a_hli, dec_rr<P_HL>, inc_r<R_L>, dec_r<R_L>, ld_r_n<R_L>, cpl,
+  /* 3 */ jr_cc<C_NC>, ld_rr_nn<P_SP>, ld_hld_a, inc_rr<P_SP>, inc_r<R_HL>, dec_r<R_HL>, ld_r_n<R_HL>, scf,
+          jr_cc<C_C>, add_hl_rr<P_SP>, ld_a_hld, dec_rr<P_SP>, inc_r<R_A>, dec_r<R_A>, ld_r_n<R_A>, ccf,
+  /* 4 */ LDR(R_B), LDR(R_C),
+  /* 5 */ LDR(R_D), LDR(R_E),
+  /* 6 */ LDR(R_H), LDR(R_L),
+  /* 7 */ ld_r_r<R_HL, R_B>, ld_r_r<R_HL, R_C>, ld_r_r<R_HL, R_D>, ld_r_r<R_HL, R_E>,
+          ld_r_r<R_HL, R_H>, ld_r_r<R_HL, R_L>, halt, ld_r_r<R_HL, R_A>, LDR(R_A),
+  /* 8 */ ALU(OP_ADD), ALU(OP_ADC),
+  /* 9 */ ALU(OP_SUB), ALU(OP_SBC),
+  /* A */ ALU(OP_AND), ALU(OP_XOR),
+  /* B */ ALU(OP_OR), ALU(OP_CP),
+  /* C */ ret_cc<C_NZ>, pop<P_BC>, jp_cc<C_NZ>, jp, call_cc<C_NZ>, push<P_BC>, alu_n<OP_ADD>, rst<0x00>,
+          ret_cc<C_Z>, ret, jp_cc<C_Z>, prefix_cb, call_cc<C_Z>, call, alu_n<OP_ADC>, rst<0x08>,
+  /* D */ ret_cc<C_NC>, pop<P_DE>, jp_cc<C_NC>, unused<0xD3>, call_cc<C_NC>, push<P_DE>, alu_n<OP_SUB>, rst<0x10>,
+          ret_cc<C_C>, reti, jp_cc<C_C>, unused<0xDB>, call_cc<C_C>, unused<0xDD>, alu_n<OP_SBC>, rst<0x18>,
+  /* E */ ldh_n_a, pop<P_HL>, ldh_c_a, unused<0xE3>, unused<0xE4>, push<P_HL>, alu_n<OP_AND>, rst<0x20>,
+          add_sp_e, jp_hl, ld_nn_a, unused<0xEB>, unused<0xEC>, unused<0xED>, alu_n<OP_XOR>, rst<0x28>,
+  /* F */ ldh_a_n, pop<P_AF>, ldh_a_c, di, unused<0xF4>, push<P_AF>, alu_n<OP_OR>, rst<0x30>,
+          ld_hl_sp_e, ld_sp_hl, ld_a_nn, ei, unused<0xFC>, unused<0xFD>, alu_n<OP_CP>, rst<0x38>,
+};
+// clang-format on
+#undef LDR
+#undef ALU
+
+// ---------------------------------------------------------------------------
+
+void GB_CPUInit() {
+  cpu.double_speed = 0;
+  cpu.state = CPU_RUNNING;
+  cpu.ei_pending = 0;
+  cpu.ime = 0;
+  if (GB_Memory.boot_rom_loaded) {
+    cpu.af.w = cpu.bc.w = cpu.de.w = cpu.hl.w = 0;
+    cpu.sp = 0;
+    cpu.pc = 0;
+    return;
+  }
+  F = 0xB0;
+  if (GB_GBCMode) {
+    cpu.bc.w = 0x0000;
+    cpu.de.w = 0xFF56;
+    cpu.hl.w = 0x000D;
+  } else {
+    cpu.bc.w = 0x0013;
+    cpu.de.w = 0x00D8;
+    cpu.hl.w = 0x014D;
+  }
+  cpu.sp = 0xFFFE;
+  cpu.pc = 0x0100;
+  switch (GB_HardwareType) {
+    case HW_GB: case HW_SGB: A = 0x01; break;
+    case HW_GBP: case HW_SGB2: A = 0xFF; break;
+    case HW_GBA: A = 0x11; cpu.bc.b.hi |= 0x01; break;
+    default: A = 0x11; break;
+  }
+}
+
+static bool keys_wake_stop() {
+  uint8_t keys = Input_KeyState[0], p1 = GB_Memory.io[GB_IO_P1];
+  return (!(p1 & 0x20) && (keys & 0x0F)) || (!(p1 & 0x10) && (keys & 0xF0));
+}
+
+void GB_CPUStep() {
+  if (GB_GBCMode && GB_Devices.hdma_mode != HDMA_NONE) {
+    int clocks = 0;
+    if (GB_HdmaStep(&clocks)) {
+      GB_ClocksAdvance(clocks);
+      GB_DevicesUpdate();
+      return;
+    }
+  }
+  GB_DevicesUpdate();
+
+  const uint8_t pending = GB_Memory.hram[0x7F] & GB_Memory.io[GB_IO_IF] & GB_INT_MASK;
+  if (pending) {
+    if (cpu.state == CPU_HALTED) cpu.state = CPU_RUNNING;
+    if (cpu.ime && cpu.state == CPU_RUNNING) {
+      cpu.ime = 0;
+      cpu.ei_pending = 0;
+      push16(cpu.pc);
+      int bit = __builtin_ctz(pending);
+      cpu.pc = (uint16_t)(0x0040 + bit * 8);
+      GB_Memory.io[GB_IO_IF] &= (uint8_t)~(1 << bit);
+      GB_ClocksAdvance(14 >> cpu.double_speed);
+    }
+  }
+
+  switch (cpu.state) {
+    case CPU_RUNNING: {
+      if (cpu.ei_pending) {
+        cpu.ei_pending = 0;
+        cpu.ime = 1;
+      }
+      uint8_t op = fetch8();
+      int clocks = GB_INSTR_CYCLES[op] + opcode_table[op]();
+      GB_ClocksAdvance(clocks >> cpu.double_speed);
+      break;
+    }
+    case CPU_HALTED:
+      GB_ClocksAdvance(4 >> cpu.double_speed);
+      GB_DevicesUpdate();
+      break;
+    default:  // CPU_STOPPED: no time passes; a selected key brings it back
+      GB_FrameDone = 1;
+      if (keys_wake_stop()) cpu.state = CPU_RUNNING;
+      break;
+  }
+}

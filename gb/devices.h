@@ -1,0 +1,61 @@
+// The GB core's small devices and their clock: clock advance and catch-up, DIV and
+// the timer, interrupt requests, the joypad interrupt, the serial port and its
+// device, the GBC speed switch register and the GBC video RAM DMA.
+#pragma once
+#include <cstdint>
+
+// Timer periods by TAC bits 0-1, in single-speed clocks.
+enum {
+  GB_TAC_ENABLE = 0x04,
+  GB_SC_START = 0x80,
+  GB_SC_FAST = 0x02,      // GBC: 128-clock bit time
+  GB_SC_INTERNAL = 0x01,  // this side drives the clock
+  GB_KEY1_ARMED = 0x01,
+  GB_DIV_PERIOD_CLOCKS = 256,
+  GB_SERIAL_SLOW_CLOCKS = 4096,
+  GB_SERIAL_FAST_CLOCKS = 128,
+};
+
+enum GB_HdmaMode { HDMA_NONE = 0, HDMA_GENERAL = 1, HDMA_HBLANK = 2 };
+
+struct GB_DevicesState {
+  int32_t div_clocks;       // towards the next DIV increment
+  int32_t timer_clocks;     // towards the next TIMA increment
+  int32_t timer_period;     // clocks per TIMA step (0 when the timer is off)
+  int timer_enabled;        // TAC bit 2
+  int32_t serial_clocks;    // time of the transfer in progress
+  int32_t serial_period;    // clocks for a whole byte
+  int serial_active;        // a transfer was started and has not completed
+  int hdma_mode;            // GB_HdmaMode
+  int hdma_start_countdown; // steps before a general DMA starts copying (-1: none starting)
+  int hdma_line_done;       // an HBlank block was copied in this line's mode 0
+};
+extern GB_DevicesState GB_Devices;
+
+// Every instruction's (dispatch's, halted step's, DMA step's) clocks, already
+// halved in double speed.
+void GB_ClocksAdvance(int clocks);
+// LCD (one mode transition at most), DIV, timer and the joypad interrupt.
+void GB_DevicesUpdate();
+void GB_InterruptRequest(uint8_t bits);
+void GB_DevicesInit();
+
+// Register hooks from the I/O write path.
+void GB_DivWrite();
+void GB_TacWrite(uint8_t value);
+void GB_SerialControlWrite(uint8_t value);
+void GB_HdmaRegisterWrite(uint16_t address, uint8_t value);
+
+// Runs one step of a GBC video RAM DMA: 0 when the CPU may execute; otherwise a DMA
+// step took the CPU's turn and `clocks` holds its time.
+int GB_HdmaStep(int* clocks);
+
+// The P1 value a read gives for the stored select bits and a joypad byte of
+// Input_KeyState (pressed keys read as 0 in the selected nibble).
+uint8_t GB_JoypadRead(uint8_t p1, uint8_t keys);
+
+// The device on the link port. None answers 0xFF and ignores what it is sent.
+extern void (*GB_SerialDeviceSend)(uint8_t byte);
+extern uint8_t (*GB_SerialDeviceReceive)();
+// Installs the device for a serial_device setting value and resets it.
+void GB_SerialSetDevice(int device);

@@ -1,0 +1,215 @@
+// The GB LCD timing: one mode transition at most per CPU step, the STAT interrupt
+// line with its rising-edge rule, the delayed VBlank interrupt, the LCD registers'
+// side effects, OAM DMA and the GBC palette ports.
+#include "gb/lcd.h"
+
+#include "gb/devices.h"
+#include "gb/gb.h"
+#include "gb/memory.h"
+#include "gb/render.h"
+#include "shell/config.h"
+
+GB_LCDState GB_LCD;
+uint8_t GB_BGPaletteRAM[64];
+uint8_t GB_OBJPaletteRAM[64];
+int GB_FrameDone = 0;
+
+static inline uint8_t& io(int reg) { return GB_Memory.io[reg]; }
+
+static void set_mode(int mode) {
+  GB_LCD.mode = mode;
+  io(GB_IO_STAT) = (uint8_t)((io(GB_IO_STAT) & ~GB_STAT_MODE) | mode);
+}
+
+static bool lyc_match() { return io(GB_IO_LY) == io(GB_IO_LYC); }
+
+static void set_line(int line) {
+  GB_LCD.line = line;
+  io(GB_IO_LY) = (uint8_t)line;
+  GB_LYCCompare();
+}
+
+void GB_LYCCompare() {
+  if (lyc_match())
+    io(GB_IO_STAT) |= GB_STAT_COINCIDENCE;
+  else
+    io(GB_IO_STAT) &= (uint8_t)~GB_STAT_COINCIDENCE;
+}
+
+// The STAT interrupt is requested only when the combined condition rises.
+static void stat_edge(bool condition) {
+  if (!GB_LCD.enabled) {
+    GB_LCD.stat_line = 0;
+    return;
+  }
+  if (condition) {
+    if (!GB_LCD.stat_line) GB_InterruptRequest(GB_INT_STAT);
+    GB_LCD.stat_line = 1;
+  } else {
+    GB_LCD.stat_line = 0;
+  }
+}
+
+static bool stat_condition() {
+  uint8_t stat = io(GB_IO_STAT);
+  if ((stat & GB_STAT_LYC_INT) && lyc_match()) return true;
+  switch (GB_LCD.mode) {
+    case LCD_MODE_HBLANK: return stat & GB_STAT_HBLANK_INT;
+    case LCD_MODE_OAM: return stat & GB_STAT_OAM_INT;
+    case LCD_MODE_VBLANK: return stat & (GB_STAT_VBLANK_INT | GB_STAT_OAM_INT);
+    default: return false;
+  }
+}
+
+void GB_StatInterruptCheck() {
+  if (!GB_LCD.enabled) {
+    GB_LCD.stat_line = 0;
+    return;
+  }
+  stat_edge(stat_condition());
+}
+
+void GB_LCDInit() {
+  GB_LCD = GB_LCDState{};
+  GB_FrameDone = 0;
+  // The machine starts where the boot ROM leaves it, with the LCD on: GBC in VBlank
+  // at line 144, the others at the start of line 0.
+  if (GB_GBCMode) {
+    GB_LCD.line = GB_LCD_VBLANK_LINE;
+    GB_LCD.mode = LCD_MODE_VBLANK;
+    io(GB_IO_STAT) = 0x01;
+  } else {
+    GB_LCD.line = 0;
+    GB_LCD.mode = LCD_MODE_OAM;
+    io(GB_IO_STAT) = 0x02;
+  }
+  io(GB_IO_LY) = (uint8_t)GB_LCD.line;
+  io(GB_IO_LCDC) = 0x91;
+  GB_LCD.enabled = 1;
+}
+
+void GB_LCDUpdate() {
+  GB_LCDState& lcd = GB_LCD;
+  const uint8_t stat = io(GB_IO_STAT);
+  bool condition;
+  switch (lcd.mode) {
+    case LCD_MODE_OAM:
+      if (lcd.clock_counter < GB_LCD_MODE2_CLOCKS) return;
+      lcd.clock_counter -= GB_LCD_MODE2_CLOCKS;
+      set_mode(LCD_MODE_TRANSFER);
+      condition = lyc_match() && (stat & GB_STAT_LYC_INT);
+      break;
+    case LCD_MODE_TRANSFER:
+      if (lcd.clock_counter < GB_LCD_MODE3_CLOCKS) return;
+      lcd.clock_counter -= GB_LCD_MODE3_CLOCKS;
+      GB_LineRenderer(lcd.line);
+      set_mode(LCD_MODE_HBLANK);
+      condition = (stat & GB_STAT_HBLANK_INT) || (lyc_match() && (stat & GB_STAT_LYC_INT));
+      break;
+    case LCD_MODE_HBLANK:
+      if (lcd.first_line) {
+        // The first line after the LCD is switched on shows mode 0 where mode 2 would
+        // be, then draws normally: LY stays 0 for one ordinary line length.
+        if (lcd.clock_counter < GB_LCD_MODE2_CLOCKS) return;
+        lcd.clock_counter -= GB_LCD_MODE2_CLOCKS;
+        lcd.first_line = 0;
+        set_mode(LCD_MODE_TRANSFER);
+        condition = lyc_match() && (stat & GB_STAT_LYC_INT);
+        break;
+      }
+      if (lcd.clock_counter < GB_LCD_MODE0_CLOCKS) return;
+      lcd.clock_counter -= GB_LCD_MODE0_CLOCKS;
+      set_line(lcd.line + 1);
+      if (lcd.line == GB_LCD_VBLANK_LINE) {
+        set_mode(LCD_MODE_VBLANK);
+        if (lcd.enabled) lcd.vblank_delay = GB_LCD_VBLANK_IRQ_DELAY_CLOCKS;
+      } else {
+        set_mode(LCD_MODE_OAM);
+      }
+      condition = (lyc_match() && (stat & GB_STAT_LYC_INT)) ||
+                  (lcd.mode == LCD_MODE_OAM && (stat & GB_STAT_OAM_INT)) ||
+                  (lcd.mode == LCD_MODE_VBLANK && (stat & (GB_STAT_VBLANK_INT | GB_STAT_OAM_INT)));
+      break;
+    case LCD_MODE_VBLANK:
+    default:
+      if (lcd.clock_counter < GB_LCD_LINE_CLOCKS) return;
+      if (lcd.line != 0) {
+        int next = lcd.line + 1;
+        if (next == GB_LCD_LINES - 1) {
+          lcd.clock_counter -= 8;  // line 153 lasts 8 clocks; LY then reads 0
+        } else if (next == GB_LCD_LINES) {
+          next = 0;
+          lcd.clock_counter -= GB_LCD_LINE_CLOCKS - 8;
+          GB_FrameDone = 1;
+        } else {
+          lcd.clock_counter -= GB_LCD_LINE_CLOCKS;
+        }
+        set_line(next);
+        condition = (lyc_match() && (stat & GB_STAT_LYC_INT)) || (stat & (GB_STAT_VBLANK_INT | GB_STAT_OAM_INT));
+      } else {
+        lcd.clock_counter -= GB_LCD_LINE_CLOCKS;
+        set_mode(LCD_MODE_OAM);
+        condition = (stat & GB_STAT_OAM_INT) || (lyc_match() && (stat & GB_STAT_LYC_INT));
+      }
+      break;
+  }
+  stat_edge(condition);
+}
+
+// ---------------------------------------------------------------------------
+// Register hooks
+
+void GB_LCDCWrite(uint8_t value) {
+  uint8_t old = io(GB_IO_LCDC);
+  if ((old ^ value) & GB_LCDC_ENABLE) {
+    GB_LCD.line = 0;
+    io(GB_IO_LY) = 0;
+    set_mode(LCD_MODE_HBLANK);
+    if (value & GB_LCDC_ENABLE) {
+      GB_LCD.clock_counter = 0;
+      GB_LCD.first_line = 1;
+    } else {
+      // Off: the next update goes on to line 1 at once; the timing keeps running.
+      GB_LCD.clock_counter = GB_LCD_MODE0_CLOCKS;
+      GB_LCD.first_line = 0;
+    }
+    GB_StatInterruptCheck();
+    io(GB_IO_IF) &= (uint8_t)~GB_INT_STAT;
+  }
+  GB_LCD.enabled = (value & GB_LCDC_ENABLE) ? 1 : 0;
+  io(GB_IO_LCDC) = value;
+}
+
+void GB_STATWrite(uint8_t value) {
+  io(GB_IO_STAT) = (uint8_t)((value & 0xF8) | (io(GB_IO_STAT) & 0x07));
+  GB_StatInterruptCheck();
+  // Monochrome hardware raises STAT on any STAT write during HBlank or VBlank.
+  if (GB_HardwareType != HW_GBC && GB_HardwareType != HW_GBA && GB_LCD.enabled &&
+      (GB_LCD.mode == LCD_MODE_HBLANK || GB_LCD.mode == LCD_MODE_VBLANK))
+    GB_InterruptRequest(GB_INT_STAT);
+}
+
+void GB_LYCWrite(uint8_t value) {
+  io(GB_IO_LYC) = value;
+  if (GB_LCD.enabled) {
+    GB_LYCCompare();
+    GB_StatInterruptCheck();
+  }
+}
+
+void GB_OAMDMA(uint8_t value) {
+  if (value > 0xF1) return;
+  uint16_t source = (uint16_t)(value << 8);
+  for (int i = 0; i < GB_OAM_SIZE; i++) GB_Memory.oam[i] = GB_MemRead8((uint16_t)(source + i));
+}
+
+void GB_PaletteIndexWrite(int reg, uint8_t value) { io(reg) = value | 0x40; }
+
+void GB_PaletteDataWrite(int reg, uint8_t value) {
+  int index_reg = reg == GB_IO_BCPD ? GB_IO_BCPS : GB_IO_OCPS;
+  uint8_t* ram = reg == GB_IO_BCPD ? GB_BGPaletteRAM : GB_OBJPaletteRAM;
+  uint8_t index = io(index_reg);
+  ram[index & 0x3F] = value;
+  io(reg) = value;
+  if (index & 0x80) io(index_reg) = (uint8_t)(((index + 1) & 0x3F) | (index & 0x80) | 0x40);
+}

@@ -1,0 +1,63 @@
+// The GB cartridge controllers: ROM/RAM bank switching per controller kind, the MBC3
+// clock, MBC5 rumble, MBC7 accelerometer and EEPROM, the MMM01 start-up mapping and
+// the camera (a noise picture in place of the sensor).
+#pragma once
+#include <cstdint>
+
+enum GB_MBCKind {
+  MBC_NONE = 0,
+  MBC_MBC1 = 1,
+  MBC_MBC2 = 2,
+  MBC_MBC3 = 3,
+  MBC_MBC5 = 5,
+  MBC_MBC6 = 6,
+  MBC_MBC7 = 7,
+  MBC_MMM01 = 8,
+  MBC_MBC5_RUMBLE = 9,
+  MBC_HUC1 = 10,
+  MBC_CAMERA = 12,
+};
+
+// Installed per controller kind by the cartridge loader.
+extern void (*GB_CartWrite)(uint16_t address, uint8_t value);  // 0x0000-0x7FFF, 0xA000-0xBFFF
+extern uint8_t (*GB_CartRead)(uint16_t address);               // 0xA000-0xBFFF
+void GB_MBCInstall(int kind);
+// Controller state back to its load-time values (bank 1, RAM bank 0, RAM off, modes clear).
+void GB_MBCReset();
+
+enum { GB_RTC_SECONDS = 0, GB_RTC_MINUTES, GB_RTC_HOURS, GB_RTC_DAYS, GB_RTC_CARRY, GB_RTC_HALT, GB_RTC_FIELDS };
+
+struct GB_RTCState {
+  int32_t live[GB_RTC_FIELDS];     // seconds, minutes, hours, day counter (9 bits), day carry, halt
+  int32_t latched[GB_RTC_FIELDS];  // the copy the game reads, taken by a 1 written to 0x6000
+  int selected;                    // clock register 8-12 chosen by 0x4000-0x5FFF
+};
+extern GB_RTCState GB_RTC;
+
+struct GB_MBCState {
+  int mode;                 // MBC1 banking mode / MBC3 RAM selected / camera register mode
+  int mbc6_rom_bank;        // MBC6: bank stored by 0x27FF, switched in by 0x2800
+  int mbc6_ram_bank;        // MBC6: RAM bank stored by 0x37FF, switched in by 0x3800
+  int mmm01_base;           // MMM01 base bank
+  int mmm01_mask;           // MMM01 bank mask
+  uint8_t camera_regs[0x36];  // camera registers 0xA000-0xA035 in register mode
+};
+extern GB_MBCState GB_MBC;
+
+struct GB_MBC7EepromState {
+  int prev_cs;         // chip select level at the last write
+  int prev_clk;        // clock level at the last write
+  int state;           // 0 idle, 1 opcode, 2 address, 3 data, 4 read-out, 5 write pending
+  uint32_t shift;      // bits shifted in (or out, in read-out)
+  int count;           // bits in the current field
+  int wait_start;      // waiting for the start bit
+  int opcode;          // 2-bit command
+  int address;         // 8-bit word address
+  int write_enable;    // EWEN given
+  int data_out;        // DO line: 1 ready, 0 busy, or the bit being read
+};
+extern GB_MBC7EepromState GB_MBC7Eeprom;
+extern uint32_t GB_MBC7Accel[2];  // first value (0xA040/50), second value (0xA020/30)
+
+// Fills RAM bank 0 from offset 0x100 with a noise picture shaped by the exposure.
+void GB_CameraCapture(uint32_t exposure);

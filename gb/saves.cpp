@@ -1,0 +1,117 @@
+// The battery RAM and clock files beside the ROM. Both are written whole or not at
+// all (a temporary file renamed over the old one), so a crash while saving leaves
+// the previous save intact.
+#include "gb/saves.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "gb/gb.h"
+#include "gb/mbc.h"
+#include "gb/memory.h"
+#include "shell/console.h"
+#include "shell/files.h"
+
+std::string GB_SaveBasePath;
+
+enum { MBC2_RAM_BYTES = 512 };
+
+static bool has_save_ram() { return GB_CartridgeInfo.battery && GB_MemHost.ram_banks != 0 && GB_MemHost.ram; }
+
+static size_t save_ram_size() {
+  if (GB_CartridgeInfo.mbc == MBC_MBC2) return MBC2_RAM_BYTES;
+  return (size_t)GB_MemHost.ram_banks * GB_RAM_BANK_SIZE;
+}
+
+void GB_SaveRamRead() {
+  if (!has_save_ram()) return;
+  std::string path = GB_SaveBasePath + ".sav";
+  FileData file = File_LoadQuiet(path.c_str());
+  if (!file.data) return;
+  Console_Print("Loading SRAM... ");
+  // A short file fills what it holds; a long one's extra bytes are ignored.
+  size_t n = file.size < save_ram_size() ? file.size : save_ram_size();
+  memcpy(GB_MemHost.ram, file.data, n);
+  free(file.data);
+  Console_Print("Done!\n");
+}
+
+void GB_SaveRamWrite() {
+  if (!has_save_ram()) return;
+  std::string path = GB_SaveBasePath + ".sav";
+  if (!File_SaveAtomic(path.c_str(), GB_MemHost.ram, save_ram_size())) Debug_ErrorMsg("Couldn't save SRAM.");
+}
+
+static int32_t read_le32(const uint8_t* p) {
+  return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
+}
+
+static void write_le32(uint8_t* p, int32_t v) {
+  uint32_t u = (uint32_t)v;
+  p[0] = (uint8_t)u;
+  p[1] = (uint8_t)(u >> 8);
+  p[2] = (uint8_t)(u >> 16);
+  p[3] = (uint8_t)(u >> 24);
+}
+
+void GB_RtcAddElapsed(int32_t* v, int64_t elapsed) {
+  if (elapsed < 0) elapsed = 0;  // a clock set back on the host never runs the game clock backwards
+  int64_t e = elapsed;
+  int64_t s = v[GB_RTC_SECONDS] + e % 60;
+  if (s > 59) {
+    v[GB_RTC_SECONDS] = (int32_t)(s - 60);
+    e += 60;
+  } else {
+    v[GB_RTC_SECONDS] = (int32_t)s;
+  }
+  int64_t m = v[GB_RTC_MINUTES] + (e / 60) % 60;
+  if (m > 59) {
+    v[GB_RTC_MINUTES] = (int32_t)(m - 60);
+    e += 3600;
+  } else {
+    v[GB_RTC_MINUTES] = (int32_t)m;
+  }
+  int64_t h = v[GB_RTC_HOURS] + (e / 3600) % 24;
+  if (h > 23) {
+    v[GB_RTC_HOURS] = (int32_t)(h - 24);
+    e += 86400;
+  } else {
+    v[GB_RTC_HOURS] = (int32_t)h;
+  }
+  int64_t d = v[GB_RTC_DAYS] + e / 86400;
+  if (d > 511) {
+    d &= 0x1FF;
+    v[GB_RTC_CARRY] = 1;
+  }
+  v[GB_RTC_DAYS] = (int32_t)d;
+}
+
+void GB_RtcRead() {
+  if (!GB_CartridgeInfo.rtc) return;
+  int64_t now = (int64_t)time(nullptr);
+  std::string path = GB_SaveBasePath + ".rtc";
+  FileData file = File_LoadQuiet(path.c_str());
+  if (!file.data) return;
+  if (file.size != GB_RTC_FILE_SIZE) {
+    // Not a clock file of ours: the clock keeps running from where it is.
+    free(file.data);
+    return;
+  }
+  Console_Print("Loading rtc data... ");
+  static const int32_t widths[GB_RTC_FIELDS] = {0x3F, 0x3F, 0x1F, 0x1FF, 1, 1};
+  for (int i = 0; i < GB_RTC_FIELDS; i++) GB_RTC.live[i] = read_le32(file.data + 4 * i) & widths[i];
+  int32_t saved = read_le32(file.data + 24);
+  free(file.data);
+  if (GB_RTC.live[GB_RTC_HALT]) return;
+  GB_RtcAddElapsed(GB_RTC.live, now - (int64_t)saved);
+  Console_Print("Done!\n");
+}
+
+void GB_RtcWrite() {
+  if (!GB_CartridgeInfo.rtc) return;
+  uint8_t data[GB_RTC_FILE_SIZE];
+  for (int i = 0; i < GB_RTC_FIELDS; i++) write_le32(data + 4 * i, GB_RTC.live[i]);
+  write_le32(data + 24, (int32_t)time(nullptr));
+  std::string path = GB_SaveBasePath + ".rtc";
+  if (!File_SaveAtomic(path.c_str(), data, sizeof data)) Debug_ErrorMsg("Couldn't save rtc data.");
+}

@@ -1,0 +1,16 @@
+// The battery RAM file ("<base>.sav") and the MBC3 clock file ("<base>.rtc").
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+extern std::string GB_SaveBasePath;  // the ROM path without its extension
+
+void GB_SaveRamRead();
+void GB_SaveRamWrite();
+void GB_RtcRead();
+void GB_RtcWrite();
+
+// The clock after `elapsed` seconds (fields as in GB_RTCState.live); negative counts as 0.
+void GB_RtcAddElapsed(int32_t* fields, int64_t elapsed);
+enum { GB_RTC_FILE_SIZE = 28 };
