@@ -1,6 +1,7 @@
 // The user settings: one variable per key of Brindlecast.ini, read directly by the
 // devices that use them. Config_Read fills them at start-up; Config_Write saves them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,20 +42,31 @@ extern ConfigSettings Config;
 
 // Puts every setting back to its default (the values used when there is no file).
 void Config_SetDefaults();
-// Reads "<ProgramDirectory>/Brindlecast.ini" (or `path` when given).
+// Reads "<ProgramDirectory>/Brindlecast.ini" (or `path` when given). A missing or
+// empty file leaves the defaults.
 void Config_Read(const char* path = nullptr);
 // Writes the file whole; silent when it can't be created.
 void Config_Write(const char* path = nullptr);
-// The settings file format, for tests and the dialog.
+// The file's text for the current settings (22 lines, CR LF).
 std::string Config_Format();
+// Sets every setting from a file's contents (not NUL-terminated; never read past
+// `size`). Malformed values become what the reading rules make of them.
 void Config_Parse(const char* text, size_t size);
+// "<ProgramDirectory>/Brindlecast.ini"
+std::string Config_FilePath();
 
 // The directory of the executable, without a trailing separator. Set once at
 // start-up; bios/, screenshots/ and the ini file are found through it.
 extern std::string ProgramDirectory;
+// Where the GBA BIOS and the GB boot ROMs are looked for: ProgramDirectory + "/bios"
+// unless a tool points it elsewhere (the headless runner's --bios).
+extern std::string BiosDirectory;
+// Sets ProgramDirectory and with it BiosDirectory.
 void Config_SetProgramDirectory(const std::string& dir);
 
-// Setters that also hand the value to the devices that cache it.
+// Setters for the file reader and the configuration dialog. The sound units and the
+// picture conversion read Config on every use; the monochrome GB colour is taken by
+// the cartridge loader (a running DMG game gets it from GB_SetDMGShades).
 void Config_SetGBPalette(uint8_t r, uint8_t g, uint8_t b);
-void Config_SetVolume(float volume, int channels_enabled);
-void Config_SetScreenSize(int zoom);
+void Config_SetVolume(float volume, int channels_enabled);  // volume clamped to 0-128
+void Config_SetScreenSize(int zoom);                        // clamped to 1-3

@@ -1,11 +1,14 @@
 #include "shell/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <filesystem>
+#include <system_error>
 
 #include "shell/platform.h"
 
@@ -19,28 +22,34 @@ static void file_error(const char* format, const char* path) {
 static FileData load(const char* path, bool loud) {
   FileData result = {nullptr, 0};
   if (!path) return result;
-  FILE* f = fopen(path, "rb");
+  // O_NONBLOCK so that a FIFO can't hang the open; only regular files are read.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat st;
-  // Only regular files: a directory or a FIFO would "open" and then misbehave.
-  if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (f) fclose(f);
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) close(fd);
     if (loud) file_error("%s couldn't be opened!", path);
     return result;
   }
   if (st.st_size <= 0) {
-    fclose(f);
+    close(fd);
     if (loud) file_error("Size of %s is 0!", path);
     return result;
   }
   size_t size = (size_t)st.st_size;
   uint8_t* data = (uint8_t*)malloc(size);
   if (!data) {
-    fclose(f);
+    close(fd);
     if (loud) file_error("Not enought memory to load %s!", path);
     return result;
   }
-  size_t got = fread(data, 1, size, f);
-  fclose(f);
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = read(fd, data + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += (size_t)n;
+  }
+  close(fd);
   if (got != size) {
     // A short read is a failure: never hand back a half-filled buffer as the file.
     free(data);
@@ -68,4 +77,19 @@ int File_SaveAtomic(const char* path, const void* data, size_t size) {
     return 0;
   }
   return 1;
+}
+
+std::string File_StripExtension(const std::string& path) {
+  return std::filesystem::path(path).replace_extension().generic_string();
+}
+
+std::string File_ReplaceExtension(const std::string& path, const std::string& extension) {
+  return std::filesystem::path(path).replace_extension(extension).generic_string();
+}
+
+std::string File_ExecutableDirectory() {
+  std::error_code error;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || !exe.has_parent_path()) return ".";
+  return exe.parent_path().generic_string();
 }
