@@ -2,12 +2,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 // True when the user supplied a BIOS image: SWIs then run the BIOS code.
 extern bool GBA_BiosPresent;
-// The ROM path with its last three characters replaced by "sav".
-extern std::string GBA_SaveFilePath;
 // True between a successful GBA_RomLoad and GBA_RomClose.
 extern bool GBA_RomLoaded;
 

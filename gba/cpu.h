@@ -28,16 +28,14 @@ enum {
 extern const uint32_t GBA_ModeNumbers[7];
 
 // CPSR bits.
-enum : uint32_t {
-  GBA_CPSR_N = 0x80000000u,
-  GBA_CPSR_Z = 0x40000000u,
-  GBA_CPSR_C = 0x20000000u,
-  GBA_CPSR_V = 0x10000000u,
-  GBA_CPSR_I = 0x00000080u,  // IRQ disabled
-  GBA_CPSR_F = 0x00000040u,  // FIQ disabled
-  GBA_CPSR_T = 0x00000020u,  // Thumb state
-  GBA_CPSR_MODE = 0x0000001Fu,
-};
+inline constexpr uint32_t GBA_CPSR_N = 0x80000000u;
+inline constexpr uint32_t GBA_CPSR_Z = 0x40000000u;
+inline constexpr uint32_t GBA_CPSR_C = 0x20000000u;
+inline constexpr uint32_t GBA_CPSR_V = 0x10000000u;
+inline constexpr uint32_t GBA_CPSR_I = 0x00000080u;  // IRQ disabled
+inline constexpr uint32_t GBA_CPSR_F = 0x00000040u;  // FIQ disabled
+inline constexpr uint32_t GBA_CPSR_T = 0x00000020u;  // Thumb state
+inline constexpr uint32_t GBA_CPSR_MODE = 0x0000001Fu;
 
 // While an instruction executes, R[15] holds its own address; the interpreter adds the
 // instruction size afterwards, so a write of the program counter stores target - 4

@@ -8,7 +8,7 @@
 void GBA_SetBiosPresent(int present);
 void GBA_SetSaveFilePath(const std::string& path);
 int GBA_RomLoad(const uint8_t* bios, size_t bios_size, const uint8_t* rom, size_t rom_size);
-void GBA_RomClose(int save);
+int GBA_RomClose(int save);  // 0 when no cartridge was loaded
 void GBA_Reset();
 
 // Running one frame: the shell writes KEYINPUT (active low, 10 bits), then calls

@@ -1,0 +1,559 @@
+// The ARM-state interpreter: one 4096-entry handler table indexed by opcode bits 20-27
+// and 4-7, handlers that charge their own clocks from the wait-state tables.
+#include <array>
+#include <bit>
+
+#include "gba/bios.h"
+#include "gba/cartridge.h"
+#include "gba/cpu.h"
+#include "gba/cpu_alu.h"
+#include "shell/console.h"
+
+typedef int (*ArmHandler)(uint32_t op);  // returns the clocks charged
+
+static uint32_t CodeRegion;  // region of the executing instruction
+static bool Leave;           // stop after this instruction: the instruction set changed
+
+static inline GBA_CPURegisters& Cpu() { return GBA_CPUState; }
+static inline int F() { return GBA_FetchCost32(CodeRegion, GBA_SequentialFetch); }
+static inline int N32(uint32_t a) { return GBA_Cost32N(GBA_Region(a)); }
+static inline int S32(uint32_t a) { return GBA_Cost32S(GBA_Region(a)); }
+static inline int N16(uint32_t a) { return GBA_Cost16N(GBA_Region(a)); }
+
+// A register operand; R15 reads as the instruction address plus `pc_offset`.
+static inline uint32_t Reg(uint32_t n, uint32_t pc_offset) {
+  return n == 15 ? Cpu().R[15] + pc_offset : Cpu().R[n];
+}
+
+// Program counter writes stay word-aligned in ARM state (the loop adds 4 afterwards).
+static inline uint32_t JumpArm(uint32_t target) {
+  Cpu().R[15] = (target & ~3u) - 4;
+  return Cpu().R[15];
+}
+static inline uint32_t JumpThumb(uint32_t target) {
+  GBA_CPURegisters& s = Cpu();
+  s.CPSR |= GBA_CPSR_T;
+  s.ThumbState = 1;
+  s.R[15] = (target & ~1u) - 4;
+  Leave = true;
+  GBA_CPUSwitchedState = true;
+  return s.R[15];
+}
+
+// The built-in BIOS returns from its exception handlers with MOVS PC, R14 or SUBS PC,
+// R14, #4; the real BIOS leaves its return code's prefetch in the read latch, which
+// programs can see (bios.gba 3, 4).
+static inline void BiosExceptionReturn(uint32_t mode_before, uint32_t target) {
+  if (CodeRegion == GBA_REGION_BIOS && target >= GBA_BIOS_SIZE && !GBA_BiosPresent)
+    GBA_BiosLastOpcode = mode_before == GBA_MODE_IRQ ? 0xE55EC002u : 0xE3A02004u;
+}
+
+// ----------------------------------------------------------------------------------
+// Data processing
+
+static int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carry) {
+  GBA_CPURegisters& s = Cpu();
+  const uint32_t opcode = (op >> 21) & 15;
+  const bool set = (op >> 20) & 1;
+  const uint32_t rd = (op >> 12) & 15;
+  uint32_t r;
+  bool write = true;
+  switch (opcode) {
+    case 0x0: r = a & b; if (set) SetNZC(r, shifter_carry); break;                      // AND
+    case 0x1: r = a ^ b; if (set) SetNZC(r, shifter_carry); break;                      // EOR
+    case 0x2: r = SubWithFlags(a, b, 1, set); break;                                    // SUB
+    case 0x3: r = SubWithFlags(b, a, 1, set); break;                                    // RSB
+    case 0x4: r = AddWithFlags(a, b, 0, set); break;                                    // ADD
+    case 0x5: r = AddWithFlags(a, b, CarryFlag(), set); break;                          // ADC
+    case 0x6: r = SubWithFlags(a, b, CarryFlag(), set); break;                          // SBC
+    case 0x7: r = SubWithFlags(b, a, CarryFlag(), set); break;                          // RSC
+    case 0x8: r = a & b; SetNZC(r, shifter_carry); write = false; break;                // TST
+    case 0x9: r = a ^ b; SetNZC(r, shifter_carry); write = false; break;                // TEQ
+    case 0xA: r = SubWithFlags(a, b, 1, true); write = false; break;                    // CMP
+    case 0xB: r = AddWithFlags(a, b, 0, true); write = false; break;                    // CMN
+    case 0xC: r = a | b; if (set) SetNZC(r, shifter_carry); break;                      // ORR
+    case 0xD: r = b; if (set) SetNZC(r, shifter_carry); break;                          // MOV
+    case 0xE: r = a & ~b; if (set) SetNZC(r, shifter_carry); break;                     // BIC
+    default: r = ~b; if (set) SetNZC(r, shifter_carry); break;                          // MVN
+  }
+  if (!write) {
+    // TST, TEQ, CMP and CMN with Rd = R15 outside User mode copy the SPSR into the CPSR
+    // without a jump (arm.gba 234, 235).
+    if (rd == 15 && s.ModeIndex != GBA_MODEINDEX_USER) {
+      s.CPSR = s.SPSR;
+      GBA_CPUChangeMode(s.CPSR & GBA_CPSR_MODE);
+    }
+    return F();
+  }
+  if (rd != 15) {
+    s.R[rd] = r;
+    return F();
+  }
+  // A write of the program counter; with S outside User mode it is an exception
+  // return that restores the CPSR from the SPSR.
+  if (set && s.ModeIndex != GBA_MODEINDEX_USER) {
+    uint32_t mode_before = s.CPSR & GBA_CPSR_MODE;
+    s.CPSR = s.SPSR;
+    GBA_CPUChangeMode(s.CPSR & GBA_CPSR_MODE);
+    BiosExceptionReturn(mode_before, r);
+  }
+  uint32_t t = (s.CPSR & GBA_CPSR_T) ? JumpThumb(r) : JumpArm(r);
+  return GBA_FetchCost32(GBA_Region(t), GBA_SequentialFetch) + N32(t) + S32(t);
+}
+
+static int ArmDataProcImmShift(uint32_t op) {
+  bool c = CarryFlag();
+  uint32_t b = ShiftByImmediate((op >> 5) & 3, Reg(op & 15, 8), (op >> 7) & 31, c);
+  return DataProcessing(op, Reg((op >> 16) & 15, 8), b, c);
+}
+
+static int ArmDataProcRegShift(uint32_t op) {
+  bool c = CarryFlag();
+  uint32_t amount = Cpu().R[(op >> 8) & 15] & 0xFF;  // Rs = R15 reads the address itself
+  uint32_t b = ShiftByRegister((op >> 5) & 3, Reg(op & 15, 12), amount, c);
+  return DataProcessing(op, Reg((op >> 16) & 15, 12), b, c);
+}
+
+static int ArmDataProcImm(uint32_t op) {
+  uint32_t rotate = ((op >> 8) & 15) * 2;
+  uint32_t b = Ror32(op & 0xFF, rotate);
+  bool c = rotate ? (b >> 31) != 0 : CarryFlag();
+  return DataProcessing(op, Reg((op >> 16) & 15, 8), b, c);
+}
+
+// ----------------------------------------------------------------------------------
+// PSR transfers
+
+static inline bool UserOrSystem() {
+  int m = Cpu().ModeIndex;
+  return m == GBA_MODEINDEX_USER || m == GBA_MODEINDEX_SYSTEM;
+}
+
+static uint32_t FieldMask(uint32_t op) {
+  uint32_t mask = 0;
+  if (op & (1u << 16)) mask |= 0x000000FFu;
+  if (op & (1u << 17)) mask |= 0x0000FF00u;
+  if (op & (1u << 18)) mask |= 0x00FF0000u;
+  if (op & (1u << 19)) mask |= 0xFF000000u;
+  return mask;
+}
+
+static int ArmMrsCpsr(uint32_t op) {
+  uint32_t rd = (op >> 12) & 15;
+  if (rd != 15) Cpu().R[rd] = Cpu().CPSR;
+  return F();
+}
+
+static int ArmMrsSpsr(uint32_t op) {
+  GBA_CPURegisters& s = Cpu();
+  if (UserOrSystem()) {
+    Debug_DebugMsg("mrs Rd,spsr -- in user/system mode.\npc = 0x%08X", s.R[15]);
+    GBA_CPUExitRequest = true;
+    return F();
+  }
+  uint32_t rd = (op >> 12) & 15;
+  if (rd != 15) s.R[rd] = s.SPSR;
+  return F();
+}
+
+static int MsrCpsr(uint32_t op, uint32_t value) {
+  GBA_CPURegisters& s = Cpu();
+  if (s.ModeIndex == GBA_MODEINDEX_USER) {
+    if (op & (1u << 19)) s.CPSR = (s.CPSR & 0x00FFFFFFu) | (value & 0xFF000000u);
+    return F();
+  }
+  uint32_t mask = FieldMask(op);
+  s.CPSR = (s.CPSR & ~mask) | (value & mask);
+  if (op & (1u << 16)) GBA_CPUChangeMode(s.CPSR & GBA_CPSR_MODE);
+  GBA_CPUExitRequest = true;  // a change of the I bit must reach the run loop at once
+  return F();
+}
+
+static int MsrSpsr(uint32_t op, uint32_t value, bool immediate) {
+  GBA_CPURegisters& s = Cpu();
+  if (UserOrSystem()) {
+    if (immediate)
+      Debug_DebugMsg("msr spsr,Inm -- in user/system mode.\npc = 0x%08X", s.R[15]);
+    else
+      Debug_DebugMsg("msr spsr,Rm -- in user/system mode.\npc = 0x%08X", s.R[15]);
+    GBA_CPUExitRequest = true;
+    return 1;
+  }
+  uint32_t mask = FieldMask(op);
+  s.SPSR = (s.SPSR & ~mask) | (value & mask);
+  return F();
+}
+
+static inline uint32_t MsrImmediate(uint32_t op) { return Ror32(op & 0xFF, ((op >> 8) & 15) * 2); }
+static int ArmMsrCpsrReg(uint32_t op) { return MsrCpsr(op, Cpu().R[op & 15]); }
+static int ArmMsrSpsrReg(uint32_t op) { return MsrSpsr(op, Cpu().R[op & 15], false); }
+static int ArmMsrCpsrImm(uint32_t op) { return MsrCpsr(op, MsrImmediate(op)); }
+static int ArmMsrSpsrImm(uint32_t op) { return MsrSpsr(op, MsrImmediate(op), true); }
+
+// ----------------------------------------------------------------------------------
+// Multiplies and swaps
+
+static int ArmMultiply(uint32_t op) {
+  GBA_CPURegisters& s = Cpu();
+  uint32_t rd = (op >> 16) & 15, rn = (op >> 12) & 15, rs = (op >> 8) & 15, rm = op & 15;
+  bool accumulate = (op >> 21) & 1;
+  int m = MultiplyCycles(s.R[rs], true);
+  uint32_t r = s.R[rm] * s.R[rs];
+  if (accumulate) r += s.R[rn];
+  s.R[rd] = r;
+  if (op & (1u << 20)) SetNZ(r);
+  return F() + m + (accumulate ? 1 : 0);
+}
+
+static int ArmMultiplyLong(uint32_t op) {
+  GBA_CPURegisters& s = Cpu();
+  uint32_t hi = (op >> 16) & 15, lo = (op >> 12) & 15, rs = (op >> 8) & 15, rm = op & 15;
+  bool is_signed = (op >> 22) & 1, accumulate = (op >> 21) & 1;
+  int m = MultiplyCycles(s.R[rs], is_signed);
+  uint64_t r = is_signed ? (uint64_t)((int64_t)(int32_t)s.R[rm] * (int64_t)(int32_t)s.R[rs])
+                         : (uint64_t)s.R[rm] * s.R[rs];
+  if (accumulate) r += ((uint64_t)s.R[hi] << 32) | s.R[lo];
+  s.R[hi] = (uint32_t)(r >> 32);
+  s.R[lo] = (uint32_t)r;
+  if (op & (1u << 20)) {
+    uint32_t& p = s.CPSR;
+    p = (p & ~(GBA_CPSR_N | GBA_CPSR_Z)) | ((r >> 32) & GBA_CPSR_N) | (r == 0 ? GBA_CPSR_Z : 0);
+  }
+  return F() + m + (accumulate ? 2 : 1);
+}
+
+static int ArmStall(uint32_t) {
+  Cpu().R[15] -= 4;  // stays on the instruction
+  return GBA_STALL_CLOCKS;
+}
+
+static int ArmSwap(uint32_t op) {
+  if (op & 0xF00) return ArmStall(op);
+  GBA_CPURegisters& s = Cpu();
+  uint32_t address = s.R[(op >> 16) & 15];
+  bool byte = (op >> 22) & 1;
+  uint32_t source = s.R[op & 15];
+  uint32_t value;
+  if (byte) {
+    value = GBA_MemRead8(address);
+    GBA_MemWrite8(address, (uint8_t)source);
+  } else {
+    value = GBA_MemRead32(address);
+    GBA_MemWrite32(address, source);
+  }
+  s.R[(op >> 12) & 15] = value;
+  return F() + 2 * (byte ? N16(address) : N32(address)) + 1;
+}
+
+// ----------------------------------------------------------------------------------
+// Loads and stores. The access comes first and the base write-back after it; a load
+// into the base keeps the loaded value (arm.gba 360, 361, 410, 411).
+
+static int LoadIntoPc(uint32_t value) {
+  JumpArm(value);
+  return N32(value) + S32(value);
+}
+
+static int ArmHalfwordTransfer(uint32_t op) {
+  GBA_CPURegisters& s = Cpu();
+  const bool pre = (op >> 24) & 1, up = (op >> 23) & 1, load = (op >> 20) & 1;
+  const bool writeback = !pre || ((op >> 21) & 1);
+  const uint32_t rn = (op >> 16) & 15, rd = (op >> 12) & 15;
+  const uint32_t offset = ((op >> 22) & 1) ? (((op >> 4) & 0xF0) | (op & 0xF)) : s.R[op & 15];
+  const uint32_t base = Reg(rn, 8);
+  const uint32_t moved = up ? base + offset : base - offset;
+  const uint32_t address = pre ? moved : base;
+  if (!load) {  // STRH
+    GBA_MemWrite16(address, (uint16_t)Reg(rd, 12));
+    if (writeback) s.R[rn] = moved;
+    return N32(s.R[15]) + N16(address);
+  }
+  uint32_t value;
+  switch ((op >> 5) & 3) {
+    case 1:  // LDRH: an odd address gives the halfword rotated by 8
+      value = GBA_MemRead16(address & ~1u);
+      if (address & 1) value = Ror32(value, 8);
+      break;
+    case 2:  // LDRSB
+      value = (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address);
+      break;
+    default:  // LDRSH: an odd address gives the byte, sign-extended
+      value = (address & 1) ? (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address)
+                            : (uint32_t)(int32_t)(int16_t)GBA_MemRead16(address);
+      break;
+  }
+  if (writeback) s.R[rn] = moved;
+  int clocks = F() + N32(address) + 1;
+  if (rd == 15) return clocks + LoadIntoPc(value);
+  s.R[rd] = value;
+  return clocks;
+}
+
+static int SingleTransfer(uint32_t op, uint32_t offset) {
+  GBA_CPURegisters& s = Cpu();
+  const bool pre = (op >> 24) & 1, up = (op >> 23) & 1, byte = (op >> 22) & 1, load = (op >> 20) & 1;
+  const bool writeback = !pre || ((op >> 21) & 1);
+  const uint32_t rn = (op >> 16) & 15, rd = (op >> 12) & 15;
+  const uint32_t base = Reg(rn, 8);
+  const uint32_t moved = up ? base + offset : base - offset;
+  const uint32_t address = pre ? moved : base;
+  if (!load) {
+    uint32_t value = Reg(rd, 12);
+    if (byte)
+      GBA_MemWrite8(address, (uint8_t)value);
+    else
+      GBA_MemWrite32(address, value);
+    if (writeback) s.R[rn] = moved;
+    return 2 * (byte ? N16(address) : N32(address));
+  }
+  uint32_t value = byte ? GBA_MemRead8(address) : GBA_MemRead32(address);
+  if (writeback) s.R[rn] = moved;
+  int clocks = F() + (byte ? N16(address) : N32(address)) + 1;
+  if (rd == 15) return clocks + LoadIntoPc(value);
+  s.R[rd] = value;
+  return clocks;
+}
+
+static int ArmSingleImm(uint32_t op) { return SingleTransfer(op, op & 0xFFF); }
+
+// The register offset uses the data-processing shifter, so an amount of 0 means
+// LSR #32, ASR #32 and RRX (arm.gba 362).
+static int ArmSingleReg(uint32_t op) {
+  bool c = CarryFlag();
+  uint32_t offset = ShiftByImmediate((op >> 5) & 3, Cpu().R[op & 15], (op >> 7) & 31, c);
+  return SingleTransfer(op, offset);
+}
+
+// LDM and STM. With the base in the list, LDM never writes back and STM stores the old
+// base only when it is the lowest register of the list (arm.gba 516, 518). An empty list
+// transfers R15 and moves the base by 0x40 (arm.gba 513, 515).
+static int ArmBlockTransfer(uint32_t op) {
+  GBA_CPURegisters& s = Cpu();
+  const bool pre = (op >> 24) & 1, up = (op >> 23) & 1, psr = (op >> 22) & 1;
+  const bool writeback = (op >> 21) & 1, load = (op >> 20) & 1;
+  const uint32_t rn = (op >> 16) & 15;
+  uint32_t list = op & 0xFFFF;
+  const uint32_t base = s.R[rn];
+  int n = std::popcount(list);
+  uint32_t span = n ? 4u * n : 0x40u;
+  if (!n) {
+    list = 0x8000;
+    n = 1;
+  }
+  const uint32_t moved = up ? base + span : base - span;
+  uint32_t address = up ? (pre ? base + 4 : base) : (pre ? base - span : base - span + 4);
+  const uint32_t end = up ? moved : base;
+  const bool user_bank = psr && !(load && (list & 0x8000));
+  const uint32_t mode_before = s.CPSR & GBA_CPSR_MODE;
+  const uint32_t code = s.R[15];
+
+  if (!load) {
+    if (user_bank) GBA_CPUChangeMode(GBA_MODE_USER);
+    bool first = true;
+    for (uint32_t i = 0; i < 16; i++) {
+      if (!(list & (1u << i))) continue;
+      uint32_t value = i == 15 ? code + 12 : s.R[i];
+      if (i == rn && writeback && !first) value = moved;
+      GBA_MemWrite32(address & ~3u, value);
+      address += 4;
+      first = false;
+    }
+    if (user_bank) GBA_CPUChangeMode(mode_before);
+    if (writeback) s.R[rn] = moved;
+    return N32(code) + N32(end) + (n - 1) * S32(end);
+  }
+
+  if (user_bank) GBA_CPUChangeMode(GBA_MODE_USER);
+  uint32_t pc_value = 0;
+  for (uint32_t i = 0; i < 16; i++) {
+    if (!(list & (1u << i))) continue;
+    uint32_t value = GBA_MemRead32(address & ~3u);
+    if (i == 15)
+      pc_value = value;
+    else
+      s.R[i] = value;
+    address += 4;
+  }
+  if (user_bank) GBA_CPUChangeMode(mode_before);
+  if (writeback && !(list & (1u << rn))) s.R[rn] = moved;
+  int clocks = N32(end) + (n - 1) * S32(end) + 1;
+  if (list & 0x8000) {
+    if (psr) {
+      s.CPSR = s.SPSR;
+      GBA_CPUChangeMode(s.CPSR & GBA_CPSR_MODE);
+      BiosExceptionReturn(mode_before, pc_value);
+    }
+    if (psr && (s.CPSR & GBA_CPSR_T))
+      JumpThumb(pc_value);
+    else
+      JumpArm(pc_value);
+    clocks += N32(pc_value) + S32(pc_value);
+  }
+  return clocks;
+}
+
+// ----------------------------------------------------------------------------------
+// Branches
+
+static inline uint32_t BranchTarget(uint32_t op) {
+  return Cpu().R[15] + 8 + ((uint32_t)((int32_t)(op << 8) >> 6));
+}
+
+static int ArmBranch(uint32_t op) {
+  GBA_CPURegisters& s = Cpu();
+  uint32_t target = BranchTarget(op);
+  if (target == s.R[15]) GBA_CPUIdleLoop = true;
+  uint32_t t = JumpArm(target);
+  return F() + N32(t) + S32(t);
+}
+
+static int ArmBranchLink(uint32_t op) {
+  GBA_CPURegisters& s = Cpu();
+  uint32_t target = BranchTarget(op);
+  s.R[14] = s.R[15] + 4;
+  uint32_t t = JumpArm(target);
+  return F() + N32(t) + S32(t);
+}
+
+static int ArmBranchExchange(uint32_t op) {
+  if ((op & 0x000FFF00u) != 0x000FFF00u) return ArmStall(op);
+  uint32_t value = Reg(op & 15, 8);
+  int fetch = F();
+  if (value & 1) {
+    JumpThumb(value);
+    return 2 * fetch + N32(value & ~1u);
+  }
+  uint32_t t = JumpArm(value);
+  return 2 * fetch + N32(t);
+}
+
+// ----------------------------------------------------------------------------------
+// Exceptions, software interrupts, coprocessor 14
+
+static int ArmUndefined(uint32_t) {
+  GBA_CPURegisters& s = Cpu();
+  Debug_DebugMsg("Undefined instruction.\r\nARM: [0x%08X]=0x%08X", s.R[15], GBA_MemRead32(s.R[15]));
+  int clocks = F() + GBA_Cost32N(0) + GBA_Cost32S(0) + 1;
+  s.R[15] += 4;
+  GBA_CPUEnterException(GBA_EXCEPTION_UNDEFINED_ARM);
+  s.R[15] -= 4;
+  GBA_CPUExitRequest = true;
+  return clocks;
+}
+
+static int ArmSoftwareInterrupt(uint32_t op) {
+  GBA_CPURegisters& s = Cpu();
+  int number = (op >> 16) & 0xFF;
+  if (GBA_BiosPresent || number == 4 || number == 5) {
+    // Without a BIOS image the built-in program serves only the interrupt waits;
+    // VBlankIntrWait is IntrWait with R0 = R1 = 1.
+    if (!GBA_BiosPresent && number == 5) s.R[0] = s.R[1] = 1;
+    int clocks = F() + GBA_Cost32N(0) + GBA_Cost32S(0);
+    s.R[15] += 4;
+    GBA_CPUEnterException(GBA_EXCEPTION_SWI_ARM);
+    s.R[15] -= 4;
+    return clocks;
+  }
+  GBA_SWI(number);
+  return GBA_SWI_HLE_CLOCKS;
+}
+
+static int ArmCoprocessorRegister(uint32_t op) {
+  if (((op >> 8) & 15) != 14) return ArmUndefined(op);
+  GBA_CPURegisters& s = Cpu();
+  Debug_DebugMsg("CP14 ICEbreaker used!");
+  GBA_CPUExitRequest = true;
+  if (!((op >> 20) & 1)) return F() + 1;  // MCR
+  uint32_t value = GBA_MemRead32(s.R[15] + 8);
+  uint32_t rd = (op >> 12) & 15;
+  if (rd == 15)
+    s.CPSR = (s.CPSR & 0x0FFFFFFFu) | (value & 0xF0000000u);
+  else
+    s.R[rd] = value;
+  return F() + 2;
+}
+
+// ----------------------------------------------------------------------------------
+// Decoding: index = opcode bits 20-27 (high 8) and bits 4-7 (low 4).
+
+static constexpr ArmHandler DecodeArm(uint32_t index) {
+  const uint32_t high = index >> 4, low = index & 15;
+  const uint32_t slot = high & 0x1F;  // bits 20-24
+  const bool bit4 = low & 1, bit7 = low & 8;
+  switch (high >> 5) {  // bits 25-27
+    case 0:
+      if (!bit4) {
+        switch (slot) {
+          case 0x10: return ArmMrsCpsr;
+          case 0x12: return ArmMsrCpsrReg;
+          case 0x14: return ArmMrsSpsr;
+          case 0x16: return ArmMsrSpsrReg;
+          default: return ArmDataProcImmShift;
+        }
+      }
+      if (!bit7) {
+        if (slot == 0x12) return low == 1 ? ArmBranchExchange : ArmStall;
+        if (slot == 0x10 || slot == 0x14 || slot == 0x16) return ArmStall;
+        return ArmDataProcRegShift;
+      }
+      switch ((low >> 1) & 3) {  // bits 5-6
+        case 0:
+          if (slot <= 0x03) return ArmMultiply;  // MUL, MLA
+          if (slot <= 0x07) return ArmStall;
+          if (slot <= 0x0F) return ArmMultiplyLong;  // UMULL, UMLAL, SMULL, SMLAL
+          if (slot == 0x10 || slot == 0x14) return ArmSwap;
+          return ArmStall;
+        case 1:
+          return ArmHalfwordTransfer;  // STRH, LDRH
+        default:
+          return (slot & 1) ? ArmHalfwordTransfer : ArmStall;  // LDRSB, LDRSH
+      }
+    case 1:
+      switch (slot) {
+        case 0x12: return ArmMsrCpsrImm;
+        case 0x16: return ArmMsrSpsrImm;
+        case 0x10:
+        case 0x14: return ArmUndefined;
+        default: return ArmDataProcImm;
+      }
+    case 2: return ArmSingleImm;
+    case 3: return bit4 ? ArmUndefined : ArmSingleReg;
+    case 4: return ArmBlockTransfer;
+    case 5: return (slot & 0x10) ? ArmBranchLink : ArmBranch;
+    case 6: return ArmUndefined;
+    default:
+      if (slot & 0x10) return ArmSoftwareInterrupt;
+      return bit4 ? ArmCoprocessorRegister : ArmUndefined;
+  }
+}
+
+static constexpr std::array<ArmHandler, 4096> BuildArmTable() {
+  std::array<ArmHandler, 4096> table{};
+  for (uint32_t i = 0; i < 4096; i++) table[i] = DecodeArm(i);
+  return table;
+}
+static constexpr std::array<ArmHandler, 4096> kArmTable = BuildArmTable();
+
+int GBA_ARMExecute(int clocks) {
+  GBA_CPURegisters& s = Cpu();
+  Leave = false;
+  while (clocks > 0) {
+    if (GBA_CPUExitRequest) {
+      GBA_CPUExitRequest = false;
+      return clocks;
+    }
+    const uint32_t pc = s.R[15];
+    GBA_SequentialFetch = pc == s.GBA_PreviousPC + 4;
+    s.GBA_PreviousPC = pc;
+    CodeRegion = GBA_Region(pc);
+    const uint32_t op = GBA_MemPeek32(pc);
+    if (pc < GBA_BIOS_SIZE) GBA_BiosLastOpcode = GBA_MemPeek32(pc + 8);
+    if (ConditionPassed(op >> 28))
+      clocks -= kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op);
+    else
+      clocks -= F();
+    s.R[15] += 4;
+    if (Leave) return clocks;
+  }
+  return clocks;
+}

@@ -1,0 +1,151 @@
+// ARM7TDMI core state: banked registers, mode switches, exception entry, power-on,
+// and the one loop that runs the ARM and Thumb interpreters in turn.
+#include "gba/cpu.h"
+
+#include <cstring>
+
+#include "gba/cpu_alu.h"
+#include "shell/config.h"
+#include "shell/console.h"
+
+GBA_CPURegisters GBA_CPUState;
+bool GBA_CPUExitRequest;
+int GBA_HaltState;
+bool GBA_SequentialFetch;
+bool GBA_CPUSwitchedState;
+bool GBA_CPUIdleLoop;
+
+const uint32_t GBA_ModeNumbers[7] = {GBA_MODE_USER,  GBA_MODE_FIQ,       GBA_MODE_IRQ,   GBA_MODE_SUPERVISOR,
+                                     GBA_MODE_ABORT, GBA_MODE_UNDEFINED, GBA_MODE_SYSTEM};
+
+static int ModeIndexOf(uint32_t mode) {
+  for (int i = 0; i < 7; i++)
+    if (GBA_ModeNumbers[i] == mode) return i;
+  return -1;
+}
+
+// R13, R14, SPSR bank of IRQ, Supervisor, Abort and Undefined mode.
+static uint32_t* SmallBank(int index) {
+  GBA_CPURegisters& s = GBA_CPUState;
+  switch (index) {
+    case GBA_MODEINDEX_IRQ: return s.IRQBank;
+    case GBA_MODEINDEX_SUPERVISOR: return s.SVCBank;
+    case GBA_MODEINDEX_ABORT: return s.ABTBank;
+    case GBA_MODEINDEX_UNDEFINED: return s.UNDBank;
+    default: return nullptr;
+  }
+}
+
+void GBA_CPUChangeMode(uint32_t mode) {
+  GBA_CPURegisters& s = GBA_CPUState;
+  if (mode == GBA_ModeNumbers[s.ModeIndex]) return;
+  int next = ModeIndexOf(mode);
+  if (next < 0) {
+    Debug_DebugMsg("Trying to change to CPU mode 0x%02X (invalid).", mode);
+    GBA_CPUExitRequest = true;
+    return;
+  }
+  // Save the live registers of the current mode.
+  switch (s.ModeIndex) {
+    case GBA_MODEINDEX_USER:
+    case GBA_MODEINDEX_SYSTEM:
+      memcpy(s.UserBank, &s.R[8], 7 * sizeof(uint32_t));
+      break;
+    case GBA_MODEINDEX_FIQ:
+      memcpy(s.FIQBank, &s.R[8], 7 * sizeof(uint32_t));
+      s.FIQBank[7] = s.SPSR;
+      break;
+    default: {
+      uint32_t* bank = SmallBank(s.ModeIndex);
+      memcpy(s.UserBank, &s.R[8], 5 * sizeof(uint32_t));
+      bank[0] = s.R[13];
+      bank[1] = s.R[14];
+      bank[2] = s.SPSR;
+      break;
+    }
+  }
+  s.ModeIndex = next;
+  // Load the new mode's registers.
+  switch (next) {
+    case GBA_MODEINDEX_USER:
+    case GBA_MODEINDEX_SYSTEM:
+      memcpy(&s.R[8], s.UserBank, 7 * sizeof(uint32_t));
+      break;
+    case GBA_MODEINDEX_FIQ:
+      memcpy(&s.R[8], s.FIQBank, 7 * sizeof(uint32_t));
+      s.SPSR = s.FIQBank[7];
+      break;
+    default: {
+      const uint32_t* bank = SmallBank(next);
+      memcpy(&s.R[8], s.UserBank, 5 * sizeof(uint32_t));
+      s.R[13] = bank[0];
+      s.R[14] = bank[1];
+      s.SPSR = bank[2];
+      break;
+    }
+  }
+}
+
+void GBA_CPUEnterException(GBA_Exception kind) {
+  GBA_CPURegisters& s = GBA_CPUState;
+  uint32_t mode, vector, link = s.R[15];
+  switch (kind) {
+    case GBA_EXCEPTION_IRQ:
+      mode = GBA_MODE_IRQ;
+      vector = 0x18;
+      link += 4;  // the handler returns with SUBS PC, R14, #4
+      break;
+    case GBA_EXCEPTION_SWI_ARM:
+    case GBA_EXCEPTION_SWI_THUMB:
+      mode = GBA_MODE_SUPERVISOR;
+      vector = 0x08;
+      break;
+    default:
+      mode = GBA_MODE_UNDEFINED;
+      vector = 0x04;
+      break;
+  }
+  uint32_t old = s.CPSR;
+  GBA_CPUChangeMode(mode);
+  s.SPSR = old;
+  s.R[14] = link;
+  s.CPSR = (old & ~0xBFu) | GBA_CPSR_I | mode;
+  s.ThumbState = 0;
+  s.R[15] = vector;
+}
+
+void GBA_CPUInit() {
+  GBA_CPURegisters& s = GBA_CPUState;
+  memset(&s, 0, sizeof(s));
+  s.R[13] = 0x03007F00;
+  s.UserBank[5] = 0x03007F00;
+  s.SVCBank[0] = 0x03007FE0;
+  s.IRQBank[0] = 0x03007FA0;
+  if (Config.load_boot_rom) {
+    s.CPSR = 0xD3;  // Supervisor, IRQ and FIQ disabled: the BIOS runs first
+    s.ModeIndex = GBA_MODEINDEX_SUPERVISOR;
+    s.R[14] = 0x08000000;
+    s.R[15] = 0x00000000;
+  } else {
+    s.CPSR = GBA_MODE_SYSTEM;
+    s.ModeIndex = GBA_MODEINDEX_SYSTEM;
+    s.R[14] = 0x08000000;
+    s.R[15] = 0x08000000;
+  }
+  GBA_IOReg(GBA_IO_IME) = 0;
+  GBA_CPUExitRequest = false;
+  GBA_HaltState = GBA_HALT_RUNNING;
+  GBA_CPUSwitchedState = false;
+  GBA_CPUIdleLoop = false;
+}
+
+// One loop switches between the interpreters, so a program that keeps changing
+// instruction sets never nests one interpreter inside the other.
+int GBA_Execute(int clocks) {
+  if (GBA_HaltState != GBA_HALT_RUNNING) return 0;
+  for (;;) {
+    GBA_CPUSwitchedState = false;
+    clocks = GBA_CPUState.ThumbState ? GBA_ThumbExecute(clocks) : GBA_ARMExecute(clocks);
+    if (!GBA_CPUSwitchedState) return clocks;
+  }
+}

@@ -1,0 +1,151 @@
+// Helpers shared by the ARM and Thumb interpreters (not for the devices): condition
+// codes, the barrel shifter, the flag-setting adds and subtracts, multiplier timing.
+#pragma once
+#include <cstdint>
+
+#include "gba/cpu.h"
+
+// Bit n of kConditionTable[cond] says whether the condition holds for NZCV = n.
+static constexpr uint16_t BuildCondition(int cond) {
+  uint16_t mask = 0;
+  for (int f = 0; f < 16; f++) {
+    bool n = f & 8, z = f & 4, c = f & 2, v = f & 1, ok = false;
+    switch (cond) {
+      case 0x0: ok = z; break;
+      case 0x1: ok = !z; break;
+      case 0x2: ok = c; break;
+      case 0x3: ok = !c; break;
+      case 0x4: ok = n; break;
+      case 0x5: ok = !n; break;
+      case 0x6: ok = v; break;
+      case 0x7: ok = !v; break;
+      case 0x8: ok = c && !z; break;
+      case 0x9: ok = !c || z; break;
+      case 0xA: ok = n == v; break;
+      case 0xB: ok = n != v; break;
+      case 0xC: ok = !z && n == v; break;
+      case 0xD: ok = z || n != v; break;
+      case 0xE: ok = true; break;
+      default: ok = false; break;  // 0xF never executes
+    }
+    if (ok) mask |= (uint16_t)(1u << f);
+  }
+  return mask;
+}
+static constexpr uint16_t kConditionTable[16] = {
+    BuildCondition(0x0), BuildCondition(0x1), BuildCondition(0x2), BuildCondition(0x3),
+    BuildCondition(0x4), BuildCondition(0x5), BuildCondition(0x6), BuildCondition(0x7),
+    BuildCondition(0x8), BuildCondition(0x9), BuildCondition(0xA), BuildCondition(0xB),
+    BuildCondition(0xC), BuildCondition(0xD), BuildCondition(0xE), BuildCondition(0xF)};
+
+static inline bool ConditionPassed(uint32_t cond) {
+  return (kConditionTable[cond] >> (GBA_CPUState.CPSR >> 28)) & 1;
+}
+
+static inline uint32_t Ror32(uint32_t v, unsigned n) {
+  n &= 31;
+  return n ? (v >> n) | (v << (32 - n)) : v;
+}
+
+static inline bool CarryFlag() { return (GBA_CPUState.CPSR & GBA_CPSR_C) != 0; }
+
+static inline void SetNZ(uint32_t r) {
+  uint32_t& p = GBA_CPUState.CPSR;
+  p = (p & ~(GBA_CPSR_N | GBA_CPSR_Z)) | (r & GBA_CPSR_N) | (r == 0 ? GBA_CPSR_Z : 0);
+}
+static inline void SetNZC(uint32_t r, bool c) {
+  uint32_t& p = GBA_CPUState.CPSR;
+  p = (p & ~(GBA_CPSR_N | GBA_CPSR_Z | GBA_CPSR_C)) | (r & GBA_CPSR_N) | (r == 0 ? GBA_CPSR_Z : 0) |
+      (c ? GBA_CPSR_C : 0);
+}
+static inline void SetNZCV(uint32_t r, bool c, bool v) {
+  uint32_t& p = GBA_CPUState.CPSR;
+  p = (p & 0x0FFFFFFFu) | (r & GBA_CPSR_N) | (r == 0 ? GBA_CPSR_Z : 0) | (c ? GBA_CPSR_C : 0) |
+      (v ? GBA_CPSR_V : 0);
+}
+
+// a + b + carry_in, flags set when `s`.
+static inline uint32_t AddWithFlags(uint32_t a, uint32_t b, uint32_t carry_in, bool s) {
+  uint64_t wide = (uint64_t)a + b + carry_in;
+  uint32_t r = (uint32_t)wide;
+  if (s) SetNZCV(r, wide >> 32, (~(a ^ b) & (a ^ r)) >> 31);
+  return r;
+}
+// a - b - (1 - carry_in); C is "no borrow".
+static inline uint32_t SubWithFlags(uint32_t a, uint32_t b, uint32_t carry_in, bool s) {
+  uint64_t wide = (uint64_t)a - b - (1 - carry_in);
+  uint32_t r = (uint32_t)wide;
+  if (s) SetNZCV(r, !(wide >> 32), ((a ^ b) & (a ^ r)) >> 31);
+  return r;
+}
+
+// Shift by a register amount (0-255) with the carry-out; amount 0 leaves both alone.
+static inline uint32_t ShiftByRegister(uint32_t type, uint32_t v, uint32_t amount, bool& carry) {
+  if (amount == 0) return v;
+  switch (type) {
+    case 0:  // LSL
+      if (amount < 32) {
+        carry = (v >> (32 - amount)) & 1;
+        return v << amount;
+      }
+      carry = amount == 32 ? (v & 1) : 0;
+      return 0;
+    case 1:  // LSR
+      if (amount < 32) {
+        carry = (v >> (amount - 1)) & 1;
+        return v >> amount;
+      }
+      carry = amount == 32 ? (v >> 31) : 0;
+      return 0;
+    case 2:  // ASR
+      if (amount < 32) {
+        carry = (v >> (amount - 1)) & 1;
+        return (uint32_t)((int32_t)v >> amount);
+      }
+      carry = v >> 31;
+      return (uint32_t)((int32_t)v >> 31);
+    default:  // ROR; a non-zero multiple of 32 leaves the value and sets C to bit 31
+      amount &= 31;
+      if (amount == 0) {
+        carry = v >> 31;
+        return v;
+      }
+      carry = (v >> (amount - 1)) & 1;
+      return Ror32(v, amount);
+  }
+}
+
+// Shift by a 5-bit immediate: LSR #0 and ASR #0 mean 32, ROR #0 is RRX, LSL #0 is none.
+static inline uint32_t ShiftByImmediate(uint32_t type, uint32_t v, uint32_t amount, bool& carry) {
+  if (amount != 0) return ShiftByRegister(type, v, amount, carry);
+  switch (type) {
+    case 0: return v;
+    case 1: carry = v >> 31; return 0;
+    case 2: carry = v >> 31; return (uint32_t)((int32_t)v >> 31);
+    default: {
+      uint32_t r = (v >> 1) | (carry ? 0x80000000u : 0);
+      carry = v & 1;
+      return r;
+    }
+  }
+}
+
+// Multiplier cycles from the multiplier operand: early termination on the high bytes.
+static inline int MultiplyCycles(uint32_t v, bool complement_negative) {
+  if (complement_negative && (v & 0x80000000u)) v = ~v;
+  if (v < 0x100) return 1;
+  if (v < 0x10000) return 2;
+  if (v < 0x1000000) return 3;
+  return 4;
+}
+
+// Shared with the interpreters: the per-instruction fetch state.
+extern bool GBA_SequentialFetch;
+// True when the last interpreter stopped because the instruction set changed and
+// GBA_Execute should go on in the other one with the remaining budget.
+extern bool GBA_CPUSwitchedState;
+// Set when the CPU executes a branch to itself (how test programs end).
+extern bool GBA_CPUIdleLoop;
+
+int GBA_ARMExecute(int clocks);
+int GBA_ThumbExecute(int clocks);

@@ -1,0 +1,481 @@
+// The Thumb-state interpreter: one 256-entry handler table indexed by opcode bits 8-15,
+// handlers that charge their own clocks from the wait-state tables.
+#include <array>
+#include <bit>
+
+#include "gba/bios.h"
+#include "gba/cartridge.h"
+#include "gba/cpu.h"
+#include "gba/cpu_alu.h"
+#include "shell/console.h"
+
+typedef int (*ThumbHandler)(uint32_t op);  // returns the clocks charged
+
+static uint32_t CodeRegion;  // region of the executing instruction
+static bool Leave;           // return after this instruction
+
+static inline GBA_CPURegisters& Cpu() { return GBA_CPUState; }
+static inline int F16() { return GBA_FetchCost16(CodeRegion, GBA_SequentialFetch); }
+static inline int N32(uint32_t a) { return GBA_Cost32N(GBA_Region(a)); }
+static inline int S32(uint32_t a) { return GBA_Cost32S(GBA_Region(a)); }
+static inline int N16(uint32_t a) { return GBA_Cost16N(GBA_Region(a)); }
+static inline int S16(uint32_t a) { return GBA_Cost16S(GBA_Region(a)); }
+static inline int CodeN16() { return GBA_Cost16N(CodeRegion); }
+
+static inline uint32_t& Low(uint32_t op, int shift) { return Cpu().R[(op >> shift) & 7]; }
+
+// Program counter writes stay halfword-aligned in Thumb state (the loop adds 2).
+static inline uint32_t JumpThumb(uint32_t target) {
+  Cpu().R[15] = (target & ~1u) - 2;
+  return Cpu().R[15];
+}
+
+// ----------------------------------------------------------------------------------
+// Shifts, add and subtract, immediates
+
+static int ThumbShiftImm(uint32_t op) {
+  bool c = CarryFlag();
+  uint32_t r = ShiftByImmediate((op >> 11) & 3, Low(op, 3), (op >> 6) & 31, c);
+  Low(op, 0) = r;
+  SetNZC(r, c);
+  return F16();
+}
+
+static int ThumbAddSub(uint32_t op) {
+  uint32_t a = Low(op, 3);
+  uint32_t b = (op & 0x0400) ? ((op >> 6) & 7) : Cpu().R[(op >> 6) & 7];
+  Low(op, 0) = (op & 0x0200) ? SubWithFlags(a, b, 1, true) : AddWithFlags(a, b, 0, true);
+  return F16();
+}
+
+static int ThumbMovImm(uint32_t op) {
+  uint32_t r = op & 0xFF;
+  Low(op, 8) = r;
+  SetNZ(r);
+  return F16();
+}
+static int ThumbCmpImm(uint32_t op) {
+  SubWithFlags(Low(op, 8), op & 0xFF, 1, true);
+  return F16();
+}
+static int ThumbAddImm(uint32_t op) {
+  uint32_t& rd = Low(op, 8);
+  rd = AddWithFlags(rd, op & 0xFF, 0, true);
+  return F16();
+}
+static int ThumbSubImm(uint32_t op) {
+  uint32_t& rd = Low(op, 8);
+  rd = SubWithFlags(rd, op & 0xFF, 1, true);
+  return F16();
+}
+
+// ----------------------------------------------------------------------------------
+// ALU operations
+
+static int ThumbAlu(uint32_t op) {
+  uint32_t& rd = Low(op, 0);
+  const uint32_t rs = Low(op, 3);
+  bool c = CarryFlag();
+  uint32_t r;
+  switch ((op >> 6) & 15) {
+    case 0x0: rd &= rs; SetNZ(rd); return F16();                                         // AND
+    case 0x1: rd ^= rs; SetNZ(rd); return F16();                                         // EOR
+    case 0x2: rd = ShiftByRegister(0, rd, rs & 0xFF, c); SetNZC(rd, c); return F16() + 1;  // LSL
+    case 0x3: rd = ShiftByRegister(1, rd, rs & 0xFF, c); SetNZC(rd, c); return F16() + 1;  // LSR
+    case 0x4: rd = ShiftByRegister(2, rd, rs & 0xFF, c); SetNZC(rd, c); return F16() + 1;  // ASR
+    case 0x5: rd = AddWithFlags(rd, rs, c, true); return F16();                          // ADC
+    case 0x6: rd = SubWithFlags(rd, rs, c, true); return F16();                          // SBC
+    case 0x7: rd = ShiftByRegister(3, rd, rs & 0xFF, c); SetNZC(rd, c); return F16() + 1;  // ROR
+    case 0x8: r = rd & rs; SetNZ(r); return F16();                                       // TST
+    case 0x9: rd = SubWithFlags(0, rs, 1, true); return F16();                           // NEG
+    case 0xA: SubWithFlags(rd, rs, 1, true); return F16();                               // CMP
+    case 0xB: AddWithFlags(rd, rs, 0, true); return F16();                               // CMN
+    case 0xC: rd |= rs; SetNZ(rd); return F16();                                         // ORR
+    case 0xD: {                                                                          // MUL
+      int m = MultiplyCycles(rd, true);
+      rd *= rs;
+      SetNZ(rd);
+      return F16() + m;
+    }
+    case 0xE: rd &= ~rs; SetNZ(rd); return F16();                                        // BIC
+    default: rd = ~rs; SetNZ(rd); return F16();                                          // MVN
+  }
+}
+
+// ----------------------------------------------------------------------------------
+// High-register operations and BX. H1 = H2 = 0 executes like any other register pair.
+
+static inline uint32_t HighReg(uint32_t n) { return n == 15 ? Cpu().R[15] + 4 : Cpu().R[n]; }
+
+static int ThumbHiAdd(uint32_t op) {
+  uint32_t rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 15;
+  uint32_t r = HighReg(rd) + HighReg(rs);
+  if (rd != 15) {
+    Cpu().R[rd] = r;
+    return F16();
+  }
+  JumpThumb(r);
+  return F16() + N32(r) + S32(r);
+}
+
+static int ThumbHiCmp(uint32_t op) {
+  uint32_t rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 15;
+  SubWithFlags(HighReg(rd), HighReg(rs), 1, true);
+  return F16();
+}
+
+static int ThumbHiMov(uint32_t op) {
+  uint32_t rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 15;
+  uint32_t r = HighReg(rs);
+  if (rd != 15) {
+    Cpu().R[rd] = r;
+    return F16();
+  }
+  JumpThumb(r);
+  return F16() + N32(r) + S32(r);
+}
+
+static int ThumbStall(uint32_t) {
+  Cpu().R[15] -= 2;  // stays on the instruction
+  return GBA_STALL_CLOCKS;
+}
+
+static int ThumbBranchExchange(uint32_t op) {
+  if (op & 0x87) return ThumbStall(op);
+  GBA_CPURegisters& s = Cpu();
+  uint32_t rs = (op >> 3) & 15;
+  uint32_t value = rs == 15 ? (s.R[15] + 4) & ~2u : s.R[rs];
+  int fetch = F16();
+  if (value & 1) {
+    uint32_t t = JumpThumb(value);
+    return fetch + N32(t) + S32(t);
+  }
+  uint32_t target = value & ~3u;
+  s.CPSR &= ~GBA_CPSR_T;
+  s.ThumbState = 0;
+  s.R[15] = target - 2;
+  Leave = true;
+  GBA_CPUSwitchedState = true;
+  return fetch + N32(target) + S32(target);
+}
+
+// ----------------------------------------------------------------------------------
+// Loads and stores
+
+static int ThumbLoadPcRelative(uint32_t op) {
+  uint32_t address = ((Cpu().R[15] + 4) & ~2u) + (op & 0xFF) * 4;
+  Low(op, 8) = GBA_MemRead32(address);
+  return F16() + S32(address) + 1;
+}
+
+static inline uint32_t RegisterOffsetAddress(uint32_t op) { return Low(op, 3) + Cpu().R[(op >> 6) & 7]; }
+
+static int StoreWord(uint32_t address, uint32_t value) {
+  GBA_MemWrite32(address, value);
+  return CodeN16() + N32(address);
+}
+static int StoreHalf(uint32_t address, uint32_t value) {
+  GBA_MemWrite16(address, (uint16_t)value);
+  return CodeN16() + N16(address);
+}
+static int StoreByte(uint32_t address, uint32_t value) {
+  GBA_MemWrite8(address, (uint8_t)value);
+  return CodeN16() + N16(address);
+}
+static int LoadWord(uint32_t& rd, uint32_t address) {
+  rd = GBA_MemRead32(address);
+  return F16() + N32(address) + 1;
+}
+static int LoadHalf(uint32_t& rd, uint32_t address) {
+  uint32_t v = GBA_MemRead16(address & ~1u);
+  rd = (address & 1) ? Ror32(v, 8) : v;
+  return F16() + N16(address) + 1;
+}
+static int LoadByte(uint32_t& rd, uint32_t address) {
+  rd = GBA_MemRead8(address);
+  return F16() + N16(address) + 1;
+}
+static int LoadSignedByte(uint32_t& rd, uint32_t address) {
+  rd = (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address);
+  return F16() + N16(address) + 1;
+}
+static int LoadSignedHalf(uint32_t& rd, uint32_t address) {
+  rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address)
+                     : (uint32_t)(int32_t)(int16_t)GBA_MemRead16(address);
+  return F16() + N16(address) + 1;
+}
+
+static int ThumbStrReg(uint32_t op) { return StoreWord(RegisterOffsetAddress(op), Low(op, 0)); }
+static int ThumbStrhReg(uint32_t op) { return StoreHalf(RegisterOffsetAddress(op), Low(op, 0)); }
+static int ThumbStrbReg(uint32_t op) { return StoreByte(RegisterOffsetAddress(op), Low(op, 0)); }
+static int ThumbLdrsbReg(uint32_t op) { return LoadSignedByte(Low(op, 0), RegisterOffsetAddress(op)); }
+static int ThumbLdrReg(uint32_t op) { return LoadWord(Low(op, 0), RegisterOffsetAddress(op)); }
+static int ThumbLdrhReg(uint32_t op) { return LoadHalf(Low(op, 0), RegisterOffsetAddress(op)); }
+static int ThumbLdrbReg(uint32_t op) { return LoadByte(Low(op, 0), RegisterOffsetAddress(op)); }
+static int ThumbLdrshReg(uint32_t op) { return LoadSignedHalf(Low(op, 0), RegisterOffsetAddress(op)); }
+
+static inline uint32_t Imm5(uint32_t op) { return (op >> 6) & 31; }
+static int ThumbStrImm(uint32_t op) { return StoreWord(Low(op, 3) + Imm5(op) * 4, Low(op, 0)); }
+static int ThumbLdrImm(uint32_t op) { return LoadWord(Low(op, 0), Low(op, 3) + Imm5(op) * 4); }
+static int ThumbStrbImm(uint32_t op) { return StoreByte(Low(op, 3) + Imm5(op), Low(op, 0)); }
+static int ThumbLdrbImm(uint32_t op) { return LoadByte(Low(op, 0), Low(op, 3) + Imm5(op)); }
+static int ThumbStrhImm(uint32_t op) { return StoreHalf(Low(op, 3) + Imm5(op) * 2, Low(op, 0)); }
+static int ThumbLdrhImm(uint32_t op) { return LoadHalf(Low(op, 0), Low(op, 3) + Imm5(op) * 2); }
+static int ThumbStrSp(uint32_t op) { return StoreWord(Cpu().R[13] + (op & 0xFF) * 4, Low(op, 8)); }
+static int ThumbLdrSp(uint32_t op) { return LoadWord(Low(op, 8), Cpu().R[13] + (op & 0xFF) * 4); }
+
+static int ThumbAddPc(uint32_t op) {
+  Low(op, 8) = ((Cpu().R[15] + 4) & ~2u) + (op & 0xFF) * 4;
+  return F16();
+}
+static int ThumbAddSp(uint32_t op) {
+  Low(op, 8) = Cpu().R[13] + (op & 0xFF) * 4;
+  return F16();
+}
+static int ThumbAdjustSp(uint32_t op) {
+  uint32_t offset = (op & 0x7F) * 4;
+  Cpu().R[13] += (op & 0x80) ? -offset : offset;
+  return F16();
+}
+
+// ----------------------------------------------------------------------------------
+// Block transfers. An empty list transfers R15 and moves the base by 0x40 (thumb.gba
+// 227, 229); with the base in the list LDMIA keeps the loaded value and STMIA stores the
+// old base only when it is the lowest register (thumb.gba 230).
+
+static inline uint32_t StoredPc() { return Cpu().R[15] + 6; }
+
+static int ThumbPush(uint32_t op) {
+  GBA_CPURegisters& s = Cpu();
+  uint32_t list = op & 0xFF;
+  bool lr = op & 0x100;
+  int n = std::popcount(list) + (lr ? 1 : 0);
+  int clocks = CodeN16();
+  if (n == 0) {
+    s.R[13] -= 0x40;
+    GBA_MemWrite32(s.R[13] & ~3u, StoredPc());
+    return clocks + N32(s.R[13] + 0x40);
+  }
+  uint32_t end = s.R[13];
+  uint32_t address = s.R[13] - 4 * n;
+  s.R[13] = address;
+  for (int i = 0; i < 8; i++) {
+    if (!(list & (1u << i))) continue;
+    GBA_MemWrite32(address & ~3u, s.R[i]);
+    address += 4;
+  }
+  if (lr) GBA_MemWrite32(address & ~3u, s.R[14]);
+  return clocks + N32(end) + (n - 1) * S32(end);
+}
+
+static int ThumbPop(uint32_t op) {
+  GBA_CPURegisters& s = Cpu();
+  uint32_t list = op & 0xFF;
+  bool pc = op & 0x100;
+  int n = std::popcount(list) + (pc ? 1 : 0);
+  if (n == 0) {
+    uint32_t value = GBA_MemRead32(s.R[13] & ~3u);
+    s.R[13] += 0x40;
+    uint32_t t = JumpThumb(value);
+    return GBA_FetchCost16(GBA_Region(t), GBA_SequentialFetch) + N32(s.R[13]) + N16(t) + S16(t) + 1;
+  }
+  uint32_t address = s.R[13];
+  for (int i = 0; i < 8; i++) {
+    if (!(list & (1u << i))) continue;
+    s.R[i] = GBA_MemRead32(address & ~3u);
+    address += 4;
+  }
+  uint32_t end = address + (pc ? 4 : 0);
+  if (!pc) {
+    s.R[13] = address;
+    return F16() + 1 + N32(end) + (n - 1) * S32(end);
+  }
+  uint32_t value = GBA_MemRead32(address & ~3u);
+  s.R[13] = address + 4;
+  uint32_t t = JumpThumb(value);
+  return GBA_FetchCost16(GBA_Region(t), GBA_SequentialFetch) + N32(end) + (n - 1) * S32(end) + N16(t) + S16(t) + 1;
+}
+
+static int ThumbStmia(uint32_t op) {
+  GBA_CPURegisters& s = Cpu();
+  uint32_t rb = (op >> 8) & 7, list = op & 0xFF;
+  uint32_t base = s.R[rb];
+  int n = std::popcount(list);
+  if (n == 0) {
+    GBA_MemWrite32(base & ~3u, StoredPc());
+    s.R[rb] = base + 0x40;
+    return CodeN16() + N32(base + 0x40);
+  }
+  uint32_t moved = base + 4 * n, address = base;
+  bool first = true;
+  for (uint32_t i = 0; i < 8; i++) {
+    if (!(list & (1u << i))) continue;
+    uint32_t value = (i == rb && !first) ? moved : s.R[i];
+    GBA_MemWrite32(address & ~3u, value);
+    address += 4;
+    first = false;
+  }
+  s.R[rb] = moved;
+  return CodeN16() + N32(moved) + (n - 1) * S32(moved);
+}
+
+static int ThumbLdmia(uint32_t op) {
+  GBA_CPURegisters& s = Cpu();
+  uint32_t rb = (op >> 8) & 7, list = op & 0xFF;
+  uint32_t base = s.R[rb];
+  int n = std::popcount(list);
+  if (n == 0) {
+    uint32_t value = GBA_MemRead32(base & ~3u);
+    s.R[rb] = base + 0x40;
+    uint32_t t = JumpThumb(value);
+    return F16() + 1 + N32(base + 0x40) + N16(t) + S16(t);
+  }
+  uint32_t moved = base + 4 * n, address = base;
+  for (uint32_t i = 0; i < 8; i++) {
+    if (!(list & (1u << i))) continue;
+    s.R[i] = GBA_MemRead32(address & ~3u);
+    address += 4;
+  }
+  if (!(list & (1u << rb))) s.R[rb] = moved;
+  return F16() + 1 + N32(moved) + (n - 1) * S32(moved);
+}
+
+// ----------------------------------------------------------------------------------
+// Branches
+
+static int ThumbBranchConditional(uint32_t op) {
+  if (!ConditionPassed((op >> 8) & 15)) return F16();
+  GBA_CPURegisters& s = Cpu();
+  uint32_t target = s.R[15] + 4 + ((uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1);
+  if (target == s.R[15]) GBA_CPUIdleLoop = true;
+  JumpThumb(target);
+  return F16() + N16(target) + S16(target);
+}
+
+static int ThumbBranch(uint32_t op) {
+  GBA_CPURegisters& s = Cpu();
+  uint32_t target = s.R[15] + 4 + ((uint32_t)((int32_t)(op << 21) >> 20));
+  if (target == s.R[15]) GBA_CPUIdleLoop = true;
+  JumpThumb(target);
+  return F16() + N16(target) + S16(target);
+}
+
+static int ThumbBranchLinkHigh(uint32_t op) {
+  GBA_CPURegisters& s = Cpu();
+  s.R[14] = s.R[15] + 4 + ((uint32_t)((int32_t)(op << 21) >> 9));
+  return F16();
+}
+
+static int ThumbBranchLinkLow(uint32_t op) {
+  GBA_CPURegisters& s = Cpu();
+  uint32_t target = s.R[14] + (op & 0x7FF) * 2;
+  s.R[14] = (s.R[15] + 2) | 1;
+  JumpThumb(target);
+  return F16() + N16(target) + S16(target);
+}
+
+// ----------------------------------------------------------------------------------
+// Exceptions and software interrupts: both return to the run loop at once.
+
+static int ThumbUndefined(uint32_t) {
+  GBA_CPURegisters& s = Cpu();
+  Debug_DebugMsg("Undefined instruction.\r\nTHUMB: [0x%08X]=0x%04X", s.R[15], GBA_MemRead16(s.R[15]));
+  s.R[15] += 2;
+  GBA_CPUEnterException(GBA_EXCEPTION_UNDEFINED_THUMB);
+  s.R[15] -= 2;
+  Leave = true;
+  return GBA_Cost16N(0) + GBA_Cost16S(0) + 1;
+}
+
+static int ThumbSoftwareInterrupt(uint32_t op) {
+  GBA_CPURegisters& s = Cpu();
+  int number = op & 0xFF;
+  Leave = true;
+  if (GBA_BiosPresent || number == 4 || number == 5) {
+    if (!GBA_BiosPresent && number == 5) s.R[0] = s.R[1] = 1;
+    int clocks = F16() + GBA_Cost16N(0) + GBA_Cost16S(0);
+    s.R[15] += 2;
+    GBA_CPUEnterException(GBA_EXCEPTION_SWI_THUMB);
+    s.R[15] -= 2;
+    return clocks;
+  }
+  GBA_SWI(number);
+  // The reset functions continue in ARM state with R15 = target - 4.
+  if (!s.ThumbState) s.R[15] += 2;
+  return GBA_SWI_HLE_CLOCKS;
+}
+
+// ----------------------------------------------------------------------------------
+// Decoding on opcode bits 8-15
+
+static constexpr ThumbHandler DecodeThumb(uint32_t high) {
+  if (high < 0x18) return ThumbShiftImm;  // LSL, LSR, ASR #imm5
+  if (high < 0x20) return ThumbAddSub;    // ADD, SUB register or #imm3
+  if (high < 0x28) return ThumbMovImm;
+  if (high < 0x30) return ThumbCmpImm;
+  if (high < 0x38) return ThumbAddImm;
+  if (high < 0x40) return ThumbSubImm;
+  if (high < 0x44) return ThumbAlu;
+  if (high == 0x44) return ThumbHiAdd;
+  if (high == 0x45) return ThumbHiCmp;
+  if (high == 0x46) return ThumbHiMov;
+  if (high == 0x47) return ThumbBranchExchange;
+  if (high < 0x50) return ThumbLoadPcRelative;
+  if (high < 0x60) {
+    constexpr ThumbHandler by_op[8] = {ThumbStrReg, ThumbStrhReg, ThumbStrbReg, ThumbLdrsbReg,
+                                       ThumbLdrReg, ThumbLdrhReg, ThumbLdrbReg, ThumbLdrshReg};
+    return by_op[(high >> 1) & 7];
+  }
+  if (high < 0x68) return ThumbStrImm;
+  if (high < 0x70) return ThumbLdrImm;
+  if (high < 0x78) return ThumbStrbImm;
+  if (high < 0x80) return ThumbLdrbImm;
+  if (high < 0x88) return ThumbStrhImm;
+  if (high < 0x90) return ThumbLdrhImm;
+  if (high < 0x98) return ThumbStrSp;
+  if (high < 0xA0) return ThumbLdrSp;
+  if (high < 0xA8) return ThumbAddPc;
+  if (high < 0xB0) return ThumbAddSp;
+  if (high == 0xB0) return ThumbAdjustSp;
+  if (high == 0xB4 || high == 0xB5) return ThumbPush;
+  if (high == 0xBC || high == 0xBD) return ThumbPop;
+  if (high == 0xBE) return ThumbStall;
+  if (high < 0xC0) return ThumbUndefined;
+  if (high < 0xC8) return ThumbStmia;
+  if (high < 0xD0) return ThumbLdmia;
+  if (high < 0xDE) return ThumbBranchConditional;
+  if (high == 0xDE) return ThumbUndefined;
+  if (high == 0xDF) return ThumbSoftwareInterrupt;
+  if (high < 0xE8) return ThumbBranch;
+  if (high < 0xF0) return ThumbStall;
+  if (high < 0xF8) return ThumbBranchLinkHigh;
+  return ThumbBranchLinkLow;
+}
+
+static constexpr std::array<ThumbHandler, 256> BuildThumbTable() {
+  std::array<ThumbHandler, 256> table{};
+  for (uint32_t i = 0; i < 256; i++) table[i] = DecodeThumb(i);
+  return table;
+}
+static constexpr std::array<ThumbHandler, 256> kThumbTable = BuildThumbTable();
+
+int GBA_ThumbExecute(int clocks) {
+  GBA_CPURegisters& s = Cpu();
+  Leave = false;
+  while (clocks > 0) {
+    if (GBA_CPUExitRequest) {
+      GBA_CPUExitRequest = false;
+      return clocks;
+    }
+    const uint32_t pc = s.R[15];
+    GBA_SequentialFetch = pc == s.GBA_PreviousPC + 2;
+    s.GBA_PreviousPC = pc;
+    CodeRegion = GBA_Region(pc);
+    const uint32_t op = GBA_MemPeek16(pc);
+    if (pc < GBA_BIOS_SIZE) GBA_BiosLastOpcode = GBA_MemPeek32((pc + 4) & ~3u);
+    clocks -= kThumbTable[op >> 8](op);
+    s.R[15] += 2;
+    if (Leave) return clocks;
+  }
+  return clocks;
+}
