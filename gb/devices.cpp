@@ -8,6 +8,7 @@
 #include "gb/gb.h"
 #include "gb/lcd.h"
 #include "gb/memory.h"
+#include "gb/printer.h"
 #include "gb/sound.h"
 #include "shell/common.h"
 #include "shell/config.h"
@@ -28,12 +29,7 @@ void GB_DevicesInit() {
 // ---------------------------------------------------------------------------
 // Clock advance and catch-up
 
-void GB_ClocksAdvance(int clocks) {
-  GB_LCD.clock_counter += clocks;
-  if (GB_Devices.timer_enabled) GB_Devices.timer_clocks += clocks;
-  GB_Devices.div_clocks += clocks;
-  GB_SoundClocks(clocks);
-
+void GB_ClocksAdvanceEvents(int clocks) {
   uint8_t* io = GB_Memory.io;
   if (GB_Devices.serial_active && (io[GB_IO_SC] & GB_SC_INTERNAL)) {
     GB_Devices.serial_clocks += clocks;
@@ -62,9 +58,7 @@ static int joypad_selected_pressed(uint8_t p1) {
   return (!(p1 & 0x20) && (keys & 0x0F)) || (!(p1 & 0x10) && (keys & 0xF0));
 }
 
-void GB_DevicesUpdate() {
-  GB_LCDUpdate();
-
+void GB_DevicesCatchUp() {
   uint8_t* io = GB_Memory.io;
   while (GB_Devices.div_clocks >= GB_DIV_PERIOD_CLOCKS) {
     GB_Devices.div_clocks -= GB_DIV_PERIOD_CLOCKS;
@@ -143,12 +137,15 @@ static uint8_t none_receive() { return 0xFF; }
 void (*GB_SerialDeviceSend)(uint8_t byte) = none_send;
 uint8_t (*GB_SerialDeviceReceive)() = none_receive;
 
-// The selection point for the link-port device. The printer (gb/printer.cpp) installs
-// its send/receive pair here for SERIAL_DEVICE_GBPRINTER; until it exists the port
-// behaves as if nothing were plugged in.
+// The selection point for the link-port device. The printer is emptied whether it is
+// being plugged in or pulled out, so its packets never outlive a device change.
 void GB_SerialSetDevice(int device) {
+  GB_PrinterReset();
   switch (device) {
     case SERIAL_DEVICE_GBPRINTER:
+      GB_SerialDeviceSend = GB_PrinterSend;
+      GB_SerialDeviceReceive = GB_PrinterReceive;
+      break;
     case SERIAL_DEVICE_NONE:
     default:
       GB_SerialDeviceSend = none_send;

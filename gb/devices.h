@@ -4,6 +4,10 @@
 #pragma once
 #include <cstdint>
 
+#include "gb/lcd.h"
+#include "gb/sound.h"
+#include "shell/common.h"
+
 // Timer periods by TAC bits 0-1, in single-speed clocks.
 enum {
   GB_TAC_ENABLE = 0x04,
@@ -32,11 +36,29 @@ struct GB_DevicesState {
 };
 extern GB_DevicesState GB_Devices;
 
+// The parts of the clock advance and the catch-up that are rarely due: a serial
+// transfer or the VBlank delay running; DIV, TIMA or the joypad to update.
+void GB_ClocksAdvanceEvents(int clocks);
+void GB_DevicesCatchUp();
+
 // Every instruction's (dispatch's, halted step's, DMA step's) clocks, already
-// halved in double speed.
-void GB_ClocksAdvance(int clocks);
-// LCD (one mode transition at most), DIV, timer and the joypad interrupt.
-void GB_DevicesUpdate();
+// halved in double speed. Inline: it runs after every instruction.
+inline void GB_ClocksAdvance(int clocks) {
+  GB_LCD.clock_counter += clocks;
+  if (GB_Devices.timer_enabled) GB_Devices.timer_clocks += clocks;
+  GB_Devices.div_clocks += clocks;
+  GB_SoundClocks(clocks);
+  if (GB_Devices.serial_active | GB_LCD.vblank_delay) GB_ClocksAdvanceEvents(clocks);
+}
+
+// LCD (one mode transition at most), DIV, timer and the joypad interrupt, at the
+// start of every step.
+inline void GB_DevicesUpdate() {
+  if (GB_LCD.clock_counter >= GB_LCD.mode_end_clocks) GB_LCDUpdate();
+  if (GB_Devices.div_clocks >= GB_DIV_PERIOD_CLOCKS ||
+      (GB_Devices.timer_enabled && GB_Devices.timer_clocks >= GB_Devices.timer_period) || Input_KeyState[0])
+    GB_DevicesCatchUp();
+}
 void GB_InterruptRequest(uint8_t bits);
 void GB_DevicesInit();
 

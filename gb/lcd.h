@@ -47,6 +47,7 @@ struct GB_LCDState {
   int stat_line;          // the combined STAT condition at its last evaluation
   int32_t vblank_delay;   // clocks until the VBlank interrupt is requested; 0 = none
   int first_line;         // just switched on: line 0 starts with a short mode 0, then 3
+  int32_t mode_end_clocks;  // the counter value at which the current mode ends
 };
 extern GB_LCDState GB_LCD;
 

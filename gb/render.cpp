@@ -75,67 +75,86 @@ static inline uint16_t tile_data_address(int tile) {
 // ---------------------------------------------------------------------------
 // Background and window, shared by every renderer
 
-// Per pixel of the current line: the background/window colour index 0-3, and for the
-// GBC renderer the tile's palette (0-7) and priority bit.
-static uint8_t line_index[SCREEN_W];
-static uint8_t line_palette[SCREEN_W];
+// The 8 bits of a tile row byte spread into 8 bytes, leftmost pixel (bit 7) first;
+// the flipped table puts bit 0 first.
+struct SpreadTables {
+  uint64_t normal[256];
+  uint64_t flipped[256];
+};
+static constexpr SpreadTables make_spread_tables() {
+  SpreadTables t{};
+  for (int b = 0; b < 256; b++)
+    for (int i = 0; i < 8; i++) {
+      if (b & (0x80 >> i)) t.normal[b] |= (uint64_t)1 << (8 * i);
+      if (b & (1 << i)) t.flipped[b] |= (uint64_t)1 << (8 * i);
+    }
+  return t;
+}
+static constexpr SpreadTables spread = make_spread_tables();
+
+// Eight colour indices of a tile row, one per byte, in screen order.
+static inline uint64_t tile_row_indices(uint8_t lo, uint8_t hi, bool flip) {
+  const uint64_t* t = flip ? spread.flipped : spread.normal;
+  return t[lo] | t[hi] << 1;
+}
 
 // Draws pixels [x0, x1) of the line from one map row: px is the map column (in pixels)
-// of pixel x0, row the pixel row inside the tile; gbc reads the attributes.
-static void draw_map_run(uint16_t map, int map_row, int tile_row, int px, int x0, int x1, bool gbc) {
+// of pixel x0 and tile_row the pixel row inside the tiles. GBC reads the attributes
+// (palette, bank, flips, priority) from VRAM bank 1.
+template <bool GBC>
+static void draw_map_run(uint16_t map, int map_row, int tile_row, int px, int x0, int x1) {
   const uint8_t* vram = GB_Memory.vram;
-  int x = x0;
-  while (x < x1) {
-    int column = (px >> 3) & 31;
-    uint16_t entry = (uint16_t)(map + map_row * 32 + column);
+  uint8_t index[SCREEN_W + 16], palette[SCREEN_W + 16], priority[SCREEN_W + 16];
+  const int offset = px & 7, count = x1 - x0;
+  const int tiles = (offset + count + 7) >> 3;
+  int column = px >> 3;
+  const uint16_t row_base = (uint16_t)(map + map_row * 32);
+  for (int t = 0; t < tiles; t++, column++) {
+    uint16_t entry = (uint16_t)(row_base + (column & 31));
     int tile = vram[entry];
-    int attr = gbc ? vram[GB_VRAM_BANK_SIZE + entry] : 0;
+    int attr = GBC ? vram[GB_VRAM_BANK_SIZE + entry] : 0;
     int row = (attr & BG_ATTR_FLIP_Y) ? 7 - tile_row : tile_row;
     const uint8_t* data = vram + ((attr & BG_ATTR_BANK) ? GB_VRAM_BANK_SIZE : 0) + tile_data_address(tile) + row * 2;
-    uint8_t lo = data[0], hi = data[1];
-    int bit = px & 7;
-    for (; bit < 8 && x < x1; bit++, x++, px++) {
-      int shift = (attr & BG_ATTR_FLIP_X) ? bit : 7 - bit;
-      int c = ((lo >> shift) & 1) | (((hi >> shift) & 1) << 1);
-      line_index[x] = (uint8_t)c;
-      GB_Render.line_bg_color0[x] = c == 0;
-      line_palette[x] = (uint8_t)(attr & BG_ATTR_PALETTE);
-      GB_Render.line_bg_priority[x] = (attr & BG_ATTR_PRIORITY) ? 1 : 0;
+    uint64_t pixels = tile_row_indices(data[0], data[1], attr & BG_ATTR_FLIP_X);
+    memcpy(index + t * 8, &pixels, 8);
+    if (GBC) {
+      memset(palette + t * 8, attr & BG_ATTR_PALETTE, 8);
+      memset(priority + t * 8, (attr & BG_ATTR_PRIORITY) ? 1 : 0, 8);
     }
+  }
+  memcpy(GB_Render.line_bg_index + x0, index + offset, (size_t)count);
+  if (GBC) {
+    memcpy(GB_Render.line_bg_palette + x0, palette + offset, (size_t)count);
+    memcpy(GB_Render.line_bg_priority + x0, priority + offset, (size_t)count);
   }
 }
 
-// Background and window of one line into line_index/line_palette. `background` says
-// whether the background is drawn where the window is not (LCDC bit 0 on DMG-style
-// renderers); where neither is drawn line_index is 0 and blank[x] is set.
-static void draw_background_window(int line, bool gbc, bool background, bool window_allowed, uint8_t* blank) {
+// Background and window of one line into GB_Render. With `background` false the
+// background is not drawn where the window is not (its pixels are left blank, index 0);
+// returns the first column of the background that was drawn (SCREEN_W when none).
+template <bool GBC>
+static void draw_background_window(int line, bool background, bool window_allowed, int* blank_end) {
   const uint8_t lcdc = io(GB_IO_LCDC);
-  int wx = io(GB_IO_WX);
+  const int wx = io(GB_IO_WX);
   int window_start = SCREEN_W;
-  if (window_allowed && (lcdc & GB_LCDC_WINDOW_ENABLE) && line >= io(GB_IO_WY)) {
-    window_start = wx <= 7 ? 0 : wx - 7;
-  }
-  int bg_end = std::min(window_start, (int)SCREEN_W);
+  if (window_allowed && (lcdc & GB_LCDC_WINDOW_ENABLE) && line >= io(GB_IO_WY)) window_start = wx <= 7 ? 0 : wx - 7;
+  const int bg_end = std::min(window_start, (int)SCREEN_W);
+  *blank_end = 0;
   if (bg_end > 0) {
     if (background) {
       int by = (line + io(GB_IO_SCY)) & 0xFF;
       uint16_t map = (lcdc & GB_LCDC_BG_MAP) ? 0x1C00 : 0x1800;
-      draw_map_run(map, by >> 3, by & 7, io(GB_IO_SCX), 0, bg_end, gbc);
-      memset(blank, 0, (size_t)bg_end);
+      draw_map_run<GBC>(map, by >> 3, by & 7, io(GB_IO_SCX), 0, bg_end);
     } else {
-      memset(line_index, 0, (size_t)bg_end);
-      memset(line_palette, 0, (size_t)bg_end);
-      memset(GB_Render.line_bg_color0, 0, (size_t)bg_end);
-      memset(GB_Render.line_bg_priority, 0, (size_t)bg_end);
-      memset(blank, 1, (size_t)bg_end);
+      memset(GB_Render.line_bg_index, 0, (size_t)bg_end);
+      *blank_end = bg_end;
     }
   }
   if (window_start < SCREEN_W) {
     int counter = GB_Render.window_line_counter;
     uint16_t map = (lcdc & GB_LCDC_WINDOW_MAP) ? 0x1C00 : 0x1800;
     int px = window_start - wx + 7;  // window column shown at window_start
-    draw_map_run(map, (counter >> 3) & 31, counter & 7, px, window_start, SCREEN_W, gbc);
-    memset(blank + window_start, 0, (size_t)(SCREEN_W - window_start));
+    draw_map_run<GBC>(map, (counter >> 3) & 31, counter & 7, px, window_start, SCREEN_W);
     GB_Render.window_line_counter++;
   }
 }
@@ -161,12 +180,21 @@ static int select_sprites(int line, LineSprite* out) {
 }
 
 // Monochrome hardware puts the sprite with the smaller X in front (the lower OAM
-// index on a tie); sorting the ten keeps that order for drawing back to front.
+// index on a tie); after the sort, index 0 of the list is the frontmost.
 static void sort_by_x(LineSprite* sprites, int count) {
-  std::stable_sort(sprites, sprites + count, [](const LineSprite& a, const LineSprite& b) { return a.x < b.x; });
+  for (int i = 1; i < count; i++) {
+    LineSprite s = sprites[i];
+    int j = i - 1;
+    while (j >= 0 && sprites[j].x > s.x) {
+      sprites[j + 1] = sprites[j];
+      j--;
+    }
+    sprites[j + 1] = s;
+  }
 }
 
-// Draws one sprite's row: writes shade/palette per covered pixel through `plot`.
+// Draws one sprite's row through `plot(column, colour index, attributes)` for each
+// opaque pixel on screen.
 template <typename Plot>
 static void draw_sprite(int line, const LineSprite& s, bool gbc, Plot plot) {
   const uint8_t* entry = GB_Memory.oam + s.index * 4;
@@ -178,54 +206,74 @@ static void draw_sprite(int line, const LineSprite& s, bool gbc, Plot plot) {
   if (attr & OAM_FLIP_Y) row = height - 1 - row;
   int bank = (gbc && (attr & OAM_GBC_BANK)) ? GB_VRAM_BANK_SIZE : 0;
   const uint8_t* data = GB_Memory.vram + bank + tile * 16 + row * 2;
-  uint8_t lo = data[0], hi = data[1];
+  uint64_t pixels = tile_row_indices(data[0], data[1], attr & OAM_FLIP_X);
+  uint8_t index[8];
+  memcpy(index, &pixels, 8);
+  const int left = s.x - 8;
   for (int k = 0; k < 8; k++) {
-    int c = ((lo >> k) & 1) | (((hi >> k) & 1) << 1);
-    if (c == 0) continue;
-    int column = (attr & OAM_FLIP_X) ? (s.x - 8) + k : (s.x - 8) + 7 - k;
-    if (column < 0 || column >= SCREEN_W) continue;
-    plot(column, c, attr);
+    int column = left + k;
+    if (index[k] == 0 || column < 0 || column >= SCREEN_W) continue;
+    plot(column, index[k], attr);
   }
 }
 
 // ---------------------------------------------------------------------------
 // Monochrome composition (DMG, DMG on GBC, SGB)
 
-// Per pixel after composition: the shade 0-3 and where it came from.
-enum { SRC_BG = 0, SRC_OBJ0 = 1, SRC_OBJ1 = 2, SRC_BLANK = 3 };
-static uint8_t line_shade[SCREEN_W];
-static uint8_t line_source[SCREEN_W];
+// The colours of one line after BGP/OBP0/OBP1, per cell palette (only the SGB
+// colours cells differently; the others fill palette 0).
+struct MonoColours {
+  uint16_t bg[4][4];      // [cell palette][colour index]
+  uint16_t obj[4][2][4];  // [cell palette][OBP0/OBP1][colour index]
+  uint16_t blank[4];      // [cell palette]: background and window switched off
+};
 
-// `blank_bg`: with LCDC bit 0 clear the background and window are blanked (DMG, SGB)
-// rather than the window drawn on its own.
-static void compose_mono(int line, bool window_when_bg_off) {
+// Draws the line into `out`. `cells` gives the palette of each 8-pixel cell (SGB) or is
+// null. With LCDC bit 0 clear the background and the window are both blank and the
+// sprites lie in front of them.
+static void compose_mono(int line, uint16_t* out, const MonoColours& col, const uint8_t* cells) {
   const uint8_t lcdc = io(GB_IO_LCDC);
   const bool bg_on = lcdc & GB_LCDC_BG_ENABLE;
-  uint8_t blank[SCREEN_W];
-  draw_background_window(line, false, bg_on, bg_on || window_when_bg_off, blank);
-  const uint8_t bgp = io(GB_IO_BGP);
-  for (int x = 0; x < SCREEN_W; x++) {
-    if (blank[x]) {
-      line_shade[x] = 0;
-      line_source[x] = SRC_BLANK;
-    } else {
-      line_shade[x] = (bgp >> (line_index[x] * 2)) & 3;
-      line_source[x] = SRC_BG;
+  int blank_end;
+  if (bg_on) {
+    draw_background_window<false>(line, true, true, &blank_end);
+  } else {
+    memset(GB_Render.line_bg_index, 0, SCREEN_W);
+    blank_end = SCREEN_W;
+  }
+  const uint8_t* index = GB_Render.line_bg_index;
+  if (cells) {
+    for (int x = 0; x < SCREEN_W; x++) {
+      int p = cells[x >> 3] & 3;
+      out[x] = x < blank_end ? col.blank[p] : col.bg[p][index[x]];
     }
+  } else {
+    for (int x = 0; x < blank_end; x++) out[x] = col.blank[0];
+    for (int x = blank_end; x < SCREEN_W; x++) out[x] = col.bg[0][index[x]];
   }
   if (!(lcdc & GB_LCDC_OBJ_ENABLE)) return;
   LineSprite sprites[10];
   int count = select_sprites(line, sprites);
   sort_by_x(sprites, count);
-  const uint8_t obp[2] = {io(GB_IO_OBP0), io(GB_IO_OBP1)};
   for (int i = count - 1; i >= 0; i--) {
     draw_sprite(line, sprites[i], false, [&](int x, int c, int attr) {
-      if ((attr & OAM_BEHIND_BG) && bg_on && !GB_Render.line_bg_color0[x]) return;
-      int p = (attr & OAM_DMG_PALETTE) ? 1 : 0;
-      line_shade[x] = (obp[p] >> (c * 2)) & 3;
-      line_source[x] = (uint8_t)(SRC_OBJ0 + p);
+      if ((attr & OAM_BEHIND_BG) && bg_on && index[x] != 0) return;
+      int p = cells ? (cells[x >> 3] & 3) : 0;
+      out[x] = col.obj[p][(attr & OAM_DMG_PALETTE) ? 1 : 0][c];
     });
   }
+}
+
+// Fills palette 0 of `col` from one table of four shades.
+template <typename ShadeFn>
+static void mono_colours(MonoColours& col, int cell_palette, ShadeFn shade, uint16_t blank) {
+  const uint8_t bgp = io(GB_IO_BGP), obp0 = io(GB_IO_OBP0), obp1 = io(GB_IO_OBP1);
+  for (int c = 0; c < 4; c++) {
+    col.bg[cell_palette][c] = shade(0, (bgp >> (2 * c)) & 3);
+    col.obj[cell_palette][0][c] = shade(1, (obp0 >> (2 * c)) & 3);
+    col.obj[cell_palette][1][c] = shade(2, (obp1 >> (2 * c)) & 3);
+  }
+  col.blank[cell_palette] = blank;
 }
 
 // The common frame of every renderer: skipped frames, the window counter, flipping.
@@ -245,8 +293,9 @@ void GB_RenderLineDMG(int line) {
   if (!GB_LCD.enabled || GB_CPURegisters.state == CPU_STOPPED) {
     fill(out, WHITE);
   } else {
-    compose_mono(line, false);
-    for (int x = 0; x < SCREEN_W; x++) out[x] = GB_DMGShades[line_shade[x]];
+    MonoColours col;
+    mono_colours(col, 0, [](int, int s) { return GB_DMGShades[s]; }, GB_DMGShades[0]);
+    compose_mono(line, out, col, nullptr);
   }
   line_end(line);
 }
@@ -264,38 +313,15 @@ void GB_RenderLineDMGOnGBC(int line) {
   } else if (GB_CPURegisters.state == CPU_STOPPED) {
     fill(out, 0x0000);
   } else {
-    const uint8_t lcdc = io(GB_IO_LCDC);
-    if (!(lcdc & GB_LCDC_BG_ENABLE)) {
-      // Background and window off: a white line that every sprite pixel may cover.
-      memset(GB_Render.line_bg_color0, 1, SCREEN_W);
-      for (int x = 0; x < SCREEN_W; x++) {
-        line_shade[x] = 0;
-        line_source[x] = SRC_BLANK;
-      }
-      if (lcdc & GB_LCDC_OBJ_ENABLE) {
-        LineSprite sprites[10];
-        int count = select_sprites(line, sprites);
-        sort_by_x(sprites, count);
-        const uint8_t obp[2] = {io(GB_IO_OBP0), io(GB_IO_OBP1)};
-        for (int i = count - 1; i >= 0; i--) {
-          draw_sprite(line, sprites[i], false, [&](int x, int c, int attr) {
-            int p = (attr & OAM_DMG_PALETTE) ? 1 : 0;
-            line_shade[x] = (obp[p] >> (c * 2)) & 3;
-            line_source[x] = (uint8_t)(SRC_OBJ0 + p);
-          });
-        }
-      }
-    } else {
-      compose_mono(line, false);
-    }
-    uint16_t colours[4][4];
-    for (int s = 0; s < 4; s++) {
-      colours[SRC_BG][s] = palette_colour(GB_BGPaletteRAM, 0, s);
-      colours[SRC_OBJ0][s] = palette_colour(GB_OBJPaletteRAM, 0, s);
-      colours[SRC_OBJ1][s] = palette_colour(GB_OBJPaletteRAM, 1, s);
-      colours[SRC_BLANK][s] = WHITE;
-    }
-    for (int x = 0; x < SCREEN_W; x++) out[x] = colours[line_source[x]][line_shade[x]];
+    // The boot ROM left the colours in palette memory: BG palette 0, OBJ palettes 0-1.
+    MonoColours col;
+    mono_colours(col, 0,
+                 [](int source, int s) {
+                   return source == 0 ? palette_colour(GB_BGPaletteRAM, 0, s)
+                                      : palette_colour(GB_OBJPaletteRAM, source - 1, s);
+                 },
+                 WHITE);
+    compose_mono(line, out, col, nullptr);
   }
   line_end(line);
 }
@@ -309,25 +335,25 @@ void GB_RenderLineGBC(int line) {
     fill(out, GB_SoundMasterEnabled() ? WHITE : 0x0000);
   } else {
     const uint8_t lcdc = io(GB_IO_LCDC);
-    uint8_t blank[SCREEN_W];
-    draw_background_window(line, true, true, true, blank);
-    uint16_t bg_colours[8][4], obj_colours[8][4];
+    int blank_end;
+    draw_background_window<true>(line, true, true, &blank_end);
+    uint16_t bg_colours[8][4];
     for (int p = 0; p < 8; p++)
-      for (int c = 0; c < 4; c++) {
-        bg_colours[p][c] = palette_colour(GB_BGPaletteRAM, p, c);
-        obj_colours[p][c] = palette_colour(GB_OBJPaletteRAM, p, c);
-      }
-    for (int x = 0; x < SCREEN_W; x++) out[x] = bg_colours[line_palette[x]][line_index[x]];
+      for (int c = 0; c < 4; c++) bg_colours[p][c] = palette_colour(GB_BGPaletteRAM, p, c);
+    const uint8_t* index = GB_Render.line_bg_index;
+    const uint8_t* palette = GB_Render.line_bg_palette;
+    for (int x = 0; x < SCREEN_W; x++) out[x] = bg_colours[palette[x]][index[x]];
     if (lcdc & GB_LCDC_OBJ_ENABLE) {
+      // LCDC bit 0 clear takes every priority away from the background.
       const bool master = lcdc & GB_LCDC_BG_ENABLE;
+      const uint8_t* priority = GB_Render.line_bg_priority;
       LineSprite sprites[10];
       int count = select_sprites(line, sprites);
       // OAM order: drawn from the highest index down, so the lowest ends on top.
       for (int i = count - 1; i >= 0; i--) {
         draw_sprite(line, sprites[i], true, [&](int x, int c, int attr) {
-          if (master && (GB_Render.line_bg_priority[x] || (attr & OAM_BEHIND_BG)) && !GB_Render.line_bg_color0[x])
-            return;
-          out[x] = obj_colours[attr & OAM_GBC_PALETTE][c];
+          if (master && (priority[x] || (attr & OAM_BEHIND_BG)) && index[x] != 0) return;
+          out[x] = palette_colour(GB_OBJPaletteRAM, attr & OAM_GBC_PALETTE, c);
         });
       }
     }
@@ -389,19 +415,18 @@ void GB_RenderLineSGB(int line) {
     case MASK_COLOR0:
       fill(out, v.palettes[0][0]);
       break;
-    default:
+    default: {
       if (!GB_LCD.enabled || GB_CPURegisters.state == CPU_STOPPED) {
         fill(out, WHITE);
         break;
       }
-      compose_mono(line, false);
-      const uint8_t* cells = v.attribute_files[std::clamp(v.current_atf, 0, SGB_ATTRIBUTE_FILES - 1)] +
-                             (line / 8) * SGB_ATF_COLUMNS;
-      for (int x = 0; x < SCREEN_W; x++) {
-        int p = cells[x / 8] & 3;
-        out[x] = v.palettes[p][line_shade[x]];
-      }
+      MonoColours col;
+      for (int p = 0; p < 4; p++)
+        mono_colours(col, p, [&](int, int s) { return v.palettes[p][s]; }, v.palettes[p][0]);
+      const int atf = std::clamp(v.current_atf, 0, SGB_ATTRIBUTE_FILES - 1);
+      compose_mono(line, out, col, v.attribute_files[atf] + (line / 8) * SGB_ATF_COLUMNS);
       break;
+    }
   }
   if (line == SCREEN_H - 1) SGB_DrawBorderOverlay();
   line_end(line);
