@@ -72,3 +72,7 @@ void SGB_End();
 void SGB_P1Write(uint8_t value);
 // The FF00 read in SGB mode.
 uint8_t SGB_P1Read();
+// Runs the command in SGB_Receiver.packets once its last packet has arrived.
+void SGB_ExecuteCommand();
+// Copies 4096 bytes of tiles, as the background map shows them, into SGB_Receiver.transfer.
+void SGB_VRAMTransfer();
