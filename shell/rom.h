@@ -7,15 +7,22 @@
 enum SystemModeValue { SYSTEM_NONE = 0, SYSTEM_GBA = 1, SYSTEM_GB = 2 };
 extern int SystemMode;
 
+// By the last characters of the name, upper-cased: "GBA", "AGB", "BIN" are GBA ROMs;
+// "GBC", "CGB", "SGB" and anything ending in "GB" are GB ROMs.
 enum RomFileType { ROM_FILE_UNKNOWN = 0, ROM_FILE_GBA = 1, ROM_FILE_GB = 2 };
 int Rom_GetFileType(const char* path);
 
+// Closes the running machine (with saving), then loads `path` into the machine its
+// name selects. 1 when a machine now runs it; after a failure none runs.
 int Rom_Load(const char* path);
+// save = 1 writes the machine's save files first.
 void Rom_Close(int save);
+// Restarts the running machine; saves are neither written nor re-read.
 void Rom_Reset();
 
 // The GBA save file for a ROM path: the extension of the last component becomes ".sav".
 // The GB save base path: the ROM path without the extension of its last component.
+// (The same rules as File_ReplaceExtension / File_StripExtension, which gb/ uses.)
 std::string Rom_GBASavePath(const std::string& rom_path);
 std::string Rom_GBSaveBasePath(const std::string& rom_path);
 
@@ -29,6 +36,7 @@ extern AutoFrameskipState AutoFrameskip;
 void AutoFrameskip_Reset();
 
 // Front-end operations the shell calls; each does nothing until the front end sets it.
+// debugger_close_all runs on Rom_Close when the auto_close_debugger setting is on.
 struct ShellFrontendHooks {
   void (*video_set_screen_size)(int width, int height);
   void (*menu_enable_rom_items)(int enable);

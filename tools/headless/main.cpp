@@ -1,1 +1,385 @@
-int main() { return 2; }
+// brindlecast-headless: loads a ROM with Rom_Load and runs it without a window, as
+// fast as it goes, for tests, automation and benchmarks. It reaches the machines only
+// through gb/gb.h, gba/gba.h and the shell.
+//
+// Runs are deterministic: the built-in default settings are used unless --ini names
+// a settings file, and the save files beside the ROM are only written with --save.
+#include <strings.h>
+#include <time.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "gb/gb.h"
+#include "gba/gba.h"
+#include "shell/common.h"
+#include "shell/config.h"
+#include "shell/console.h"
+#include "shell/files.h"
+#include "shell/png.h"
+#include "shell/rom.h"
+
+static const char usage_text[] =
+    "usage: brindlecast-headless ROM [options]\n"
+    "  --frames N              run N frames (default: 0, or 18000 with a stop condition)\n"
+    "  --until-serial TEXT     stop once the GB serial output contains TEXT (\\xNN = byte, \\\\ = \\)\n"
+    "  --until-idle            stop once the GBA CPU branches to itself (checked each frame)\n"
+    "  --serial-out FILE       write the GB serial output to FILE\n"
+    "  --keys FRAME:BUTTONS,...  hold buttons from that frame on, e.g. 60:A,120:,180:Start+Down\n"
+    "                          (A B Select Start Up Down Left Right L R; empty = none)\n"
+    "  --hardware TYPE         GB model: Auto GB GBP SGB SGB2 GBC GBA\n"
+    "  --bios DIR              folder of gba_bios.bin (default: bios/ beside this program)\n"
+    "  --ini FILE              read the settings from FILE (default: built-in defaults)\n"
+    "  --png OUT.png           write the final picture\n"
+    "  --print-regs            print the GBA registers r0-r15 and cpsr at the end\n"
+    "  --save                  write the cartridge's save files at the end\n"
+    "  --bench                 print frames=N seconds=S fps=F for the emulation loop\n"
+    "  --quiet                 print neither the console text nor the serial output\n"
+    "exit status: 0 stop condition met (or the frames ran), 1 not met or an output\n"
+    "failed, 2 bad arguments or a ROM that does not load\n";
+
+enum { DEFAULT_STOP_FRAMES = 18000 };  // five emulated minutes
+
+struct KeyChange {
+  long frame;
+  uint8_t gb;      // Input_KeyState bits (1 = pressed)
+  uint16_t gba;    // KEYINPUT bits (1 = pressed; inverted when written)
+};
+
+struct Options {
+  std::string rom;
+  long frames = -1;  // -1: not given
+  bool until_serial = false;
+  std::string serial_text;
+  bool until_idle = false;
+  std::string serial_out;
+  std::vector<KeyChange> keys;
+  int hardware = -2;  // -2: keep the setting
+  std::string bios;
+  std::string ini;
+  std::string png;
+  bool print_regs = false;
+  bool save = false;
+  bool bench = false;
+  bool quiet = false;
+};
+
+// ---- Argument parsing: one table row per option -------------------------------------
+
+static bool parse_frames(Options& o, const char* v) {
+  char* end;
+  long n = strtol(v, &end, 10);
+  if (*v == '\0' || *end != '\0' || n < 0) return false;
+  o.frames = n;
+  return true;
+}
+
+static int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "\xNN" is a raw byte and "\\" a backslash; anything else stands for itself.
+static bool parse_until_serial(Options& o, const char* v) {
+  std::string text;
+  for (size_t i = 0; v[i]; i++) {
+    if (v[i] == '\\' && v[i + 1] == '\\') {
+      text += '\\';
+      i++;
+    } else if (v[i] == '\\' && v[i + 1] == 'x') {
+      int high = v[i + 2] ? hex_value(v[i + 2]) : -1;
+      int low = high >= 0 && v[i + 3] ? hex_value(v[i + 3]) : -1;
+      if (low < 0) return false;
+      text += (char)(high * 16 + low);
+      i += 3;
+    } else {
+      text += v[i];
+    }
+  }
+  if (text.empty()) return false;
+  o.until_serial = true;
+  o.serial_text = text;
+  return true;
+}
+
+struct ButtonName {
+  const char* name;
+  uint8_t gb;
+  uint16_t gba;
+};
+static const ButtonName button_names[] = {
+    {"A", GB_KEY_A, 1 << 0},          {"B", GB_KEY_B, 1 << 1},         {"Select", GB_KEY_SELECT, 1 << 2},
+    {"Start", GB_KEY_START, 1 << 3},  {"Right", GB_KEY_RIGHT, 1 << 4}, {"Left", GB_KEY_LEFT, 1 << 5},
+    {"Up", GB_KEY_UP, 1 << 6},        {"Down", GB_KEY_DOWN, 1 << 7},   {"R", 0, 1 << 8},
+    {"L", 0, 1 << 9},
+};
+
+// "60:A,120:,180:Start+Down": from frame 60 A is held, from 120 nothing, ...
+static bool parse_keys(Options& o, const char* v) {
+  std::string spec = v;
+  size_t at = 0;
+  while (at <= spec.size()) {
+    size_t comma = spec.find(',', at);
+    if (comma == std::string::npos) comma = spec.size();
+    std::string entry = spec.substr(at, comma - at);
+    size_t colon = entry.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    KeyChange change = {0, 0, 0};
+    std::string frame = entry.substr(0, colon);
+    char* end;
+    change.frame = strtol(frame.c_str(), &end, 10);
+    if (*end != '\0' || change.frame < 0) return false;
+    std::string buttons = entry.substr(colon + 1);
+    size_t b = 0;
+    while (b < buttons.size()) {
+      size_t plus = buttons.find('+', b);
+      if (plus == std::string::npos) plus = buttons.size();
+      std::string name = buttons.substr(b, plus - b);
+      const ButtonName* found = nullptr;
+      for (const ButtonName& button : button_names)
+        if (strcasecmp(button.name, name.c_str()) == 0) found = &button;
+      if (!found) return false;
+      change.gb |= found->gb;
+      change.gba |= found->gba;
+      b = plus + 1;
+    }
+    // Later entries for a frame replace earlier ones; keep the list in frame order.
+    size_t i = 0;
+    while (i < o.keys.size() && o.keys[i].frame <= change.frame) i++;
+    o.keys.insert(o.keys.begin() + (long)i, change);
+    at = comma + 1;
+  }
+  return true;
+}
+
+static bool parse_hardware(Options& o, const char* v) {
+  static const char* const names[] = {"Auto", "GB", "GBP", "SGB", "SGB2", "GBC", "GBA"};
+  for (int i = 0; i < 7; i++)
+    if (strcasecmp(v, names[i]) == 0) {
+      o.hardware = i - 1;  // HW_AUTO = -1, then HW_GB ...
+      return true;
+    }
+  return false;
+}
+
+static bool parse_string(std::string& out, const char* v) {
+  if (!*v) return false;
+  out = v;
+  return true;
+}
+static bool parse_serial_out(Options& o, const char* v) { return parse_string(o.serial_out, v); }
+static bool parse_bios(Options& o, const char* v) { return parse_string(o.bios, v); }
+static bool parse_png(Options& o, const char* v) { return parse_string(o.png, v); }
+static bool parse_ini(Options& o, const char* v) {
+  std::error_code error;
+  // An explicit settings file that isn't there is a mistake, not "use the defaults".
+  return std::filesystem::is_regular_file(v, error) && parse_string(o.ini, v);
+}
+static bool set_until_idle(Options& o, const char*) { return o.until_idle = true; }
+static bool set_print_regs(Options& o, const char*) { return o.print_regs = true; }
+static bool set_save(Options& o, const char*) { return o.save = true; }
+static bool set_bench(Options& o, const char*) { return o.bench = true; }
+static bool set_quiet(Options& o, const char*) { return o.quiet = true; }
+
+struct OptionRow {
+  const char* name;
+  bool takes_value;
+  bool (*apply)(Options& o, const char* value);
+};
+static const OptionRow option_table[] = {
+    {"--frames", true, parse_frames},
+    {"--until-serial", true, parse_until_serial},
+    {"--until-idle", false, set_until_idle},
+    {"--serial-out", true, parse_serial_out},
+    {"--keys", true, parse_keys},
+    {"--hardware", true, parse_hardware},
+    {"--bios", true, parse_bios},
+    {"--ini", true, parse_ini},
+    {"--png", true, parse_png},
+    {"--print-regs", false, set_print_regs},
+    {"--save", false, set_save},
+    {"--bench", false, set_bench},
+    {"--quiet", false, set_quiet},
+};
+
+static bool bad_argument(const char* what, const char* arg) {
+  fprintf(stderr, "brindlecast-headless: %s: %s\n%s", what, arg, usage_text);
+  return false;
+}
+
+static bool parse_arguments(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; i++) {
+    const char* arg = argv[i];
+    if (strncmp(arg, "--", 2) != 0) {
+      if (!o.rom.empty()) return bad_argument("more than one ROM", arg);
+      if (!*arg) return bad_argument("empty ROM path", arg);
+      o.rom = arg;
+      continue;
+    }
+    const OptionRow* row = nullptr;
+    for (const OptionRow& r : option_table)
+      if (strcmp(r.name, arg) == 0) row = &r;
+    if (!row) return bad_argument("unknown option", arg);
+    const char* value = "";
+    if (row->takes_value) {
+      if (i + 1 >= argc) return bad_argument("missing value for", arg);
+      value = argv[++i];
+    }
+    if (!row->apply(o, value)) return bad_argument("bad value for", arg);
+  }
+  if (o.rom.empty()) return bad_argument("no ROM given", "");
+  return true;
+}
+
+// ---- Serial output -----------------------------------------------------------------
+
+static std::string serial_output;
+static const Options* serial_options;
+static bool serial_text_seen;
+
+static void on_serial_byte(uint8_t byte) {
+  serial_output += (char)byte;
+  if (!serial_options->quiet) {
+    fputc(byte, stdout);
+    fflush(stdout);
+  }
+  const std::string& text = serial_options->serial_text;
+  if (serial_options->until_serial && !serial_text_seen && serial_output.size() >= text.size() &&
+      serial_output.compare(serial_output.size() - text.size(), text.size(), text) == 0)
+    serial_text_seen = true;
+}
+
+// ---- Outputs: set up after the load, written at the end ------------------------------
+
+// Before the first frame; false stops the run (status 1).
+static bool outputs_begin(const Options& o) {
+  serial_options = &o;
+  GB_SerialMonitor = on_serial_byte;
+  return true;
+}
+
+static bool write_file(const std::string& path, const std::string& data) {
+  FILE* f = fopen(path.c_str(), "wb");
+  bool ok = f && fwrite(data.data(), 1, data.size(), f) == data.size();
+  if (f) ok = fclose(f) == 0 && ok;
+  if (!ok) fprintf(stderr, "brindlecast-headless: couldn't write %s\n", path.c_str());
+  return ok;
+}
+
+static bool write_png(const std::string& path) {
+  static uint32_t present[PRESENT_PIXELS];
+  int width, height;
+  if (SystemMode == SYSTEM_GBA) {
+    GBA_ConvertScreen(present);
+    width = GBA_SCREEN_WIDTH;
+    height = GBA_SCREEN_HEIGHT;
+  } else {
+    GB_ConvertScreen(present);
+    width = GB_SGBMode ? 256 : 160;
+    height = GB_SGBMode ? 224 : 144;
+  }
+  return Screenshot_SavePNG(path.c_str(), width, height, (const uint8_t*)present) == 1;
+}
+
+static void print_registers() {
+  if (SystemMode != SYSTEM_GBA) return;
+  for (int n = 0; n < 16; n++) printf("r%d=%08X\n", n, GBA_GetRegister(n));
+  printf("cpsr=%08X\n", GBA_GetCPSR());
+}
+
+static bool outputs_end(const Options& o) {
+  GB_SerialMonitor = nullptr;
+  bool ok = true;
+  if (!o.serial_out.empty()) ok = write_file(o.serial_out, serial_output) && ok;
+  if (!o.png.empty()) ok = write_png(o.png) && ok;
+  if (o.print_regs) print_registers();
+  return ok;
+}
+
+// ---- Running -----------------------------------------------------------------------
+
+static bool stop_condition_met(const Options& o) {
+  if (o.until_serial && serial_text_seen) return true;
+  if (o.until_idle && SystemMode == SYSTEM_GBA && GBA_IdleLoopReached()) return true;
+  return false;
+}
+
+static void run_gb_frame(uint8_t buttons, const Options& o) {
+  Input_KeyState[0] = buttons;
+  // A serial stop ends the frame at once, so nothing runs past the text.
+  while (!GB_FrameDone && !(o.until_serial && serial_text_seen)) GB_CPUStep();
+  GB_FrameDone = 0;
+  FrameSkip_Advance(&FrameSkip_CounterGB);
+}
+
+static void run_gba_frame(uint16_t buttons) {
+  GBA_SetKeyInput((uint16_t)(0x3FF & ~buttons));
+  GBA_KeypadCheck();
+  GBA_RunClocks(GBA_CLOCKS_PER_FRAME);
+  FrameSkip_Advance(&FrameSkip_CounterGBA);
+}
+
+static double seconds_now() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!parse_arguments(argc, argv, o)) return 2;
+
+  Config_SetProgramDirectory(File_ExecutableDirectory());
+  Config_SetDefaults();
+  if (!o.ini.empty()) Config_Read(o.ini.c_str());
+  if (o.hardware != -2) Config.hardware_type = o.hardware;
+  if (!o.bios.empty()) BiosDirectory = o.bios;
+
+  if (!Rom_Load(o.rom.c_str())) return 2;
+  if (!o.quiet) {
+    fputs(Console_Text(), stdout);
+    fflush(stdout);
+  }
+
+  // Every frame is drawn unless a settings file asks for a fixed skip.
+  int skip = Config.frameskip == FRAMESKIP_AUTO ? 0 : Config.frameskip;
+  FrameSkip_Set(&FrameSkip_CounterGB, skip);
+  FrameSkip_Set(&FrameSkip_CounterGBA, skip);
+
+  bool ok = outputs_begin(o);
+  const bool has_stop = o.until_serial || o.until_idle;
+  const long frames = o.frames >= 0 ? o.frames : has_stop ? DEFAULT_STOP_FRAMES : 0;
+  bool met = stop_condition_met(o);
+  long done = 0;
+  size_t next_key = 0;
+  KeyChange held = {0, 0, 0};
+  double start = seconds_now();
+  while (ok && !met && done < frames) {
+    while (next_key < o.keys.size() && o.keys[next_key].frame <= done) held = o.keys[next_key++];
+    if (SystemMode == SYSTEM_GBA)
+      run_gba_frame(held.gba);
+    else
+      run_gb_frame(held.gb, o);
+    done++;
+    met = stop_condition_met(o);
+  }
+  double seconds = seconds_now() - start;
+  if (SystemMode == SYSTEM_GB) Input_KeyState[0] = 0;
+
+  if (o.bench)
+    printf("frames=%ld seconds=%.3f fps=%.1f\n", done, seconds, seconds > 0 ? (double)done / seconds : 0.0);
+  ok = outputs_end(o) && ok;
+  Rom_Close(o.save ? 1 : 0);
+
+  if (!ok) return 1;
+  if (has_stop) return met ? 0 : 1;
+  return 0;
+}
