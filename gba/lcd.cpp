@@ -108,6 +108,15 @@ static void render_visible_line(int y) {
   draw_line(y);
 }
 
+// The rise of the H-blank flag is an event of its own, so that a CPU polling
+// DISPSTAT sees it 46 clocks into the H-blank and not only at the next phase change.
+static int32_t next_event() {
+  bool hblank = GBA_LCDPhase == GBA_LCD_PHASE_HBLANK || GBA_LCDPhase == GBA_LCD_PHASE_VHBLANK;
+  int32_t rise_at = GBA_LCD_HBLANK_CLOCKS - HBLANK_FLAG_DELAY_CLOCKS;
+  if (hblank && !lcd.hblank_latch && lcd.counter > rise_at) return lcd.counter - rise_at;
+  return lcd.counter;
+}
+
 int32_t GBA_LCDClocks(int32_t clocks) {
   GBA_LCDLineEvent = false;
   lcd.counter -= clocks;
@@ -128,9 +137,7 @@ int32_t GBA_LCDClocks(int32_t clocks) {
           stat |= GBA_DISPSTAT_HBLANK;
           lcd.hblank_latch = true;
         }
-        // The flag is an event too: report when it rises.
-        if (!lcd.hblank_latch) return lcd.counter - (GBA_LCD_HBLANK_CLOCKS - HBLANK_FLAG_DELAY_CLOCKS);
-        return lcd.counter;
+        return next_event();
       }
       set_line(lcd.line + 1);
       if (lcd.line == 160) {
@@ -158,24 +165,25 @@ int32_t GBA_LCDClocks(int32_t clocks) {
           stat |= GBA_DISPSTAT_HBLANK;
           lcd.hblank_latch = true;
         }
-        if (!lcd.hblank_latch) return lcd.counter - (GBA_LCD_HBLANK_CLOCKS - HBLANK_FLAG_DELAY_CLOCKS);
-        return lcd.counter;
+        return next_event();
       }
       if (lcd.line == 226) {
         set_line(227);
         stat &= (uint16_t)~(GBA_DISPSTAT_VBLANK | GBA_DISPSTAT_HBLANK);
+        GBA_LCDPhase = GBA_LCD_PHASE_VDRAW;
       } else if (lcd.line == 227) {
-        set_line(0);
+        set_line(0);  // the H-blank flag stays up into line 0's drawing part
         GBA_LCDPhase = GBA_LCD_PHASE_DRAW;
       } else {
         set_line(lcd.line + 1);
         stat &= (uint16_t)~GBA_DISPSTAT_HBLANK;
+        GBA_LCDPhase = GBA_LCD_PHASE_VDRAW;
       }
       lcd.counter += GBA_LCD_DRAW_CLOCKS;
       vcount_compare();
       break;
   }
-  return lcd.counter;
+  return next_event();
 }
 
 // ---- Register decoding ----
@@ -413,7 +421,15 @@ void GBA_SelectRenderer() {
   GBA_RenderLine = renderers[io(GBA_IO_DISPCNT) & DISPCNT_MODE];
 }
 
-void GBA_LCDRenderLineNow(int y) { draw_line(y); }
+void GBA_LCDRenderLineNow(int y) {
+  // The affine points as if lines 0 to y - 1 had been drawn.
+  reload_reference_points();
+  lcd.ref[0] += y * io_signed(GBA_IO_BG2PB);
+  lcd.ref[1] += y * io_signed(GBA_IO_BG2PD);
+  lcd.ref[2] += y * io_signed(GBA_IO_BG3PB);
+  lcd.ref[3] += y * io_signed(GBA_IO_BG3PD);
+  draw_line(y);
+}
 
 void GBA_ConvertScreen(uint32_t* present) {
   const uint16_t* src = GBA_FrameBuffers.pixels[GBA_FrameBuffers.drawing ^ 1];

@@ -1,0 +1,166 @@
+// DMA controller: costs, counts, start timings, repeat and reload, interrupts, the
+// address masks and the sound FIFO refills.
+#include "gbadev_fixture.h"
+
+namespace {
+
+class GBADMA : public GBADevices {
+ protected:
+  static void Setup(int n, uint32_t src, uint32_t dst, uint16_t count, uint16_t control) {
+    uint32_t base = GBA_IO_DMA0SAD + (uint32_t)n * GBA_IO_DMA_STRIDE;
+    IO32(base, src);
+    IO32(base + 4, dst);
+    IO(base + 8, count);
+    IO(base + 10, control);
+  }
+  static uint16_t Control(int n) { return Reg(GBA_IO_DMA0CNT_H + (uint32_t)n * GBA_IO_DMA_STRIDE); }
+  static void Poke16(uint32_t a, uint16_t v) { GBA_MemPoke16(a, v); }
+};
+
+enum : uint16_t {
+  ENABLE = 0x8000,
+  IRQ = 0x4000,
+  WORD = 0x0400,
+  REPEAT = 0x0200,
+  VBLANK = 0x1000,
+  HBLANK = 0x2000,
+  SPECIAL = 0x3000,
+  DST_FIXED = 2 << 5,
+  DST_RELOAD = 3 << 5,
+  SRC_FIXED = 2 << 7,
+};
+
+TEST_F(GBADMA, ImmediateCopyIsDoneAtOnceAndHoldsTheBusForItsCost) {
+  for (int i = 0; i < 16; i++) Poke16(0x02000000 + 2 * i, (uint16_t)(0x100 + i));
+  Setup(3, 0x02000000, 0x06000000, 0x10, ENABLE);
+  EXPECT_TRUE(GBA_DMAActive);
+  // EWRAM (3 + 1 per halfword) to VRAM (1): 3 + 1 + 2 + 15 x (3 + 1) = 66 clocks.
+  EXPECT_EQ(GBA_DMAChannels[3].cost, 66);
+  EXPECT_EQ(GBA_DMAClocks(1), 65);
+  EXPECT_TRUE(GBA_DMAActive);
+  EXPECT_EQ(GBA_MemPeek16(0x06000000), 0x100);
+  EXPECT_EQ(GBA_MemPeek16(0x0600001E), 0x10F);
+  EXPECT_EQ(GBA_MemPeek16(0x06000020), 0);
+  EXPECT_EQ(GBA_DMAClocks(60), 5);
+  EXPECT_EQ(GBA_DMAClocks(9), INT32_MAX);
+  EXPECT_FALSE(GBA_DMAActive);
+  EXPECT_EQ(GBA_DMAOverrun, 4);
+  EXPECT_EQ(Control(3) & ENABLE, 0);
+  EXPECT_FALSE(GBA_DMAChannels[3].on);
+  EXPECT_EQ(Reg(GBA_IO_IF), 0);
+}
+
+TEST_F(GBADMA, CostsByRegionAndUnit) {
+  struct Case {
+    int channel;
+    uint32_t src, dst;
+    uint16_t count, control;
+    int32_t cost;
+  } cases[] = {
+      // ROM (4/2 waits, 16-bit bus) to IWRAM, words: 8 + 1 + 2 + 3 x (6 + 1).
+      {3, 0x08000000, 0x03000000, 4, WORD, 32},
+      // IWRAM to IWRAM, halfwords: 1 + 1 + 2 + 9 x 2.
+      {0, 0x03000000, 0x03000100, 10, 0, 22},
+      // ROM to ROM on channel 3 adds 2.
+      {3, 0x08000000, 0x08001000, 1, 0, 5 + 5 + 2 + 2},
+  };
+  for (const Case& c : cases) {
+    Setup(c.channel, c.src, c.dst, c.count, (uint16_t)(c.control | VBLANK | ENABLE));
+    EXPECT_EQ(GBA_DMAChannels[c.channel].cost, c.cost) << std::hex << c.src << " " << c.dst;
+    IO(GBA_IO_DMA0CNT_H + (uint32_t)c.channel * GBA_IO_DMA_STRIDE, 0);
+  }
+}
+
+TEST_F(GBADMA, CountZeroMeansTheMaximum) {
+  Setup(3, 0x02000000, 0x02010000, 0, VBLANK | ENABLE);
+  EXPECT_EQ(GBA_DMAChannels[3].count, 0x10000u);
+  Setup(0, 0x02000000, 0x02010000, 0, VBLANK | ENABLE);
+  EXPECT_EQ(GBA_DMAChannels[0].count, 0x4000u);
+  IO(GBA_IO_DMA0CNT_H, 0);
+  Setup(1, 0x02000000, 0x02010000, 0xFFFF, VBLANK | ENABLE);
+  EXPECT_EQ(GBA_DMAChannels[1].count, 0x3FFFu);  // 14 bits on channels 0-2
+}
+
+TEST_F(GBADMA, HBlankRepeatRunsOncePerVisibleLine) {
+  Setup(0, 0x02000000, 0x03000000, 1, ENABLE | HBLANK | REPEAT | DST_FIXED);
+  RunDevices(160 * 1232);
+  EXPECT_EQ(GBA_DMAChannels[0].src - 0x02000000u, 160u * 2);
+  RunDevices(68 * 1232);  // V-blank lines
+  EXPECT_EQ(GBA_DMAChannels[0].src - 0x02000000u, 160u * 2);
+  EXPECT_TRUE(GBA_DMAChannels[0].on);
+  EXPECT_NE(Control(0) & ENABLE, 0);
+}
+
+TEST_F(GBADMA, VBlankRepeatWithReloadWritesTheSameDestinationEachFrame) {
+  for (int i = 0; i < 16; i++) GBA_MemPoke32(0x02000000 + 4 * i, 0xA0000000u + i);
+  Setup(3, 0x02000000, 0x02001000, 4, ENABLE | VBLANK | REPEAT | WORD | DST_RELOAD | IRQ);
+  RunDevices(161 * 1232);
+  EXPECT_EQ(GBA_MemPeek32(0x02001000), 0xA0000000u);
+  EXPECT_EQ(GBA_MemPeek32(0x0200100C), 0xA0000003u);
+  EXPECT_EQ(Reg(GBA_IO_IF) & 0x0800, 0x0800);  // DMA 3 interrupt
+  RunDevices(280896);
+  EXPECT_EQ(GBA_MemPeek32(0x02001000), 0xA0000004u);
+  EXPECT_EQ(GBA_MemPeek32(0x0200100C), 0xA0000007u);
+  EXPECT_EQ(GBA_MemPeek32(0x02001010), 0u);
+}
+
+TEST_F(GBADMA, ImmediateRepeatRunsOnceAndSwitchesOff) {
+  Setup(2, 0x02000000, 0x02001000, 2, ENABLE | REPEAT);
+  GBA_DMAClocks(1000);
+  EXPECT_FALSE(GBA_DMAChannels[2].on);
+  EXPECT_EQ(Control(2) & ENABLE, 0);
+}
+
+TEST_F(GBADMA, Channel0RefusesSpecialTiming) {
+  Setup(0, 0x02000000, 0x02001000, 2, ENABLE | SPECIAL);
+  EXPECT_FALSE(GBA_DMAChannels[0].on);
+  EXPECT_EQ(GBA_DMAClocks(100), INT32_MAX);
+}
+
+TEST_F(GBADMA, ABlockThatWritesAnotherChannelsControlArmsIt) {
+  // DMA 3 writes DMA 0's source, destination and count/control words.
+  GBA_MemPoke32(0x02000000, 0x02000100);
+  GBA_MemPoke32(0x02000004, 0x02000200);
+  GBA_MemPoke32(0x02000008, 0x80000001u);  // count 1, enabled, immediate
+  GBA_MemPoke16(0x02000100, 0xBEEF);
+  Setup(3, 0x02000000, 0x040000B0, 3, ENABLE | WORD);
+  GBA_DMAClocks(1);
+  EXPECT_TRUE(GBA_DMAChannels[0].on);
+  GBA_DMAClocks(1000);  // DMA 3 ends; DMA 0 starts in the same step
+  GBA_DMAClocks(1000);
+  EXPECT_EQ(GBA_MemPeek16(0x02000200), 0xBEEF);
+  EXPECT_FALSE(GBA_DMAChannels[0].on);
+}
+
+TEST_F(GBADMA, RewritingAnArmedChannelKeepsItsAddresses) {
+  Setup(1, 0x02000000, 0x02001000, 1, ENABLE | VBLANK | REPEAT);
+  GBA_DMAChannels[1].src = 0x02000040;  // as if it had run
+  IO(GBA_IO_DMA1CNT_H, ENABLE | VBLANK | REPEAT | IRQ);
+  EXPECT_EQ(GBA_DMAChannels[1].src, 0x02000040u);
+  IO(GBA_IO_DMA1CNT_H, 0);
+  IO(GBA_IO_DMA1CNT_H, ENABLE | VBLANK);
+  EXPECT_EQ(GBA_DMAChannels[1].src, 0x02000000u);
+}
+
+TEST_F(GBADMA, SoundFifoRefillFromRom) {
+  IO(GBA_IO_SOUNDCNT_X, 0x0080);
+  IO(GBA_IO_SOUNDCNT_H, 0x0B04);  // FIFO A: full volume, left and right, timer 0, reset
+  // Channel 1 may read the cartridge: the stream comes from ROM.
+  Setup(1, 0x08000010, 0x040000A0, 4, ENABLE | SPECIAL | REPEAT | WORD | DST_FIXED);
+  EXPECT_EQ(GBA_DMAClocks(100), INT32_MAX);  // the special timing never starts by itself
+  GBA_SoundFifoTimerOverflow(0);             // empty: asks for 16 bytes
+  EXPECT_EQ(GBA_Sound.fifo[0].count, 16);
+  EXPECT_EQ(GBA_DMAChannels[1].src, 0x08000020u);
+  EXPECT_EQ(GBA_DMAChannels[1].dst, 0x040000A0u);
+  EXPECT_NE(Control(1) & ENABLE, 0);
+  GBA_SoundFifoTimerOverflow(0);
+  EXPECT_EQ(GBA_Sound.fifo[0].sample, 0x10);
+  EXPECT_EQ(GBA_Sound.fifo[0].count, 31);  // 15 left, so 16 more came
+  GBA_SoundFifoTimerOverflow(0);
+  EXPECT_EQ(GBA_Sound.fifo[0].sample, 0x11);
+  EXPECT_EQ(GBA_Sound.fifo[0].count, 30);
+  EXPECT_EQ(Reg(GBA_IO_IF), 0);
+  EXPECT_EQ(GBA_DMAChannels[2].src, 0u);  // channel 2 was not set up for A
+}
+
+}  // namespace
