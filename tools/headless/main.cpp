@@ -19,11 +19,13 @@
 #include "gb/gb.h"
 #include "gba/gba.h"
 #include "shell/common.h"
+#include "shell/audio.h"
 #include "shell/config.h"
 #include "shell/console.h"
 #include "shell/files.h"
 #include "shell/png.h"
 #include "shell/rom.h"
+#include "tools/headless/wav.h"
 
 static const char usage_text[] =
     "usage: brindlecast-headless ROM [options]\n"
@@ -37,6 +39,8 @@ static const char usage_text[] =
     "  --bios DIR              folder of gba_bios.bin (default: bios/ beside this program)\n"
     "  --ini FILE              read the settings from FILE (default: built-in defaults)\n"
     "  --png OUT.png           write the final picture\n"
+    "  --wav OUT.wav           write the sound as a sound card would have played it\n"
+    "                          (22050 Hz stereo 16-bit, paced by emulated time)\n"
     "  --print-regs            print the GBA registers r0-r15 and cpsr at the end\n"
     "  --save                  write the cartridge's save files at the end\n"
     "  --bench                 print frames=N seconds=S fps=F for the emulation loop\n"
@@ -64,6 +68,7 @@ struct Options {
   std::string bios;
   std::string ini;
   std::string png;
+  std::string wav;
   bool print_regs = false;
   bool save = false;
   bool bench = false;
@@ -178,6 +183,7 @@ static bool parse_string(std::string& out, const char* v) {
 static bool parse_serial_out(Options& o, const char* v) { return parse_string(o.serial_out, v); }
 static bool parse_bios(Options& o, const char* v) { return parse_string(o.bios, v); }
 static bool parse_png(Options& o, const char* v) { return parse_string(o.png, v); }
+static bool parse_wav(Options& o, const char* v) { return parse_string(o.wav, v); }
 static bool parse_ini(Options& o, const char* v) {
   std::error_code error;
   // An explicit settings file that isn't there is a mistake, not "use the defaults".
@@ -204,6 +210,7 @@ static const OptionRow option_table[] = {
     {"--bios", true, parse_bios},
     {"--ini", true, parse_ini},
     {"--png", true, parse_png},
+    {"--wav", true, parse_wav},
     {"--print-regs", false, set_print_regs},
     {"--save", false, set_save},
     {"--bench", false, set_bench},
@@ -260,10 +267,28 @@ static void on_serial_byte(uint8_t byte) {
 // ---- Outputs: set up after the load, written at the end ------------------------------
 
 // Before the first frame; false stops the run (status 1).
+static WavRecorder wav_recorder;
+
 static bool outputs_begin(const Options& o) {
   serial_options = &o;
   GB_SerialMonitor = on_serial_byte;
+  if (!o.wav.empty()) {
+    if (!Sound_Open(Sound_Fill, Config.sound_buffer_lenght)) {
+      fprintf(stderr, "brindlecast-headless: couldn't open the audio stream\n");
+      return false;
+    }
+    Wav_RecordBegin(wav_recorder);
+  }
   return true;
+}
+
+// After every frame: the device plays what a frame's worth of emulated time holds.
+static void outputs_frame(const Options& o) {
+  if (o.wav.empty()) return;
+  if (SystemMode == SYSTEM_GBA)
+    Wav_RecordAdvance(wav_recorder, 280896, 16777216);
+  else
+    Wav_RecordAdvance(wav_recorder, 70224, 4194304);
 }
 
 static bool write_file(const std::string& path, const std::string& data) {
@@ -301,6 +326,15 @@ static bool outputs_end(const Options& o) {
   if (!o.serial_out.empty()) ok = write_file(o.serial_out, serial_output) && ok;
   if (!o.png.empty()) ok = write_png(o.png) && ok;
   if (o.print_regs) print_registers();
+  if (!o.wav.empty()) {
+    Wav_RecordFinish(wav_recorder);
+    Sound_Close();
+    const std::vector<int16_t>& pcm = wav_recorder.samples;
+    if (!Wav_Save(o.wav.c_str(), pcm.data(), pcm.size() / 2, SOUND_RATE_HZ)) {
+      fprintf(stderr, "brindlecast-headless: couldn't write %s\n", o.wav.c_str());
+      ok = false;
+    }
+  }
   return ok;
 }
 
@@ -368,6 +402,7 @@ int main(int argc, char** argv) {
       run_gba_frame(held.gba);
     else
       run_gb_frame(held.gb, o);
+    outputs_frame(o);
     done++;
     met = stop_condition_met(o);
   }
