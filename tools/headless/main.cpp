@@ -31,7 +31,8 @@ static const char usage_text[] =
     "usage: brindlecast-headless ROM [options]\n"
     "  --frames N              run N frames (default: 0, or 18000 with a stop condition)\n"
     "  --until-serial TEXT     stop once the GB serial output contains TEXT (\\xNN = byte, \\\\ = \\)\n"
-    "  --until-idle            stop once the GBA CPU branches to itself (checked each frame)\n"
+    "  --until-idle            stop once the GBA CPU branches to itself (checked each frame;\n"
+    "                          two more frames then complete the picture)\n"
     "  --serial-out FILE       write the GB serial output to FILE\n"
     "  --keys FRAME:BUTTONS,...  hold buttons from that frame on, e.g. 60:A,120:,180:Start+Down\n"
     "                          (A B Select Start Up Down Left Right L R; empty = none)\n"
@@ -406,9 +407,18 @@ int main(int argc, char** argv) {
     done++;
     met = stop_condition_met(o);
   }
+  // The CPU idles from here on. What it drew in this frame is rendered in the next and
+  // is the finished frame after that: two more frames complete the picture.
+  if (met && o.until_idle && SystemMode == SYSTEM_GBA)
+    for (int settle = 0; settle < 2; settle++) {
+      run_gba_frame(held.gba);
+      outputs_frame(o);
+    }
   double seconds = seconds_now() - start;
   if (SystemMode == SYSTEM_GB) Input_KeyState[0] = 0;
 
+  // Keep the report lines apart from serial text that didn't end its line.
+  if (!o.quiet && !serial_output.empty() && serial_output.back() != '\n') putchar('\n');
   if (o.bench)
     printf("frames=%ld seconds=%.3f fps=%.1f\n", done, seconds, seconds > 0 ? (double)done / seconds : 0.0);
   ok = outputs_end(o) && ok;
