@@ -1,0 +1,35 @@
+# GBA picture, save memory: public test ROMs through the headless runner.
+add_executable(gbadev_png_diff ${CMAKE_CURRENT_LIST_DIR}/gbadev/png_diff.cpp)
+target_link_libraries(gbadev_png_diff PRIVATE PNG::PNG)
+set(GBADEV_CHECK ${CMAKE_CURRENT_LIST_DIR}/gbadev/run_check.cmake)
+set(GBADEV_TESTS ${BRINDLECAST_TESTROMS}/gba/gba-tests)
+set(GBADEV_OUT ${CMAKE_CURRENT_BINARY_DIR}/gbadev)
+file(MAKE_DIRECTORY ${GBADEV_OUT})
+
+# The save ROMs end in their final loop with r12 = 0. They run from a copy so that
+# the save file the run writes lands in the build tree; each starts without one.
+foreach(case "sram;32768" "flash64;65536" "flash128;131072" "none;32768")
+  list(GET case 0 name)
+  list(GET case 1 size)
+  configure_file(${GBADEV_TESTS}/save/${name}.gba ${GBADEV_OUT}/${name}.gba COPYONLY)
+  add_test(NAME gba_save_${name}
+           COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:brindlecast-headless> -DROM=${GBADEV_OUT}/${name}.gba
+                   "-DARGS=--until-idle;--print-regs;--save" -DREGS=r12=00000000
+                   -DSAVE=${GBADEV_OUT}/${name}.sav -DSAVE_SIZE=${size} -P ${GBADEV_CHECK})
+  set_tests_properties(gba_save_${name} PROPERTIES LABELS acceptance TIMEOUT 120)
+endforeach()
+
+# Pictures: compared with references of our own, checked by eye when they were made
+# (hello shows its text, shades 16 steps of blue, stripes 8-pixel columns, arm its
+# "All tests passed" screen).
+foreach(case "ppu/hello;30" "ppu/shades;30" "ppu/stripes;30" "arm/arm;300")
+  list(GET case 0 rom)
+  list(GET case 1 frames)
+  get_filename_component(name ${rom} NAME)
+  add_test(NAME gba_picture_${name}
+           COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:brindlecast-headless> -DROM=${GBADEV_TESTS}/${rom}.gba
+                   "-DARGS=--frames;${frames}" -DPNG=${GBADEV_OUT}/${name}.png
+                   -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/gbadev/${name}.png -DDIFF=$<TARGET_FILE:gbadev_png_diff>
+                   -P ${GBADEV_CHECK})
+  set_tests_properties(gba_picture_${name} PROPERTIES LABELS acceptance TIMEOUT 120)
+endforeach()
