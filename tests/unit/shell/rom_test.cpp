@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gb/gb.h"
+#include "gba/cartridge.h"
 #include "shell/config.h"
 #include "shell/console.h"
 #include "shell/rom.h"
@@ -121,6 +122,31 @@ TEST_F(RomLoad, GarbageAndTruncatedGBFilesAreRefused) {
   }
 }
 
+TEST_F(RomLoad, OverLongPathsFailWithoutOverflow) {
+  for (const char* ending : {".gb", ".gba"}) {
+    std::string path = dir.path + "/" + std::string(5000, 'n') + ending;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Rom_Load(path.c_str()), 0) << ending;
+    std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("[File open error] " + dir.path), std::string::npos) << ending;
+    EXPECT_EQ(SystemMode, SYSTEM_NONE);
+  }
+}
+
+TEST_F(RomLoad, TinyAndGarbageGBAImagesDoNotReadOutOfBounds) {
+  // The GBA loader copies what it needs; whatever it reports, nothing may read past
+  // the image (the sanitizer build runs this).
+  WriteFile(dir / "tiny.gba", "abc");
+  WriteFile(dir / "garbage.gba", std::string(0x1000, '\xFF'));
+  for (const char* name : {"tiny.gba", "garbage.gba"}) {
+    testing::internal::CaptureStderr();
+    Rom_Load((dir / name).c_str());
+    testing::internal::GetCapturedStderr();
+    Rom_Close(0);
+    EXPECT_EQ(SystemMode, SYSTEM_NONE);
+  }
+}
+
 TEST_F(RomLoad, GBLoadCloseAndReset) {
   std::string rom = CopyRom("gb/blargg/cpu_instrs.gb", "cpu_instrs.gb");
   Emulation_Paused = 1;
@@ -186,11 +212,17 @@ TEST_F(RomLoad, SGBModeSizesTheDisplayWithTheBorder) {
   EXPECT_EQ(frontend.calls.front(), "size 256x224");
 }
 
-TEST_F(RomLoad, GBAWithoutBiosImage) {
+TEST_F(RomLoad, GBABiosIsTakenFromTheBiosFolderWhenThere) {
   std::string rom = CopyRom("gba/gba-tests/arm/arm.gba", "arm.gba");
   ASSERT_EQ(Rom_Load(rom.c_str()), 1);
   EXPECT_EQ(SystemMode, SYSTEM_GBA);
   EXPECT_EQ(frontend.calls.front(), "size 240x160");
+  EXPECT_FALSE(GBA_BiosPresent);
+
+  std::filesystem::create_directory(dir / "bios");
+  WriteFile(dir / "bios/gba_bios.bin", std::string(0x4000, '\0'));
+  ASSERT_EQ(Rom_Load(rom.c_str()), 1);
+  EXPECT_TRUE(GBA_BiosPresent);
   Rom_Close(0);
   EXPECT_EQ(SystemMode, SYSTEM_NONE);
 }
