@@ -411,7 +411,9 @@ static void HuffUnComp() {
     node = root;
     steps = 0;
   }
-  for (uint32_t i = 0; i < rounded; i += 4) {
+  // A walk that went astray writes only the whole words decoded before it.
+  uint32_t words_bytes = produced_nibbles >= wanted ? rounded : (produced_nibbles / (8 / data_bits)) & ~3u;
+  for (uint32_t i = 0; i < words_bytes; i += 4) {
     uint32_t v = out[i] | (out[i + 1] << 8) | (out[i + 2] << 16) | ((uint32_t)out[i + 3] << 24);
     GBA_MemWrite32(dst + i, v);
   }
@@ -438,7 +440,7 @@ static void RLUnComp(bool vram) {
     }
     produced++;
   };
-  while (written < size) {
+  while (written < size && produced < room) {
     uint8_t flag = GBA_MemRead8(in++);
     if (flag & 0x80) {
       uint32_t length = (flag & 0x7F) + 3;

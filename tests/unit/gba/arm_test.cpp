@@ -1,0 +1,409 @@
+// ARM-state instructions: results, flags, the barrel shifter, loads and stores with
+// write-back, block transfers, PSR transfers, exceptions and the clock charges.
+#include <string>
+
+#include "gba_fixture.h"
+#include "shell/console.h"
+
+namespace {
+
+class GBAArm : public GBAMachine {};
+
+struct DataCase {
+  const char* name;
+  uint32_t opcode;
+  uint32_t r1, r2;
+  uint32_t nzcv_in;
+  uint32_t r0;
+  uint32_t nzcv_out;
+};
+
+// N=8 Z=4 C=2 V=1
+const DataCase kDataCases[] = {
+    {"movs lsl #0 keeps C", 0xE1B00001, 0x80000000, 0, 0x2, 0x80000000, 0xA},
+    {"lsrs #32", 0xE1B00021, 0x80000001, 0, 0x0, 0, 0x6},
+    {"asrs #32", 0xE1B00041, 0x80000000, 0, 0x0, 0xFFFFFFFF, 0xA},
+    {"rrxs", 0xE1B00061, 0x00000003, 0, 0x2, 0x80000001, 0xA},
+    {"lsls by register 0", 0xE1B00211, 0x00000001, 0, 0x2, 0x00000001, 0x2},
+    {"lsls by register 32", 0xE1B00211, 0x00000001, 32, 0x0, 0, 0x6},
+    {"lsls by register 33", 0xE1B00211, 0x00000001, 33, 0x2, 0, 0x4},
+    {"rors by register 32", 0xE1B00271, 0x80000000, 32, 0x0, 0x80000000, 0xA},
+    {"adcs carry in and out", 0xE0B10002, 0xFFFFFFFF, 0, 0x2, 0, 0x6},
+    {"sbcs borrows without C", 0xE0D10002, 0, 0, 0x0, 0xFFFFFFFF, 0x8},
+    {"rscs", 0xE0F10002, 1, 0, 0x2, 0xFFFFFFFF, 0x8},
+    {"adds signed overflow", 0xE0910002, 0x7FFFFFFF, 1, 0x0, 0x80000000, 0x9},
+    {"subs signed overflow", 0xE0510002, 0x80000000, 1, 0x0, 0x7FFFFFFF, 0x3},
+    {"movs rotated immediate sets C from bit 31", 0xE3B00102, 0, 0, 0x1, 0x80000000, 0xB},
+};
+
+TEST_F(GBAArm, DataProcessingResultsAndFlags) {
+  for (const DataCase& c : kDataCases) {
+    Arm(IWRAM, {c.opcode});
+    Cpu().R[0] = 0x5555;
+    Cpu().R[1] = c.r1;
+    Cpu().R[2] = c.r2;
+    Flags(c.nzcv_in);
+    Step();
+    EXPECT_EQ(Cpu().R[0], c.r0) << c.name;
+    EXPECT_EQ(FlagsNow(), c.nzcv_out) << c.name;
+    EXPECT_EQ(Cpu().R[15], IWRAM + 4) << c.name;
+  }
+}
+
+TEST_F(GBAArm, ProgramCounterOperandOffsets) {
+  Arm(IWRAM, {0xE28F0000});  // add r0, pc, #0
+  Step();
+  EXPECT_EQ(Cpu().R[0], IWRAM + 8);
+  Arm(IWRAM, {0xE08F0211});  // add r0, pc, r1, lsl r2
+  Cpu().R[1] = 0;
+  Cpu().R[2] = 0;
+  Step();
+  EXPECT_EQ(Cpu().R[0], IWRAM + 12);
+}
+
+TEST_F(GBAArm, ExceptionReturnInSystemModeUsesLeftOverSpsr) {
+  // MOVS PC, R14 in System mode copies the SPSR the last privileged mode left.
+  Arm(IWRAM, {0xE1B0F00E});
+  Cpu().SPSR = GBA_MODE_USER | 0x40000000;
+  Cpu().R[14] = IWRAM + 0x101;  // an odd value is aligned
+  Step();
+  EXPECT_EQ(Cpu().ModeIndex, GBA_MODEINDEX_USER);
+  EXPECT_EQ(Cpu().CPSR, (uint32_t)GBA_MODE_USER | 0x40000000);
+  EXPECT_EQ(Cpu().R[15], IWRAM + 0x100);
+}
+
+TEST_F(GBAArm, ExceptionReturnToThumb) {
+  Arm(IWRAM, {0xE1B0F00E});
+  GBA_CPUChangeMode(GBA_MODE_IRQ);
+  Cpu().CPSR = 0x92;
+  Cpu().SPSR = GBA_MODE_SYSTEM | GBA_CPSR_T;
+  Cpu().R[14] = IWRAM + 0x203;
+  Step();
+  EXPECT_EQ(Cpu().ThumbState, 1);
+  EXPECT_EQ(Cpu().ModeIndex, GBA_MODEINDEX_SYSTEM);
+  EXPECT_EQ(Cpu().R[15], IWRAM + 0x202);
+}
+
+TEST_F(GBAArm, CompareWithPcDestinationCopiesSpsrWithoutJumping) {
+  Arm(IWRAM, {0xE15FF000});  // cmp pc, r0 with the Rd field = 15
+  GBA_CPUChangeMode(GBA_MODE_FIQ);
+  Cpu().CPSR = GBA_MODE_FIQ;
+  Cpu().SPSR = GBA_MODE_SYSTEM;
+  Cpu().R[8] = 64;  // FIQ's own R8
+  Step();
+  EXPECT_EQ(Cpu().ModeIndex, GBA_MODEINDEX_SYSTEM);
+  EXPECT_EQ(Cpu().R[8], 0u);  // the User/System bank's R8
+  EXPECT_EQ(Cpu().R[15], IWRAM + 4);
+}
+
+TEST_F(GBAArm, MsrControlFieldSwitchesBankAndReturnsToRunLoop) {
+  GBA_CPUChangeMode(GBA_MODE_SUPERVISOR);
+  Cpu().CPSR = GBA_MODE_SUPERVISOR;
+  Cpu().R[13] = 0x1234;
+  Arm(IWRAM, {0xE321F01F, 0xE3A00007});  // msr cpsr_c, #0x1f; mov r0, #7
+  Cpu().R[0] = 0;
+  GBA_CPUExitRequest = false;
+  EXPECT_EQ(GBA_Execute(100), 99);  // stopped before the second instruction
+  EXPECT_EQ(Cpu().ModeIndex, GBA_MODEINDEX_SYSTEM);
+  EXPECT_EQ(Cpu().R[13], 0x03007F00u);
+  EXPECT_EQ(Cpu().R[0], 0u);
+  EXPECT_EQ(Cpu().SVCBank[0], 0x1234u);
+}
+
+TEST_F(GBAArm, MsrInUserModeWritesOnlyTheFlags) {
+  GBA_CPUChangeMode(GBA_MODE_USER);
+  Cpu().CPSR = GBA_MODE_USER;
+  Arm(IWRAM, {0xE12FF001});  // msr cpsr_fsxc, r1
+  Cpu().R[1] = 0xF00000DF;
+  Step();
+  EXPECT_EQ(Cpu().CPSR, 0xF0000000u | GBA_MODE_USER);
+  EXPECT_EQ(Cpu().ModeIndex, GBA_MODEINDEX_USER);
+  EXPECT_FALSE(GBA_CPUExitRequest);
+}
+
+TEST_F(GBAArm, MrsSpsrInSystemModeChangesNothingAndTellsTheUser) {
+  Config.debug_msg_enable = 1;
+  Arm(IWRAM, {0xE14F0000});  // mrs r0, spsr
+  Cpu().R[0] = 0xCAFE;
+  testing::internal::CaptureStderr();
+  Step();
+  std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Cpu().R[0], 0xCAFEu);
+  EXPECT_NE(out.find("mrs Rd,spsr -- in user/system mode.\npc = 0x03000000"), std::string::npos) << out;
+  EXPECT_TRUE(GBA_CPUExitRequest);
+}
+
+TEST_F(GBAArm, HalfwordAndSignedLoads) {
+  GBA_MemWrite16(EWRAM, 0xBBAA);
+  GBA_MemWrite16(EWRAM + 2, 0x80FF);
+  Cpu().R[1] = EWRAM + 1;
+  Arm(IWRAM, {0xE1D100B0});  // ldrh r0, [r1] at an odd address
+  Step();
+  EXPECT_EQ(Cpu().R[0], 0xAA0000BBu);
+  Arm(IWRAM, {0xE1D100F0});  // ldrsh r0, [r1] at an odd address: the byte, signed
+  Step();
+  EXPECT_EQ(Cpu().R[0], 0xFFFFFFBBu);
+  Cpu().R[1] = EWRAM + 2;
+  Arm(IWRAM, {0xE1D100F0});
+  Step();
+  EXPECT_EQ(Cpu().R[0], 0xFFFF80FFu);
+  Cpu().R[1] = EWRAM + 3;
+  Arm(IWRAM, {0xE1D100D0});  // ldrsb
+  Step();
+  EXPECT_EQ(Cpu().R[0], 0xFFFFFF80u);
+}
+
+TEST_F(GBAArm, LoadIntoItsOwnBaseKeepsTheLoadedValue) {
+  GBA_MemWrite32(EWRAM, 0x11223344);
+  Cpu().R[0] = EWRAM;
+  Arm(IWRAM, {0xE4900004});  // ldr r0, [r0], #4
+  Step();
+  EXPECT_EQ(Cpu().R[0], 0x11223344u);
+}
+
+TEST_F(GBAArm, StoreHalfwordWithWriteBackStoresTheOldBase) {
+  Cpu().R[0] = EWRAM + 0x10;
+  Arm(IWRAM, {0xE1E000B4});  // strh r0, [r0, #4]!
+  Step();
+  EXPECT_EQ(GBA_MemRead16(EWRAM + 0x14), 0x0010u);
+  EXPECT_EQ(Cpu().R[0], EWRAM + 0x14);
+}
+
+TEST_F(GBAArm, RegisterOffsetShiftOfZeroFollowsTheShifter) {
+  for (uint32_t i = 0; i < 4; i++) GBA_MemWrite32(EWRAM + 0x100 + 4 * i, 0xA0 + i);
+  Cpu().R[1] = EWRAM + 0x100;
+  Cpu().R[2] = 8;
+  Arm(IWRAM, {0xE7910022});  // ldr r0, [r1, r2, lsr #32]: offset 0
+  Step();
+  EXPECT_EQ(Cpu().R[0], 0xA0u);
+  Flags(0);
+  Arm(IWRAM, {0xE7910062});  // ldr r0, [r1, r2, rrx]: offset 4
+  Step();
+  EXPECT_EQ(Cpu().R[0], 0xA1u);
+  Cpu().R[2] = 0x80000000;
+  Arm(IWRAM, {0xE7910042});  // ldr r0, [r1, r2, asr #32]: offset -1, a rotated word
+  Step();
+  EXPECT_EQ(Cpu().R[0], GBA_MemRead32(EWRAM + 0xFF));
+}
+
+TEST_F(GBAArm, LoadIntoPcIsAlignedAndStaysInArm) {
+  GBA_MemWrite32(EWRAM, IWRAM + 0x43);
+  Cpu().R[1] = EWRAM;
+  Arm(IWRAM, {0xE591F000});  // ldr pc, [r1]
+  Step();
+  EXPECT_EQ(Cpu().R[15], IWRAM + 0x40);
+  EXPECT_EQ(Cpu().ThumbState, 0);
+}
+
+struct BlockCase {
+  const char* name;
+  uint32_t opcode;
+  uint32_t base_reg;
+  uint32_t base_after;  // as an offset from the block's base
+  uint32_t reg0, reg1;  // expected R0, R1 afterwards
+};
+
+TEST_F(GBAArm, BlockTransfersWithTheBaseInTheList) {
+  const uint32_t b = EWRAM + 0x100;
+  const BlockCase cases[] = {
+      // Loads keep the loaded value in the base.
+      {"ldmia r0!, {r0, r1}", 0xE8B00003, 0, 0xAA, 0xAA, 0xBB},
+      {"ldmdb r0!, {r0, r1}", 0xE9300003, 0, 0x11, 0x11, 0x22},
+      {"ldmib r0!, {r0, r1}", 0xE9B00003, 0, 0xBB, 0xBB, 0xCC},
+  };
+  for (const BlockCase& c : cases) {
+    GBA_MemWrite32(b - 8, 0x11);
+    GBA_MemWrite32(b - 4, 0x22);
+    GBA_MemWrite32(b, 0xAA);
+    GBA_MemWrite32(b + 4, 0xBB);
+    GBA_MemWrite32(b + 8, 0xCC);
+    Cpu().R[0] = b;
+    Cpu().R[1] = 0;
+    Arm(IWRAM, {c.opcode});
+    Step();
+    EXPECT_EQ(Cpu().R[0], c.reg0) << c.name;
+    EXPECT_EQ(Cpu().R[1], c.reg1) << c.name;
+  }
+  // Stores: the old base when it is the lowest register, else the written-back one.
+  Cpu().R[0] = b;
+  Arm(IWRAM, {0xE8A00001});  // stmia r0!, {r0}
+  Step();
+  EXPECT_EQ(GBA_MemRead32(b), b);
+  EXPECT_EQ(Cpu().R[0], b + 4);
+  Cpu().R[0] = b;
+  Arm(IWRAM, {0xE9200001});  // stmdb r0!, {r0}
+  Step();
+  EXPECT_EQ(GBA_MemRead32(b - 4), b);
+  EXPECT_EQ(Cpu().R[0], b - 4);
+  Cpu().R[0] = 7;
+  Cpu().R[1] = b;
+  Arm(IWRAM, {0xE8A10003});  // stmia r1!, {r0, r1}
+  Step();
+  EXPECT_EQ(GBA_MemRead32(b), 7u);
+  EXPECT_EQ(GBA_MemRead32(b + 4), b + 8);
+}
+
+TEST_F(GBAArm, EmptyListTransfersPcAndMovesTheBaseBy0x40) {
+  const uint32_t b = EWRAM + 0x100;
+  Cpu().R[0] = b;
+  Arm(IWRAM, {0xE8A00000});  // stmia r0!, {}
+  Step();
+  EXPECT_EQ(GBA_MemRead32(b), IWRAM + 12);
+  EXPECT_EQ(Cpu().R[0], b + 0x40);
+  GBA_MemWrite32(b, IWRAM + 0x80);
+  Cpu().R[0] = b;
+  Arm(IWRAM, {0xE8B00000});  // ldmia r0!, {}
+  Step();
+  EXPECT_EQ(Cpu().R[15], IWRAM + 0x80);
+  EXPECT_EQ(Cpu().R[0], b + 0x40);
+  Cpu().R[0] = b;
+  Arm(IWRAM, {0xE9200000});  // stmdb r0!, {}
+  Step();
+  EXPECT_EQ(Cpu().R[0], b - 0x40);
+  EXPECT_EQ(GBA_MemRead32(b - 0x40), IWRAM + 12);
+}
+
+TEST_F(GBAArm, StmWithSBitStoresTheUserBank) {
+  GBA_CPUChangeMode(GBA_MODE_IRQ);
+  Cpu().CPSR = 0x92;
+  Cpu().R[13] = 0xAAAA;     // IRQ's R13
+  Cpu().UserBank[5] = 0x5555;  // User R13
+  Cpu().R[0] = EWRAM;
+  Arm(IWRAM, {0xE8C02000});  // stmia r0, {r13}^
+  Step();
+  EXPECT_EQ(GBA_MemRead32(EWRAM), 0x5555u);
+  EXPECT_EQ(Cpu().ModeIndex, GBA_MODEINDEX_IRQ);
+  EXPECT_EQ(Cpu().R[13], 0xAAAAu);
+}
+
+TEST_F(GBAArm, MultipliesAndSwaps) {
+  Cpu().R[2] = 0xFFFFFFFE;  // -2
+  Cpu().R[3] = 3;
+  Arm(IWRAM, {0xE0810392});  // umull r0, r1, r2, r3
+  Step();
+  EXPECT_EQ(Cpu().R[1], 2u);
+  EXPECT_EQ(Cpu().R[0], 0xFFFFFFFAu);
+  Arm(IWRAM, {0xE0C10392});  // smull
+  Step();
+  EXPECT_EQ(Cpu().R[1], 0xFFFFFFFFu);
+  EXPECT_EQ(Cpu().R[0], 0xFFFFFFFAu);
+  Cpu().R[0] = 10;
+  Cpu().R[1] = 0;
+  Arm(IWRAM, {0xE0E10392});  // smlal: -6 + 10
+  Step();
+  EXPECT_EQ(Cpu().R[1], 0u);
+  EXPECT_EQ(Cpu().R[0], 4u);
+  Cpu().R[1] = 0;
+  Cpu().R[2] = 0;
+  Flags(0x3);
+  Arm(IWRAM, {0xE0100291});  // muls r0, r1, r2: Z set, C and V kept
+  Step();
+  EXPECT_EQ(FlagsNow(), 0x7u);
+
+  GBA_MemWrite32(EWRAM, 0x12345678);
+  Cpu().R[1] = 0xCAFEBABE;
+  Cpu().R[2] = EWRAM;
+  Arm(IWRAM, {0xE1020091});  // swp r0, r1, [r2]
+  Step();
+  EXPECT_EQ(Cpu().R[0], 0x12345678u);
+  EXPECT_EQ(GBA_MemRead32(EWRAM), 0xCAFEBABEu);
+  Arm(IWRAM, {0xE1420091});  // swpb r0, r1, [r2]
+  Step();
+  EXPECT_EQ(Cpu().R[0], 0xBEu);
+  EXPECT_EQ(GBA_MemRead32(EWRAM), 0xCAFEBABEu);
+}
+
+TEST_F(GBAArm, BranchesAndExchange) {
+  Arm(IWRAM, {0xEB00003E});  // bl .+0x100
+  Step();
+  EXPECT_EQ(Cpu().R[15], IWRAM + 0x100);
+  EXPECT_EQ(Cpu().R[14], IWRAM + 4);
+  Cpu().R[0] = IWRAM + 0x201;
+  Arm(IWRAM, {0xE12FFF10});  // bx r0
+  Step();
+  EXPECT_EQ(Cpu().ThumbState, 1);
+  EXPECT_TRUE(Cpu().CPSR & GBA_CPSR_T);
+  EXPECT_EQ(Cpu().R[15], IWRAM + 0x200);
+  Cpu().R[0] = IWRAM + 0x302;
+  Arm(IWRAM, {0xE12FFF10});
+  Step();
+  EXPECT_EQ(Cpu().ThumbState, 0);
+  EXPECT_EQ(Cpu().R[15], IWRAM + 0x300);
+  EXPECT_FALSE(GBA_IdleLoopReached());
+  Arm(IWRAM, {0xEAFFFFFE});  // b .
+  Step();
+  EXPECT_TRUE(GBA_IdleLoopReached());
+}
+
+TEST_F(GBAArm, DataProcessingWriteOfPcIsAligned) {
+  Cpu().R[0] = IWRAM + 0x81;
+  Arm(IWRAM, {0xE1A0F000});  // mov pc, r0
+  Step();
+  EXPECT_EQ(Cpu().R[15], IWRAM + 0x80);
+}
+
+TEST_F(GBAArm, SoftwareInterruptsWithoutBios) {
+  // IntrWait and VBlankIntrWait run the built-in BIOS program.
+  Cpu().CPSR = GBA_MODE_SYSTEM | 0x40000000;
+  Arm(ROM + 0x100, {0xEF050000});  // swi 0x05
+  Step();
+  EXPECT_EQ(Cpu().R[0], 1u);
+  EXPECT_EQ(Cpu().R[1], 1u);
+  EXPECT_EQ(Cpu().ModeIndex, GBA_MODEINDEX_SUPERVISOR);
+  EXPECT_EQ(Cpu().CPSR & 0xFF, 0x93u);
+  EXPECT_EQ(Cpu().SPSR, (uint32_t)GBA_MODE_SYSTEM | 0x40000000);
+  EXPECT_EQ(Cpu().R[14], ROM + 0x104);
+  EXPECT_EQ(Cpu().R[15], 0x08u);
+  // Everything else is carried out at once for 50 clocks.
+  GBA_CPUChangeMode(GBA_MODE_SYSTEM);
+  Cpu().CPSR = GBA_MODE_SYSTEM;
+  Cpu().R[0] = 100;
+  Cpu().R[1] = 7;
+  Arm(ROM + 0x200, {0xEF060000});  // swi 0x06: Div
+  EXPECT_EQ(Step(), GBA_SWI_HLE_CLOCKS);
+  EXPECT_EQ(Cpu().R[0], 14u);
+  EXPECT_EQ(Cpu().R[15], ROM + 0x204);
+  EXPECT_EQ(Cpu().ModeIndex, GBA_MODEINDEX_SYSTEM);
+}
+
+TEST_F(GBAArm, StallsAndUndefinedInstructions) {
+  Arm(IWRAM, {0xE1200070});  // bkpt: stays on itself
+  EXPECT_EQ(Step(), GBA_STALL_CLOCKS);
+  EXPECT_EQ(Cpu().R[15], IWRAM);
+  Arm(IWRAM, {0xE7F000F0});  // class 011 with bit 4 set
+  Step();
+  EXPECT_EQ(Cpu().ModeIndex, GBA_MODEINDEX_UNDEFINED);
+  EXPECT_EQ(Cpu().R[14], IWRAM + 4);
+  EXPECT_EQ(Cpu().R[15], 0x04u);
+  EXPECT_TRUE(GBA_CPUExitRequest);
+}
+
+// Clock charges with WAITCNT = 0.
+TEST_F(GBAArm, ClockCharges) {
+  struct {
+    const char* name;
+    uint32_t at;
+    bool sequential;
+    uint32_t opcode;
+    int clocks;
+  } cases[] = {
+      {"failed condition in IWRAM", IWRAM, true, 0x03A00000, 1},
+      {"failed condition in ROM, non-sequential", ROM, false, 0x03A00000, 8},
+      {"failed condition in ROM, sequential", ROM, true, 0x03A00000, 6},
+      {"cmp r0, #1 charges its fetch", IWRAM, true, 0xE3500001, 1},
+      {"cmp r0, r1", IWRAM, true, 0xE1500001, 1},
+      {"ldr from EWRAM, fetched sequentially in ROM", ROM, true, 0xE5910000, 13},
+      {"branch in IWRAM", IWRAM, true, 0xEA000000, 3},
+      {"mul with a 17-bit multiplier", IWRAM, true, 0xE0000291, 4},
+  };
+  for (const auto& c : cases) {
+    Arm(c.at + 0x100, {c.opcode});
+    Sequential(c.sequential);
+    Flags(0);
+    Cpu().R[1] = EWRAM;
+    Cpu().R[2] = 0x12345;
+    EXPECT_EQ(Step(), c.clocks) << c.name;
+  }
+}
+
+}  // namespace

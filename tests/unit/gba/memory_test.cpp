@@ -1,0 +1,168 @@
+// The bus: mirrors, misaligned reads, byte writes to video memory, the I/O page's
+// read mask and side effects, BIOS read protection and the wait-state tables.
+#include "gba/backup.h"
+#include "gba_fixture.h"
+
+namespace {
+
+class GBABus : public GBAMachine {};
+
+TEST_F(GBABus, MirrorsAndMisalignedWords) {
+  GBA_MemWrite32(EWRAM, 0x44332211);
+  EXPECT_EQ(GBA_MemRead32(EWRAM + 1), 0x11443322u);
+  EXPECT_EQ(GBA_MemRead32(EWRAM + 0x40000), 0x44332211u);
+  EXPECT_EQ(GBA_MemRead32(0x02FC0000), 0x44332211u);
+  GBA_MemWrite16(IWRAM + 0x10, 0xBEEF);
+  EXPECT_EQ(GBA_MemRead16(0x03FF8010), 0xBEEFu);
+  GBA_MemWrite16(0x05000002, 0x1234);
+  EXPECT_EQ(GBA_MemRead16(0x05000402), 0x1234u);
+  GBA_MemWrite16(0x07000002, 0x5678);
+  EXPECT_EQ(GBA_MemRead16(0x07FFFC02), 0x5678u);
+}
+
+TEST_F(GBABus, VramRepeatsEvery128KWithItsLast32KOnTheObjectArea) {
+  GBA_MemWrite16(0x06010010, 0xAAAA);
+  EXPECT_EQ(GBA_MemRead16(0x06018010), 0xAAAAu);
+  EXPECT_EQ(GBA_MemRead16(0x06030010), 0xAAAAu);
+  GBA_MemWrite16(0x0601C000, 0x5555);
+  EXPECT_EQ(GBA_MemRead16(0x06014000), 0x5555u);
+  GBA_MemWrite16(0x06020000, 0x7777);
+  EXPECT_EQ(GBA_MemRead16(0x06000000), 0x7777u);
+}
+
+TEST_F(GBABus, ByteWritesToVideoMemory) {
+  GBA_MemWrite8(0x05000001, 0x12);
+  EXPECT_EQ(GBA_MemRead16(0x05000000), 0x1212u);
+  GBA_MemWrite8(0x06000003, 0x34);  // background VRAM
+  EXPECT_EQ(GBA_MemRead16(0x06000002), 0x3434u);
+  GBA_MemWrite8(0x06010000, 0x56);  // object VRAM in a tile mode: ignored
+  EXPECT_EQ(GBA_MemRead16(0x06010000), 0u);
+  GBA_MemWrite8(0x07000000, 0x78);  // OAM: ignored
+  EXPECT_EQ(GBA_MemRead16(0x07000000), 0u);
+  GBA_IORegisterWrite16(0x04000000, 0x0003);  // mode 3: the bitmap reaches 0x14000
+  GBA_MemWrite8(0x06012000, 0x9A);
+  EXPECT_EQ(GBA_MemRead16(0x06012000), 0x9A9Au);
+  GBA_MemWrite8(0x06014000, 0x9A);
+  EXPECT_EQ(GBA_MemRead16(0x06014000), 0u);
+}
+
+TEST_F(GBABus, IoReadMaskAndByteWrites) {
+  GBA_MemWrite16(0x04000010, 0x0123);  // BG0HOFS is write-only and keeps 9 bits
+  EXPECT_EQ(GBA_MemRead16(0x04000010), 0u);
+  EXPECT_EQ(GBA_IOReg(GBA_IO_BG0HOFS), 0x0123u);
+  GBA_MemWrite8(0x04000011, 0x01);  // the other byte keeps its stored value
+  EXPECT_EQ(GBA_IOReg(GBA_IO_BG0HOFS), 0x0123u);
+  GBA_MemWrite8(0x04000048, 0x3F);  // WININ
+  GBA_MemWrite8(0x04000049, 0x15);
+  EXPECT_EQ(GBA_MemRead16(0x04000048), 0x153Fu);
+  EXPECT_EQ(GBA_MemRead32(0x04000048), 0x0000153Fu);  // WINOUT reads 0 here
+  GBA_MemWrite16(0x04000400, 0xFFFF);  // beyond the page: nothing
+  EXPECT_EQ(GBA_MemRead16(0x04000400), 0u);
+  EXPECT_EQ(GBA_MemRead16(0x04000000), GBA_IOReg(GBA_IO_DISPCNT));
+}
+
+TEST_F(GBABus, InterruptFlagsAreAcknowledgedByWritingOnes) {
+  GBA_IOReg(GBA_IO_IF) = 0x0111;
+  GBA_MemWrite16(0x04000202, 0x0010);
+  EXPECT_EQ(GBA_IOReg(GBA_IO_IF), 0x0101u);
+  GBA_MemWrite8(0x04000203, 0x01);  // a byte write clears only its own byte's bits
+  EXPECT_EQ(GBA_IOReg(GBA_IO_IF), 0x0001u);
+}
+
+TEST_F(GBABus, HaltcntWrites) {
+  GBA_MemWrite8(0x04000301, 0x00);  // IE = 0: no halt
+  EXPECT_EQ(GBA_HaltState, GBA_HALT_RUNNING);
+  GBA_MemWrite16(0x04000200, 0x0001);
+  GBA_MemWrite8(0x04000300, 0x01);  // POSTFLG alone does not halt
+  EXPECT_EQ(GBA_HaltState, GBA_HALT_RUNNING);
+  EXPECT_EQ(GBA_MemRead8(0x04000300), 0x01u);
+  GBA_MemWrite8(0x04000301, 0x00);
+  EXPECT_EQ(GBA_HaltState, GBA_HALT_HALTED);
+  GBA_HaltState = GBA_HALT_RUNNING;
+  GBA_MemWrite8(0x04000301, 0x80);
+  EXPECT_EQ(GBA_HaltState, GBA_HALT_STOPPED);
+  EXPECT_TRUE(GBA_CPUExitRequest);
+}
+
+TEST_F(GBABus, BiosReadsFromOutsideReturnTheLastBiosFetch) {
+  Cpu().R[15] = ROM + 0x100;
+  EXPECT_EQ(GBA_MemRead32(0x00000000), 0xE129F000u);  // after the start-up code
+  EXPECT_EQ(GBA_MemRead8(0x00000001), 0xF0u);
+  Cpu().R[15] = 0x100;
+  EXPECT_EQ(GBA_MemRead32(0x00000000), 0xEA000006u);  // the built-in program itself
+  // After a BIOS function carried out in host code.
+  Cpu().R[0] = 4;
+  Cpu().R[1] = 2;
+  Arm(ROM + 0x100, {0xEF060000});
+  Step();
+  EXPECT_EQ(GBA_MemRead32(0x00000010), 0xE3A02004u);
+  EXPECT_EQ(GBA_MemRead32(0x00004000), 0u);  // beyond the BIOS: nothing
+}
+
+TEST_F(GBABus, PeekAndPokeHaveNoSideEffects) {
+  GBA_IOReg(GBA_IO_IF) = 0x0001;
+  GBA_MemPoke16(0x04000202, 0x0001);  // a plain store, no acknowledge
+  EXPECT_EQ(GBA_IOReg(GBA_IO_IF), 0x0001u);
+  Cpu().R[15] = ROM;
+  EXPECT_EQ(GBA_MemPeek32(0), 0xEA000006u);  // no BIOS protection
+  EXPECT_EQ(GBA_MemPeek32(0x10000000), 0u);
+  EXPECT_EQ(GBA_MemPeek32(0x01000000), 0u);
+  GBA_MemPoke32(0x02000001, 0xA1B2C3D4);  // aligned down
+  EXPECT_EQ(GBA_MemPeek32(0x02000000), 0xA1B2C3D4u);
+}
+
+TEST_F(GBABus, RomMirrorsAndIgnoredWrites) {
+  rom.assign(0x1000, 0);
+  rom[0x200] = 0x5A;
+  Load();
+  EXPECT_EQ(GBA_MemRead8(0x08000200), 0x5Au);
+  EXPECT_EQ(GBA_MemRead8(0x0A000200), 0x5Au);
+  EXPECT_EQ(GBA_MemRead8(0x0C000200), 0x5Au);
+  EXPECT_EQ(GBA_MemRead8(0x09000200), 0u);  // the second 16 MB
+  GBA_MemWrite32(0x08000200, 0);
+  GBA_MemWrite8(0x08000200, 0);
+  EXPECT_EQ(GBA_MemRead8(0x08000200), 0x5Au);
+  EXPECT_EQ(GBA_MemRead8(0x08001000), 0u);  // beyond the image
+}
+
+TEST_F(GBABus, EepromWindowOfA32MegabyteCartridge) {
+  rom.assign(0x2000000, 0);
+  rom[0x1FFFEFE] = 0x34;
+  rom[0x1FFFEFF] = 0x12;
+  Load();
+  GBA_SaveType = SAVE_EEPROM;
+  EXPECT_EQ(GBA_MemRead16(0x0DFFFEFE), 0x1234u);
+  GBA_SaveType = SAVE_SRAM;
+  rom[0x1FFFF00] = 0x77;
+  Load();
+  GBA_SaveType = SAVE_SRAM;
+  EXPECT_EQ(GBA_MemRead16(0x0DFFFF00), 0x0077u);  // no EEPROM: ROM data
+}
+
+TEST_F(GBABus, WaitcntRecomputesTheCartridgeWaitStates) {
+  EXPECT_EQ(GBA_Cost32N(8), 4 + 2 + 2);
+  EXPECT_EQ(GBA_Cost32S(8), 6);
+  EXPECT_EQ(GBA_Cost16N(0xE), 5);
+  // SRAM 8, WS0 first 3 second 1, WS1 first 2 second 1, WS2 first 8 second 1.
+  GBA_MemWrite16(0x04000204, 3 | (1 << 2) | (1 << 4) | (2 << 5) | (1 << 7) | (3 << 8) | (1 << 10));
+  EXPECT_EQ(GBA_WaitStatesN[0xE], 8);
+  EXPECT_EQ(GBA_WaitStatesS[0xF], 8);
+  EXPECT_EQ(GBA_WaitStatesN[0x8], 3);
+  EXPECT_EQ(GBA_WaitStatesS[0x9], 1);
+  EXPECT_EQ(GBA_WaitStatesN[0xA], 2);
+  EXPECT_EQ(GBA_WaitStatesS[0xB], 1);
+  EXPECT_EQ(GBA_WaitStatesN[0xC], 8);
+  EXPECT_EQ(GBA_WaitStatesS[0xD], 1);
+  EXPECT_EQ(GBA_WaitStatesN[0x2], 2);  // EWRAM is not configurable here
+}
+
+TEST_F(GBABus, PowerOnRegisters) {
+  EXPECT_EQ(GBA_IOReg(GBA_IO_DISPCNT), 0x0080u);
+  EXPECT_EQ(GBA_IOReg(GBA_IO_BG2PA), 0x0100u);
+  EXPECT_EQ(GBA_IOReg(GBA_IO_BG3PD), 0x0100u);
+  EXPECT_EQ(GBA_IOReg(GBA_IO_BG2PB), 0u);
+  EXPECT_EQ(GBA_IOReg(GBA_IO_KEYINPUT), 0x03FFu);
+  EXPECT_EQ(GBA_IOReg(GBA_IO_TM0CNT_L), 0u);  // the counter
+}
+
+}  // namespace

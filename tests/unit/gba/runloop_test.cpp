@@ -1,0 +1,110 @@
+// The run loop: budgets and carry, HALT and STOP, the keypad interrupt, IRQ entry
+// through the built-in BIOS, and interrupts raised by the timers.
+#include "gba_fixture.h"
+
+namespace {
+
+class GBARunLoop : public GBAMachine {};
+
+TEST_F(GBARunLoop, OvershootIsCarriedIntoTheNextFrame) {
+  // ldr r0, [r1] from ROM costs more than one clock, so budgets rarely end exactly.
+  GBA_MemPoke32(ROM, 0xE5910000);
+  GBA_MemPoke32(ROM + 4, 0xEAFFFFFD);  // b ROM
+  Cpu().R[1] = EWRAM;
+  GBA_RunClocks(GBA_CLOCKS_PER_FRAME);
+  EXPECT_LE(GBA_ClockCarry, 0);
+  EXPECT_GT(GBA_ClockCarry, -30);
+  int32_t carry = GBA_ClockCarry;
+  GBA_RunClocks(-carry);  // exactly the overshoot: nothing runs
+  EXPECT_EQ(GBA_ClockCarry, 0);
+}
+
+TEST_F(GBARunLoop, HaltEndsOnAnyRequestedEnabledInterrupt) {
+  GBA_MemPoke32(ROM, 0xEAFFFFFE);  // b .
+  GBA_IOReg(GBA_IO_IE) = GBA_IRQ_VBLANK;
+  GBA_IOReg(GBA_IO_IME) = 0;
+  GBA_HaltWrite(0x00);
+  ASSERT_EQ(GBA_HaltState, GBA_HALT_HALTED);
+  GBA_RunClocks(1000);
+  EXPECT_EQ(GBA_HaltState, GBA_HALT_HALTED);
+  GBA_InterruptRequest(GBA_IRQ_VBLANK);
+  EXPECT_FALSE(GBA_InterruptCheck());  // IME = 0: no IRQ, but the halt is over
+  EXPECT_EQ(GBA_HaltState, GBA_HALT_RUNNING);
+}
+
+TEST_F(GBARunLoop, StopEndsOnlyOnTheKeypadCondition) {
+  GBA_IOReg(GBA_IO_IE) = GBA_IRQ_VBLANK;
+  GBA_IOReg(GBA_IO_IF) = GBA_IRQ_VBLANK;
+  GBA_HaltWrite(0x80);
+  ASSERT_EQ(GBA_HaltState, GBA_HALT_STOPPED);
+  EXPECT_FALSE(GBA_InterruptCheck());
+  GBA_IOReg(GBA_IO_IF) = 0;
+  GBA_MemWrite16(0x04000132, 0x0001);  // KEYCNT: OR of button A, no IRQ
+  GBA_SetKeyInput(0x3FF);
+  GBA_KeypadCheck();
+  EXPECT_EQ(GBA_HaltState, GBA_HALT_STOPPED);
+  GBA_SetKeyInput(0x3FE);  // A held
+  GBA_KeypadCheck();
+  EXPECT_EQ(GBA_HaltState, GBA_HALT_RUNNING);
+  EXPECT_EQ(GBA_IOReg(GBA_IO_IF), 0u);
+}
+
+TEST_F(GBARunLoop, KeypadInterruptConditions) {
+  struct {
+    uint16_t keycnt, keyinput;
+    bool irq;
+  } cases[] = {
+      {0x4003, 0x3FE, true},   // OR: A of A|B
+      {0xC003, 0x3FE, false},  // AND: A and B, only A held
+      {0xC003, 0x3FC, true},   // AND: both held
+      {0xC000, 0x3FF, true},   // AND with nothing selected always holds
+      {0x4000, 0x3FC, false},  // OR with nothing selected never holds
+  };
+  for (const auto& c : cases) {
+    GBA_IOReg(GBA_IO_IF) = 0;
+    GBA_IOReg(GBA_IO_KEYCNT) = c.keycnt;
+    GBA_SetKeyInput(c.keyinput);
+    GBA_KeypadCheck();
+    EXPECT_EQ((GBA_IOReg(GBA_IO_IF) & GBA_IRQ_KEYPAD) != 0, c.irq) << std::hex << c.keycnt << " " << c.keyinput;
+  }
+}
+
+TEST_F(GBARunLoop, TimerInterruptRunsTheGamesHandlerThroughTheBuiltInBios) {
+  // The game's handler at IWRAM counts in R10 and acknowledges IF; the main loop spins.
+  const uint32_t handler = IWRAM + 0x100;
+  GBA_MemPoke32(0x03007FFC, handler);
+  Arm(handler, {
+                   0xE28AA001,  // add r10, r10, #1
+                   0xE3A02301,  // mov r2, #0x04000000
+                   0xE2822C02,  // add r2, r2, #0x200
+                   0xE3A03008,  // mov r3, #8 (timer 0)
+                   0xE1C230B2,  // strh r3, [r2, #2] (IF)
+                   0xE12FFF1E,  // bx lr
+               });
+  GBA_MemPoke32(ROM, 0xEAFFFFFE);  // b .
+  Cpu().R[15] = ROM;
+  Cpu().R[10] = 0;
+  GBA_MemWrite16(0x04000100, 0xFF00);  // 256 counts of 64 clocks: 16384 clocks
+  GBA_MemWrite16(0x04000102, 0x00C1);
+  GBA_MemWrite16(0x04000200, GBA_IRQ_TIMER0);
+  GBA_MemWrite16(0x04000208, 1);
+  GBA_RunClocks(16384 * 10 + 1000);
+  EXPECT_EQ(Cpu().R[10], 10u);
+  EXPECT_EQ(Cpu().ModeIndex, GBA_MODEINDEX_SYSTEM);
+  EXPECT_EQ(Cpu().R[15], ROM);
+}
+
+TEST_F(GBARunLoop, DebugStepGivesUpOnAHaltedCpu) {
+  GBA_IOReg(GBA_IO_IE) = GBA_IRQ_KEYPAD;
+  GBA_HaltWrite(0);
+  GBA_DebugStep();  // returns although nothing wakes the CPU
+  EXPECT_EQ(GBA_HaltState, GBA_HALT_HALTED);
+  GBA_HaltState = GBA_HALT_RUNNING;
+  GBA_MemPoke32(ROM, 0xE3A00005);  // mov r0, #5
+  Cpu().R[15] = ROM;
+  GBA_DebugStep();
+  EXPECT_EQ(Cpu().R[0], 5u);
+  EXPECT_EQ(Cpu().R[15], ROM + 4);
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// Thumb-state instructions: results and flags, program-counter writes, block transfers,
+// software interrupts and undefined encodings, and the clock charges.
+#include "gba_fixture.h"
+
+namespace {
+
+class GBAThumb : public GBAMachine {};
+
+struct AluCase {
+  const char* name;
+  uint16_t opcode;
+  uint32_t r0, r1, r2;
+  uint32_t nzcv_in;
+  uint32_t r0_out;
+  uint32_t nzcv_out;
+};
+
+// N=8 Z=4 C=2 V=1
+const AluCase kAluCases[] = {
+    {"lsls #0 keeps C", 0x0008, 0, 0x80000000, 0, 0x2, 0x80000000, 0xA},
+    {"lsrs #32", 0x0808, 0, 0x80000000, 0, 0x0, 0, 0x6},
+    {"asrs #32", 0x1008, 0, 0x80000000, 0, 0x0, 0xFFFFFFFF, 0xA},
+    {"lsls by register 0 keeps C", 0x4088, 5, 0, 0, 0x2, 5, 0x2},
+    {"rors by 32 sets C from bit 31", 0x41C8, 0x80000000, 32, 0, 0x0, 0x80000000, 0xA},
+    {"negs 0 sets C", 0x4248, 0, 0, 0, 0x0, 0, 0x6},
+    {"negs 0x80000000 sets V", 0x4248, 0, 0x80000000, 0, 0x0, 0x80000000, 0x9},
+    {"adds register", 0x1888, 0, 0xFFFFFFFF, 1, 0x0, 0, 0x6},
+    {"adcs", 0x4148, 1, 0xFFFFFFFF, 0, 0x2, 1, 0x2},
+    {"sbcs", 0x4188, 0, 0, 0, 0x0, 0xFFFFFFFF, 0x8},
+    {"muls keeps C and V", 0x4348, 3, 0, 0, 0x3, 0, 0x7},
+};
+
+TEST_F(GBAThumb, AluResultsAndFlags) {
+  for (const AluCase& c : kAluCases) {
+    Thumb(IWRAM, {c.opcode});
+    Cpu().R[0] = c.r0;
+    Cpu().R[1] = c.r1;
+    Cpu().R[2] = c.r2;
+    Flags(c.nzcv_in);
+    Step();
+    EXPECT_EQ(Cpu().R[0], c.r0_out) << c.name;
+    EXPECT_EQ(FlagsNow(), c.nzcv_out) << c.name;
+  }
+}
+
+TEST_F(GBAThumb, ProgramCounterWrites) {
+  Thumb(ROM + 0x102, {0x4778});  // bx pc
+  Step();
+  EXPECT_EQ(Cpu().ThumbState, 0);
+  EXPECT_FALSE(Cpu().CPSR & GBA_CPSR_T);
+  EXPECT_EQ(Cpu().R[15], ROM + 0x104);
+
+  Thumb(IWRAM, {0x4687});  // mov pc, r0
+  Cpu().R[0] = ROM + 0x201;
+  Step();
+  EXPECT_EQ(Cpu().ThumbState, 1);
+  EXPECT_EQ(Cpu().R[15], ROM + 0x200);
+
+  Thumb(IWRAM + 0x10, {0x4487});  // add pc, r0
+  Cpu().R[0] = 8;
+  Step();
+  EXPECT_EQ(Cpu().R[15], IWRAM + 0x10 + 12);
+
+  GBA_MemWrite32(EWRAM, ROM + 0x301);
+  Cpu().R[13] = EWRAM;
+  Thumb(IWRAM, {0xBD00});  // pop {pc}
+  Step();
+  EXPECT_EQ(Cpu().ThumbState, 1);
+  EXPECT_EQ(Cpu().R[15], ROM + 0x300);
+  EXPECT_EQ(Cpu().R[13], EWRAM + 4);
+
+  Thumb(IWRAM, {0x4700});  // bx r0 to ARM: aligned to a word
+  Cpu().R[0] = IWRAM + 0x46;
+  Step();
+  EXPECT_EQ(Cpu().ThumbState, 0);
+  EXPECT_EQ(Cpu().R[15], IWRAM + 0x44);
+}
+
+TEST_F(GBAThumb, HighRegisterOperationsWithLowRegisters) {
+  // H1 = H2 = 0 executes like any register pair.
+  Cpu().R[1] = 5;
+  Cpu().R[2] = 7;
+  Thumb(IWRAM, {0x4611});  // mov r1, r2
+  Step();
+  EXPECT_EQ(Cpu().R[1], 7u);
+  EXPECT_EQ(Cpu().R[15], IWRAM + 2);
+  Thumb(IWRAM, {0x4411});  // add r1, r2
+  Step();
+  EXPECT_EQ(Cpu().R[1], 14u);
+  Thumb(IWRAM, {0x4511});  // cmp r1, r2
+  Step();
+  EXPECT_EQ(FlagsNow(), 0x2u);
+  Cpu().R[0] = 0x1234;
+  Thumb(IWRAM, {0x4680});  // mov r8, r0
+  Step();
+  EXPECT_EQ(Cpu().R[8], 0x1234u);
+}
+
+TEST_F(GBAThumb, BlockTransfers) {
+  const uint32_t b = EWRAM + 0x100;
+  GBA_MemWrite32(b, 0xAA);
+  GBA_MemWrite32(b + 4, 0xBB);
+  Cpu().R[0] = b;
+  Thumb(IWRAM, {0xC803});  // ldmia r0!, {r0, r1}: the loaded value stays
+  Step();
+  EXPECT_EQ(Cpu().R[0], 0xAAu);
+  EXPECT_EQ(Cpu().R[1], 0xBBu);
+
+  Cpu().R[0] = 9;
+  Cpu().R[1] = b;
+  Thumb(IWRAM, {0xC103});  // stmia r1!, {r0, r1}: r1 is not the lowest, the new base
+  Step();
+  EXPECT_EQ(GBA_MemRead32(b), 9u);
+  EXPECT_EQ(GBA_MemRead32(b + 4), b + 8);
+  EXPECT_EQ(Cpu().R[1], b + 8);
+
+  Cpu().R[0] = b;
+  Thumb(IWRAM, {0xC003});  // stmia r0!, {r0, r1}: the lowest, the old base
+  Step();
+  EXPECT_EQ(GBA_MemRead32(b), b);
+
+  // An empty list moves the base by 0x40 and transfers R15.
+  Cpu().R[0] = b;
+  Thumb(IWRAM, {0xC000});
+  Step();
+  EXPECT_EQ(Cpu().R[0], b + 0x40);
+  EXPECT_EQ(GBA_MemRead32(b), IWRAM + 6);
+  GBA_MemWrite32(b, IWRAM + 0x81);
+  Cpu().R[0] = b;
+  Thumb(IWRAM, {0xC800});
+  Step();
+  EXPECT_EQ(Cpu().R[0], b + 0x40);
+  EXPECT_EQ(Cpu().R[15], IWRAM + 0x80);
+}
+
+TEST_F(GBAThumb, LongBranchWithLink) {
+  Thumb(IWRAM, {0xF000, 0xF9FE});  // bl .+0x400
+  Step();
+  Step();
+  EXPECT_EQ(Cpu().R[15], IWRAM + 0x400);
+  EXPECT_EQ(Cpu().R[14], (IWRAM + 4) | 1);
+}
+
+TEST_F(GBAThumb, SoftwareInterruptsLeaveTheInterpreter) {
+  Cpu().CPSR = GBA_MODE_SYSTEM | GBA_CPSR_T;
+  Thumb(ROM + 0x100, {0xDF05, 0x2001});  // swi 5; movs r0, #1
+  Cpu().R[0] = 0;
+  int left = GBA_Execute(1000);
+  EXPECT_GT(left, 900);  // returned at once
+  EXPECT_EQ(Cpu().R[0], 1u);
+  EXPECT_EQ(Cpu().R[1], 1u);
+  EXPECT_EQ(Cpu().ThumbState, 0);
+  EXPECT_EQ(Cpu().ModeIndex, GBA_MODEINDEX_SUPERVISOR);
+  EXPECT_EQ(Cpu().R[14], ROM + 0x102);
+  EXPECT_EQ(Cpu().SPSR & GBA_CPSR_T, GBA_CPSR_T);
+  EXPECT_EQ(Cpu().R[15], 0x08u);
+
+  GBA_CPUChangeMode(GBA_MODE_SYSTEM);
+  Cpu().CPSR = GBA_MODE_SYSTEM | GBA_CPSR_T;
+  Thumb(ROM + 0x200, {0xDF06, 0x2001});  // swi 6 (Div); movs r0, #1
+  Cpu().R[0] = 9;
+  Cpu().R[1] = 3;
+  EXPECT_EQ(GBA_Execute(1000), 1000 - GBA_SWI_HLE_CLOCKS);
+  EXPECT_EQ(Cpu().R[0], 3u);
+  EXPECT_EQ(Cpu().R[15], ROM + 0x202);
+  EXPECT_EQ(Cpu().ThumbState, 1);
+}
+
+TEST_F(GBAThumb, UndefinedAndStall) {
+  Thumb(IWRAM, {0xDE00});
+  Step();
+  EXPECT_EQ(Cpu().ModeIndex, GBA_MODEINDEX_UNDEFINED);
+  EXPECT_EQ(Cpu().R[14], IWRAM + 2);
+  EXPECT_EQ(Cpu().R[15], 0x04u);
+  EXPECT_EQ(Cpu().ThumbState, 0);
+  GBA_CPUChangeMode(GBA_MODE_SYSTEM);
+  Thumb(IWRAM, {0xBE00});
+  EXPECT_EQ(Step(), GBA_STALL_CLOCKS);
+  EXPECT_EQ(Cpu().R[15], IWRAM);
+}
+
+TEST_F(GBAThumb, SwitchingLoopRunsInOneDispatcher) {
+  // ARM bx to Thumb, Thumb bx back, forever: a long budget must come back whole.
+  Arm(IWRAM, {0xE28F0009, 0xE12FFF10});  // add r0, pc, #9 (Thumb at +0x10); bx r0
+  GBA_MemPoke16(IWRAM + 0x10, 0x4678);  // mov r0, pc (= +0x14)
+  GBA_MemPoke16(IWRAM + 0x12, 0x380C);  // subs r0, #12 (= IWRAM + 8)
+  GBA_MemPoke16(IWRAM + 0x14, 0x4700);  // bx r0 (to ARM at IWRAM + 8)
+  GBA_MemPoke32(IWRAM + 8, 0xEAFFFFFC);  // b IWRAM
+  int left = GBA_Execute(2000000);
+  EXPECT_LE(left, 0);
+  EXPECT_GT(left, -10);
+}
+
+TEST_F(GBAThumb, ClockCharges) {
+  struct {
+    const char* name;
+    uint16_t opcode;
+    int clocks;
+  } cases[] = {
+      {"add", 0x1888, 3},
+      {"b to ROM", 0xE00E, 3 + 5 + 3},
+      {"ldr pc-relative", 0x4801, 3 + 6 + 1},
+      {"push {r4-r7, lr} to IWRAM", 0xB5F0, 5 + 1 + 4 * 1},
+  };
+  for (const auto& c : cases) {
+    Thumb(ROM + 0x100, {c.opcode});
+    Sequential(true);
+    Cpu().R[13] = IWRAM + 0x100;
+    EXPECT_EQ(Step(), c.clocks) << c.name;
+  }
+  struct {
+    uint32_t rd;
+    int m;
+  } mul[] = {{0xFF, 1}, {0x12345, 3}, {0xFFFFFF00, 1}};
+  for (const auto& c : mul) {
+    Thumb(IWRAM, {0x4348});  // muls r0, r1: timed by r0, the value before
+    Sequential(true);
+    Cpu().R[0] = c.rd;
+    Cpu().R[1] = 0x10000;
+    EXPECT_EQ(Step(), 1 + c.m) << std::hex << c.rd;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// Timers: prescalers, overflow and reload, restart on enable only, cascade, and the
+// next-event estimate the run loop schedules by.
+#include "gba/timers.h"
+#include "gba_fixture.h"
+
+namespace {
+
+class GBATimers : public GBAMachine {
+ protected:
+  static void Control(int n, uint16_t v) { GBA_MemWrite16(0x04000102 + 4 * n, v); }
+  static void Reload(int n, uint16_t v) { GBA_MemWrite16(0x04000100 + 4 * n, v); }
+  static uint16_t Counter(int n) { return GBA_MemRead16(0x04000100 + 4 * n); }
+};
+
+TEST_F(GBATimers, PowerOnReloadOfTimer0) { EXPECT_EQ(GBA_TimerReload(0), 0xFF6Fu); }
+
+TEST_F(GBATimers, Prescaler1024OverflowsAfter1024Clocks) {
+  Reload(0, 0xFFFF);
+  Control(0, 0x00C3);  // enabled, IRQ, 1024 clocks per count
+  EXPECT_EQ(Counter(0), 0xFFFFu);
+  EXPECT_EQ(GBA_TimersClocks(1023), 1);
+  EXPECT_EQ(GBA_IOReg(GBA_IO_IF) & GBA_IRQ_TIMER0, 0u);
+  EXPECT_EQ(GBA_TimersClocks(1), 1024);
+  EXPECT_EQ(GBA_IOReg(GBA_IO_IF) & GBA_IRQ_TIMER0, GBA_IRQ_TIMER0);
+  EXPECT_EQ(Counter(0), 0xFFFFu);
+}
+
+TEST_F(GBATimers, NextEventIsExactAndCountsFollowThePrescaler) {
+  struct {
+    uint16_t control;
+    int32_t clocks_per_count;
+  } cases[] = {{0x80, 1}, {0x81, 64}, {0x82, 256}, {0x83, 1024}};
+  for (const auto& c : cases) {
+    Control(1, 0);
+    Reload(1, 0xFF00);
+    Control(1, c.control);
+    EXPECT_EQ(GBA_TimersClocks(0), 0x100 * c.clocks_per_count) << c.control;
+    GBA_TimersClocks(10 * c.clocks_per_count + c.clocks_per_count / 2);
+    EXPECT_EQ(Counter(1), 0xFF0Au) << c.control;
+  }
+}
+
+TEST_F(GBATimers, ControlWriteRestartsOnlyAStoppedTimer) {
+  Reload(2, 0x1000);
+  Control(2, 0x0080);
+  GBA_TimersClocks(0x20);
+  EXPECT_EQ(Counter(2), 0x1020u);
+  Control(2, 0x0080);  // already running: keeps counting
+  EXPECT_EQ(Counter(2), 0x1020u);
+  Control(2, 0x0000);  // stopped: the counter stays
+  GBA_TimersClocks(0x20);
+  EXPECT_EQ(Counter(2), 0x1020u);
+  Control(2, 0x0080);  // started again: reloaded
+  EXPECT_EQ(Counter(2), 0x1000u);
+}
+
+TEST_F(GBATimers, CascadeCountsEveryOverflowOfThePreviousTimer) {
+  Reload(0, 0xFFFF);  // overflows every clock
+  Control(0, 0x0080);
+  Reload(1, 0xFFF0);
+  Control(1, 0x0084);  // count-up
+  EXPECT_EQ(GBA_TimersClocks(3), 1);
+  EXPECT_EQ(Counter(1), 0xFFF3u);
+  EXPECT_EQ(GBA_TimersClocks(13), 1);  // 16 overflows in all: timer 1 wraps once
+  EXPECT_EQ(Counter(1), 0xFFF0u);
+}
+
+TEST_F(GBATimers, NoRunningTimerMeansNoEvent) {
+  Control(0, 0);
+  EXPECT_EQ(GBA_TimersClocks(100), INT32_MAX);
+}
+
+}  // namespace
