@@ -198,7 +198,7 @@ static void load_boot_rom(int type, uint8_t** image, size_t* size) {
   *size = 0;
   if (!Config.load_boot_rom) return;
   const char* file = hardware_rows[type].boot_file;
-  std::string path = ProgramDirectory + "/bios/" + file;
+  std::string path = BiosDirectory + "/" + file;
   if (!file_exists(path)) return;
   FileData data = File_Load(path.c_str());
   if (!data.data) return;
