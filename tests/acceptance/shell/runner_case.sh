@@ -108,6 +108,16 @@ LIST
     run_copy "$cpu" --ini copy/Brindlecast.ini --hardware GBC
     grep -q '^Loading in GBC mode' out.txt || fail "--hardware did not override --ini"
     ;;
+  bios_folder)
+    # --bios points the boot ROM and GBA BIOS search elsewhere.
+    mkdir -p bios
+    head -c 256 /dev/zero >bios/dmg_rom.bin
+    printf 'load_boot_rom=true\r\n' >boot.ini
+    run "$cpu" --hardware GB --ini boot.ini --bios "$work/bios"
+    grep -q '^Boot ROM loaded from dmg_rom.bin!' out.txt || fail "boot ROM not taken from --bios"
+    run "$cpu" --hardware GB --ini boot.ini --bios "$work/none"
+    ! grep -q 'Boot ROM loaded' out.txt || fail "boot ROM found in a missing folder"
+    ;;
   *)
     fail "unknown case"
     ;;
