@@ -33,3 +33,26 @@ foreach(case "ppu/hello;30" "ppu/shades;30" "ppu/stripes;30" "arm/arm;300")
                    -P ${GBADEV_CHECK})
   set_tests_properties(gba_picture_${name} PROPERTIES LABELS acceptance TIMEOUT 120)
 endforeach()
+
+# Our own programs (tests/roms/gbadev.cmake). layers draws a still picture whose
+# every part was checked by eye (its source lists them); scene is the renderer's
+# busiest case (four scrolling layers, 128 objects, blending), kept as a regression
+# picture at frame 60; dsound streams a 256 Hz sawtooth from ROM through DMA 1 into
+# FIFO A, which must come out of --wav as a steady tone.
+if(GBADEV_ROMS_DIR)
+  foreach(case "layers;10" "scene;60")
+    list(GET case 0 name)
+    list(GET case 1 frames)
+    add_test(NAME gba_picture_own_${name}
+             COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:brindlecast-headless> -DROM=${GBADEV_ROMS_DIR}/${name}.gba
+                     "-DARGS=--frames;${frames}" -DPNG=${GBADEV_OUT}/own_${name}.png
+                     -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/gbadev/${name}.png -DDIFF=$<TARGET_FILE:gbadev_png_diff>
+                     -P ${GBADEV_CHECK})
+    set_tests_properties(gba_picture_own_${name} PROPERTIES LABELS acceptance TIMEOUT 120)
+  endforeach()
+  add_test(NAME gba_sound_dsound_wav
+           COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:brindlecast-headless> -DROM=${GBADEV_ROMS_DIR}/dsound.gba
+                   -DWAV=${GBADEV_OUT}/dsound.wav -DCHECK=$<TARGET_FILE:sound_wav_check>
+                   -P ${CMAKE_CURRENT_LIST_DIR}/gbadev/run_dsound.cmake)
+  set_tests_properties(gba_sound_dsound_wav PROPERTIES LABELS acceptance TIMEOUT 120)
+endif()
