@@ -101,8 +101,9 @@ std::string Config_Format() {
            boolean(Config.debug_msg_enable), Config.screen_size, boolean(Config.load_boot_rom),
            Config.frameskip, boolean(Config.high_performance_timer),
            name_of(filter_names, FILTER_COUNT, Config.opengl_filter), boolean(Config.auto_close_debugger),
-           Config.sound_buffer_lenght, (unsigned)Config.channels_enabled & 0xFFu, (unsigned)(int)Config.volume,
-           boolean(Config.sound_mute), name_of(hardware_names, HARDWARE_COUNT, Config.hardware_type + 1),
+           Config.sound_buffer_lenght, (unsigned)Config.channels_enabled & 0xFFu,
+           (unsigned)(int)Config.volume, boolean(Config.sound_mute),
+           name_of(hardware_names, HARDWARE_COUNT, Config.hardware_type + 1),
            name_of(serial_names, SERIAL_COUNT, Config.serial_device), boolean(Config.enable_blur),
            boolean(Config.real_colors), Config.gb_palette[0], Config.gb_palette[1], Config.gb_palette[2]);
   return text;
@@ -230,7 +231,8 @@ void Config_Parse(const char* text, size_t size) {
   Config_SetVolume((float)volume, channels);
 
   Config.sound_mute = read_boolean(ini, "sound_mute", Config.sound_mute);
-  Config.hardware_type = read_name(ini, "hardware_type", hardware_names, HARDWARE_COUNT, Config.hardware_type + 1) - 1;
+  Config.hardware_type =
+      read_name(ini, "hardware_type", hardware_names, HARDWARE_COUNT, Config.hardware_type + 1) - 1;
   Config.serial_device = read_name(ini, "serial_device", serial_names, SERIAL_COUNT, Config.serial_device);
   Config.enable_blur = read_boolean(ini, "enable_blur", Config.enable_blur);
   Config.real_colors = read_boolean(ini, "real_colors", Config.real_colors);
@@ -240,7 +242,8 @@ void Config_Parse(const char* text, size_t size) {
     uint8_t rgb[3];
     for (size_t i = 0; i < 3; i++) {
       size_t at = 1 + 2 * i;
-      rgb[i] = (uint8_t)(read_hex_pair(value + (at < length ? at : length), at < length ? length - at : 0) & 0xFF);
+      rgb[i] =
+          (uint8_t)(read_hex_pair(value + (at < length ? at : length), at < length ? length - at : 0) & 0xFF);
     }
     Config_SetGBPalette(rgb[0], rgb[1], rgb[2]);
   }

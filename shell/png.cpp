@@ -27,8 +27,8 @@ int Screenshot_SavePNG(const char* path, int width, int height, const uint8_t* p
     Debug_ErrorMsg("Couldn't open file for writing: %s", path);
     return 0;
   }
-  png_structp png_ptr = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_callback,
-                                                png_warning_callback);
+  png_structp png_ptr =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_callback, png_warning_callback);
   if (!png_ptr) {
     Debug_ErrorMsg("libpng error: png_ptr == NULL");
     fclose(file);

@@ -46,7 +46,8 @@ int Rom_GetFileType(const char* path) {
   size_t length = strlen(path);
   char last[4] = {0, 0, 0, 0};
   // Only the last characters count: the dot before them is not looked at.
-  for (size_t i = 0; i < 3 && i < length; i++) last[2 - i] = (char)toupper((unsigned char)path[length - 1 - i]);
+  for (size_t i = 0; i < 3 && i < length; i++)
+    last[2 - i] = (char)toupper((unsigned char)path[length - 1 - i]);
   if (length >= 3) {
     if (!strcmp(last, "GBA") || !strcmp(last, "AGB") || !strcmp(last, "BIN")) return ROM_FILE_GBA;
     if (!strcmp(last, "GBC") || !strcmp(last, "CGB") || !strcmp(last, "SGB")) return ROM_FILE_GB;
@@ -94,9 +95,14 @@ int Rom_Load(const char* path) {
   release_gba_images();
   int loaded = 0;
   switch (Rom_GetFileType(path)) {
-    case ROM_FILE_GBA: loaded = load_gba(path); break;
-    case ROM_FILE_GB: loaded = load_gb(path); break;
-    default: break;
+    case ROM_FILE_GBA:
+      loaded = load_gba(path);
+      break;
+    case ROM_FILE_GB:
+      loaded = load_gb(path);
+      break;
+    default:
+      break;
   }
   if (!loaded) return 0;
   reset_auto_frameskip_if_auto();

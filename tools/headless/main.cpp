@@ -18,8 +18,8 @@
 
 #include "gb/gb.h"
 #include "gba/gba.h"
-#include "shell/common.h"
 #include "shell/audio.h"
+#include "shell/common.h"
 #include "shell/config.h"
 #include "shell/console.h"
 #include "shell/files.h"
@@ -54,8 +54,8 @@ enum { DEFAULT_STOP_FRAMES = 18000 };  // five emulated minutes
 
 struct KeyChange {
   long frame;
-  uint8_t gb;      // Input_KeyState bits (1 = pressed)
-  uint16_t gba;    // KEYINPUT bits (1 = pressed; inverted when written)
+  uint8_t gb;    // Input_KeyState bits (1 = pressed)
+  uint16_t gba;  // KEYINPUT bits (1 = pressed; inverted when written)
 };
 
 struct Options {
@@ -123,9 +123,15 @@ struct ButtonName {
   uint16_t gba;
 };
 static const ButtonName button_names[] = {
-    {"A", GB_KEY_A, 1 << 0},          {"B", GB_KEY_B, 1 << 1},         {"Select", GB_KEY_SELECT, 1 << 2},
-    {"Start", GB_KEY_START, 1 << 3},  {"Right", GB_KEY_RIGHT, 1 << 4}, {"Left", GB_KEY_LEFT, 1 << 5},
-    {"Up", GB_KEY_UP, 1 << 6},        {"Down", GB_KEY_DOWN, 1 << 7},   {"R", 0, 1 << 8},
+    {"A", GB_KEY_A, 1 << 0},
+    {"B", GB_KEY_B, 1 << 1},
+    {"Select", GB_KEY_SELECT, 1 << 2},
+    {"Start", GB_KEY_START, 1 << 3},
+    {"Right", GB_KEY_RIGHT, 1 << 4},
+    {"Left", GB_KEY_LEFT, 1 << 5},
+    {"Up", GB_KEY_UP, 1 << 6},
+    {"Down", GB_KEY_DOWN, 1 << 7},
+    {"R", 0, 1 << 8},
     {"L", 0, 1 << 9},
 };
 

@@ -1,4 +1,6 @@
 // The settings file: its exact text, the round trip, and what malformed values become.
+#include "shell/config.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,7 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "shell/config.h"
 #include "shell_test_util.h"
 
 namespace {

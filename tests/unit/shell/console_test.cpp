@@ -1,12 +1,13 @@
 // Console text limits and the gating of debug and error boxes (the headless platform
 // writes every box to stderr as "[caption] text").
+#include "shell/console.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "shell/config.h"
-#include "shell/console.h"
 
 namespace {
 

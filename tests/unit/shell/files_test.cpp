@@ -1,5 +1,7 @@
 // Whole-file reading (missing, empty, directory, FIFO, complete), the atomic writer
 // and the path rules for save files.
+#include "shell/files.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,7 +9,6 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/files.h"
 #include "shell_test_util.h"
 
 namespace {

@@ -1,12 +1,13 @@
 // PNG files written through libpng: read back with the right size, format and pixels,
 // and the error paths.
+#include "shell/png.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "shell/png.h"
 #include "shell_test_util.h"
 
 namespace {
@@ -54,7 +55,8 @@ TEST(Png, LibpngErrorsComeBackThroughTheRecoveryPoint) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Screenshot_SavePNG(path.c_str(), 0, 10, pixel), 0);
   std::string messages = testing::internal::GetCapturedStderr();
-  EXPECT_NE(messages.find("[Error] libpng warning:\r\n\r\nImage width is zero"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("[Error] libpng warning:\r\n\r\nImage width is zero"), std::string::npos)
+      << messages;
   EXPECT_NE(messages.find("[Error] libpng error:\r\n\r\nInvalid IHDR data"), std::string::npos) << messages;
   EXPECT_NE(messages.find("[Error] libpng error: setjmp(png_jmpbuf(png_ptr)) != 0\n"), std::string::npos)
       << messages;

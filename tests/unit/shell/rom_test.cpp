@@ -1,6 +1,8 @@
 // ROM loading and machine selection: the file-type table, failed loads that leave no
 // machine running and print nothing of their own, and the front-end calls of a load,
 // a close and a reset.
+#include "shell/rom.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,6 @@
 #include "gba/cartridge.h"
 #include "shell/config.h"
 #include "shell/console.h"
-#include "shell/rom.h"
 #include "shell_test_util.h"
 
 namespace {
@@ -21,11 +22,21 @@ TEST(Rom, FileTypeByTheLastCharacters) {
     int type;
   };
   const TypeCase cases[] = {
-      {"GAME.Gb", ROM_FILE_GB},   {"game.gbc", ROM_FILE_GB},  {"x.SGB", ROM_FILE_GB},
-      {"rom.cgb", ROM_FILE_GB},   {"gb", ROM_FILE_GB},        {"dir.gba/tetris.gb", ROM_FILE_GB},
-      {"a.AGB", ROM_FILE_GBA},    {"a.bin", ROM_FILE_GBA},    {"agba", ROM_FILE_GBA},
-      {"x.gBa", ROM_FILE_GBA},    {"a.gb2", ROM_FILE_UNKNOWN}, {"a.txt", ROM_FILE_UNKNOWN},
-      {"b", ROM_FILE_UNKNOWN},    {"", ROM_FILE_UNKNOWN},     {"game.gb ", ROM_FILE_UNKNOWN},
+      {"GAME.Gb", ROM_FILE_GB},
+      {"game.gbc", ROM_FILE_GB},
+      {"x.SGB", ROM_FILE_GB},
+      {"rom.cgb", ROM_FILE_GB},
+      {"gb", ROM_FILE_GB},
+      {"dir.gba/tetris.gb", ROM_FILE_GB},
+      {"a.AGB", ROM_FILE_GBA},
+      {"a.bin", ROM_FILE_GBA},
+      {"agba", ROM_FILE_GBA},
+      {"x.gBa", ROM_FILE_GBA},
+      {"a.gb2", ROM_FILE_UNKNOWN},
+      {"a.txt", ROM_FILE_UNKNOWN},
+      {"b", ROM_FILE_UNKNOWN},
+      {"", ROM_FILE_UNKNOWN},
+      {"game.gb ", ROM_FILE_UNKNOWN},
       {"roms.gb/readme", ROM_FILE_UNKNOWN},
   };
   for (const TypeCase& c : cases) EXPECT_EQ(Rom_GetFileType(c.path), c.type) << '"' << c.path << '"';
@@ -50,8 +61,12 @@ void InstallHooks() {
   Shell_Frontend.video_set_screen_size = [](int w, int h) {
     frontend.calls.push_back("size " + std::to_string(w) + "x" + std::to_string(h));
   };
-  Shell_Frontend.menu_enable_rom_items = [](int on) { frontend.calls.push_back("menu " + std::to_string(on)); };
-  Shell_Frontend.menu_set_pause_check = [](int on) { frontend.calls.push_back("pause " + std::to_string(on)); };
+  Shell_Frontend.menu_enable_rom_items = [](int on) {
+    frontend.calls.push_back("menu " + std::to_string(on));
+  };
+  Shell_Frontend.menu_set_pause_check = [](int on) {
+    frontend.calls.push_back("pause " + std::to_string(on));
+  };
   Shell_Frontend.debugger_close_all = [] { frontend.calls.push_back("debuggers closed"); };
 }
 

@@ -1,5 +1,7 @@
 // Screenshots: numbered names per machine, the GB picture taken from the finished
 // frame buffer, and a missing folder.
+#include "shell/screenshot.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include "gba/gba.h"
 #include "shell/config.h"
 #include "shell/rom.h"
-#include "shell/screenshot.h"
 #include "shell_test_util.h"
 
 namespace {
@@ -59,7 +60,8 @@ void FillFrames() {
   uint16_t* drawing = GB_FrameBuffers[GB_DrawBufferIndex];
   for (int y = 0; y < GB_FRAMEBUFFER_HEIGHT; y++)
     for (int x = 0; x < GB_FRAMEBUFFER_WIDTH; x++) {
-      finished[y * GB_FRAMEBUFFER_WIDTH + x] = (uint16_t)((x & 0x1F) | ((y & 0x1F) << 5) | (((x + y) & 0x1F) << 10));
+      finished[y * GB_FRAMEBUFFER_WIDTH + x] =
+          (uint16_t)((x & 0x1F) | ((y & 0x1F) << 5) | (((x + y) & 0x1F) << 10));
       drawing[y * GB_FRAMEBUFFER_WIDTH + x] = 0x7FFF;
     }
 }
