@@ -1,0 +1,53 @@
+// Emulated frames per second of the GBA machine on our own test programs
+// (tests/roms/gbadev, built into <build>/roms/gbadev):
+// - scene.gba: mode 0 with four scrolling text layers, 128 moving objects and alpha
+//   blending, each frame converted for the screen as the frame loop does; then the
+//   same with every other frame skipped (skipped frames draw nothing);
+// - dsound.gba: Direct Sound streamed from ROM through DMA 1 into FIFO A by timer 0,
+//   with the sample ring drained as the audio stream would.
+//   bench_gbadev [ROM_DIR] [FRAMES]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "gba/gba.h"
+#include "shell/common.h"
+#include "shell/config.h"
+#include "shell/files.h"
+#include "shell/rom.h"
+
+static uint32_t present[PRESENT_PIXELS];
+
+static void run(const char* label, const std::string& rom, int frames, int skip, bool drain) {
+  if (!Rom_Load(rom.c_str())) {
+    printf("%-22s could not load %s\n", label, rom.c_str());
+    return;
+  }
+  FrameSkip_Set(&FrameSkip_CounterGBA, skip);
+  uint8_t audio[368 * 4];  // about one frame of pairs
+  auto start = std::chrono::steady_clock::now();
+  for (int f = 0; f < frames; f++) {
+    GBA_SetKeyInput(0x3FF);
+    GBA_KeypadCheck();
+    GBA_RunClocks(GBA_CLOCKS_PER_FRAME);
+    if (!FrameSkip_IsSkipped(&FrameSkip_CounterGBA)) GBA_ConvertScreen(present);
+    FrameSkip_Advance(&FrameSkip_CounterGBA);
+    if (drain) GBA_SoundFillBuffer(audio, sizeof audio);
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  printf("%-22s frames=%d seconds=%.3f fps=%.0f\n", label, frames, seconds, frames / seconds);
+  FrameSkip_Set(&FrameSkip_CounterGBA, 0);
+  Rom_Close(0);
+}
+
+int main(int argc, char** argv) {
+  std::string dir = argc > 1 ? argv[1] : File_ExecutableDirectory() + "/roms/gbadev";
+  int frames = argc > 2 ? atoi(argv[2]) : 3600;
+  Config_SetDefaults();
+  printf("GBA devices, %d frames\n", frames);
+  run("scene (4 BGs, 128 OBJ)", dir + "/scene.gba", frames, 0, true);
+  run("scene, skip 1 of 2", dir + "/scene.gba", frames, 2, true);
+  run("dsound (DMA 1 FIFO A)", dir + "/dsound.gba", frames, 0, true);
+  return 0;
+}
