@@ -5,6 +5,9 @@
 
 #include <cstdio>
 
+#include "gb/cpu.h"
+#include "gb/memory.h"
+
 namespace {
 
 // nullptr marks the two opcodes formatted specially: 0x10 (stop) and 0xCB (prefix).
@@ -162,3 +165,9 @@ int GB_InstructionLengthWith(uint32_t address, GB_PeekFn peek) {
   int kind = kOperandKind[peek(static_cast<uint16_t>(address))];
   return kind == 3 ? 2 : kind + 1;
 }
+
+const char* GB_DisassembleLine(uint16_t address, int* length) {
+  return GB_DisassembleWith(address, GB_CPURegisters.pc, GB_MemPeek8, length);
+}
+
+int GB_InstructionLength(uint32_t address) { return GB_InstructionLengthWith(address, GB_MemPeek8); }

@@ -111,6 +111,16 @@ uint8_t GB_MemReadSlow(uint16_t address) {
   return m.hram[address - 0xFF80];
 }
 
+// The debugger's read: what GB_MemRead8 returns, without its one side effect (a P1
+// read stores the joypad lines it computes). In SGB mode the stored P1 is shown.
+uint8_t GB_MemPeek8(uint16_t address) {
+  if (address == 0xFF00) {
+    uint8_t p1 = GB_Memory.io[GB_IO_P1];
+    return GB_SGBMode ? p1 : GB_JoypadRead(p1, Input_KeyState[0]);
+  }
+  return GB_MemRead8(address);
+}
+
 void GB_MemWriteSlow(uint16_t address, uint8_t value) {
   GB_MemoryState& m = GB_Memory;
   if (address < 0x8000) {

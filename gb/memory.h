@@ -157,6 +157,8 @@ inline void GB_MemWrite16(uint16_t address, uint16_t value) {
   GB_MemWrite8((uint16_t)(address + 1), (uint8_t)(value >> 8));
 }
 
+// GB_MemRead8 without side effects, for the debugger and the disassembler.
+uint8_t GB_MemPeek8(uint16_t address);
 uint8_t GB_IORegisterRead8(uint16_t address);
 void GB_IORegisterWrite8(uint16_t address, uint8_t value);
 void GB_IOInit();
