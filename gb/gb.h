@@ -54,6 +54,9 @@ void GB_MBC7UpdateTilt(int up, int down, int left, int right);
 void GB_SoundResetBuffer();
 void GB_SoundFillBuffer(uint8_t* buffer, int bytes);
 
+// The device on the link port for a serial_device setting (the configuration dialog).
+void GB_SerialSetDevice(int device);
+
 // Every byte sent on the link port with the internal clock, for the headless runner
 // (test ROMs print there). nullptr when nobody listens.
 extern void (*GB_SerialMonitor)(uint8_t byte);

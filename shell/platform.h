@@ -34,3 +34,10 @@ void Platform_SetTitle(const char* title);
 
 // Asks the user for a ROM file; returns 1 with the chosen path, 0 when cancelled.
 int Platform_OpenFileDialog(std::string& path);
+
+// The frame loop's window events: handles every queued event of the program's windows
+// (menus, accelerators, keys into the key tables, tool windows). Returns 0 once the
+// user has asked to quit.
+int Platform_PumpEvents();
+// Sleeps up to `ms` milliseconds, returning early when a window event arrives.
+void Platform_WaitEvents(uint32_t ms);

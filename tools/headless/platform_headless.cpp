@@ -24,3 +24,5 @@ uint64_t Platform_CounterFrequency() { return 1000000000ull; }
 void Platform_Present(const uint32_t*, int, int, float, float, int) {}
 void Platform_SetTitle(const char*) {}
 int Platform_OpenFileDialog(std::string&) { return 0; }
+int Platform_PumpEvents() { return 1; }
+void Platform_WaitEvents(uint32_t) {}

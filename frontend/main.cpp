@@ -1,0 +1,55 @@
+// The desktop program: start-up, the frame loop, shut-down.
+//   brindlecast [ROM]
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "frontend/debugmenu.h"
+#include "frontend/infowindows.h"
+#include "frontend/mainwindow.h"
+#include "shell/audio.h"
+#include "shell/config.h"
+#include "shell/console.h"
+#include "shell/frameloop.h"
+#include "shell/rom.h"
+
+// The folder of the executable: the ini file, bios/ and screenshots/ live there.
+static std::string program_directory() {
+  std::string dir = ".";
+  if (char* base = SDL_GetBasePath()) {
+    dir = base;
+    SDL_free(base);
+  }
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+// Also runs when start-up fails after the settings were read, so they are kept.
+static void exit_handler() {
+  Rom_Close(1);
+  Config_Write();
+}
+
+int main(int argc, char** argv) {
+  SystemMode = SYSTEM_NONE;
+  Config_SetProgramDirectory(program_directory());
+  Config_Read();
+  atexit(exit_handler);
+
+  if (!MainWindow_Create()) return 1;
+#ifdef BRINDLECAST_DEBUGGER
+  Debugger_RegisterMenu();
+#endif
+  Splash_Show();
+  if (!Sound_Open(Sound_Fill, Config.sound_buffer_lenght)) Debug_ErrorMsg("Couldn't init sound system!");
+  if (argc > 1 && argv[1][0]) Rom_Load(argv[1]);
+
+  MainLoop_Run();
+
+  // The device thread reads the machines' state; stop it before they go away.
+  Sound_Close();
+  MainWindow_Destroy();
+  SDL_Quit();
+  return 0;
+}

@@ -1,0 +1,46 @@
+// The platform operations of shell/platform.h for the desktop program, on SDL2. The
+// audio device is in audio_sdl.cpp.
+#include <SDL.h>
+
+#include "frontend/filedialog.h"
+#include "frontend/mainwindow.h"
+#include "frontend/toolwindow.h"
+#include "shell/platform.h"
+
+void Platform_MessageBox(const char* text, const char* caption, int icon) {
+  Uint32 flags = icon == PLATFORM_MSG_ERROR ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+  // SDL's box runs its own event loop and returns when it is closed, so the program
+  // thread (and the emulation) waits, as it must.
+  if (SDL_ShowSimpleMessageBox(flags, caption, text, nullptr) != 0)
+    SDL_Log("%s: %s", caption, text);  // no display at all: the text still goes somewhere
+}
+
+uint32_t Platform_TimeMs() { return SDL_GetTicks(); }
+void Platform_SleepMs(uint32_t ms) { SDL_Delay(ms); }
+uint64_t Platform_CounterNow() { return SDL_GetPerformanceCounter(); }
+uint64_t Platform_CounterFrequency() { return SDL_GetPerformanceFrequency(); }
+
+void Platform_Present(const uint32_t* pixels, int width, int height, float dx, float dy, int linear) {
+  MainWindow_Present(pixels, width, height, dx, dy, linear);
+}
+
+void Platform_SetTitle(const char* title) { MainWindow_SetTitle(title); }
+
+int Platform_OpenFileDialog(std::string& path) { return FileDialog_OpenRom(path); }
+
+int Platform_PumpEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) {
+      MainWindow_RequestQuit();
+      continue;
+    }
+    if (!ToolWindow_HandleEvent(&e)) MainWindow_HandleEvent(&e);
+  }
+  MainWindow_RunPendingCommands();
+  ToolWindow_UpdateAll();
+  MainWindow_UpdateUI();
+  return !MainWindow_QuitRequested();
+}
+
+void Platform_WaitEvents(uint32_t ms) { SDL_WaitEventTimeout(nullptr, (int)ms); }

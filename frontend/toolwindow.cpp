@@ -1,0 +1,232 @@
+#include "frontend/toolwindow.h"
+
+#include <SDL_opengl.h>
+#include <imgui_impl_opengl2.h>
+#include <imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "frontend/resources.h"
+#include "frontend/ui.h"
+
+struct ToolWindow {
+  ToolWindowDesc desc;
+  ToolWindow** slot;  // the owner's pointer, cleared on destruction
+  SDL_Window* window;
+  Uint32 window_id;
+  ImGuiContext* imgui;
+  int dirty_frames;  // frames still to draw; ImGui settles a few frames after an input
+  Uint32 last_draw_ms;
+  Uint32 opened_ms;
+  bool in_callback;  // a close request waits until the callback returns
+  bool close_requested;
+};
+
+static std::vector<ToolWindow*> windows;
+static ToolWindow* modal_window;
+
+enum {
+  FRAMES_AFTER_EVENT = 3,
+  MIN_DRAW_INTERVAL_MS = 15,  // at most about 60 redraws per second per window
+};
+
+static ToolWindow* find_window(Uint32 id) {
+  for (ToolWindow* w : windows)
+    if (w->window_id == id) return w;
+  return nullptr;
+}
+
+static void make_main_current() {
+  if (Ui_MainWindow) SDL_GL_MakeCurrent(Ui_MainWindow, Ui_GLContext);
+}
+
+// As with an owned window, the focus goes back to the main window when a tool window
+// that had it goes away (without a window manager nobody else would give it back).
+static void give_focus_to_main() {
+  if (!Ui_MainWindow) return;
+  SDL_RaiseWindow(Ui_MainWindow);
+  SDL_SetWindowInputFocus(Ui_MainWindow);
+}
+
+static void destroy(ToolWindow* w) {
+  windows.erase(std::remove(windows.begin(), windows.end(), w), windows.end());
+  if (modal_window == w) modal_window = nullptr;
+  if (w->desc.closing) w->desc.closing(w);
+  bool had_focus = SDL_GetKeyboardFocus() == w->window;
+  SDL_GL_MakeCurrent(w->window, Ui_GLContext);
+  Ui_DestroyContext(w->imgui);
+  SDL_DestroyWindow(w->window);
+  make_main_current();
+  if (had_focus) give_focus_to_main();
+  if (w->slot && *w->slot == w) *w->slot = nullptr;
+  delete w;
+}
+
+static void place_new_window(int* x, int* y, int width, int height, int flags) {
+  if (flags & TOOLWINDOW_CENTERED) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+      *x = (mode.w - width) / 2;
+      *y = (mode.h - height) / 2;
+      return;
+    }
+  }
+  // Cascade to the right of the main window so the game stays visible.
+  int mx = 100, my = 100, mw = 0, mh = 0;
+  if (Ui_MainWindow) {
+    SDL_GetWindowPosition(Ui_MainWindow, &mx, &my);
+    SDL_GetWindowSize(Ui_MainWindow, &mw, &mh);
+  }
+  int step = (int)(windows.size() % 8) * 24;
+  *x = mx + mw + 16 + step;
+  *y = my + step;
+}
+
+ToolWindow* ToolWindow_Open(ToolWindow** slot, const ToolWindowDesc* desc) {
+  if (*slot) {
+    ToolWindow_Raise(*slot);
+    return *slot;
+  }
+  int x, y;
+  place_new_window(&x, &y, desc->width, desc->height, desc->flags);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+  if (desc->flags & TOOLWINDOW_BORDERLESS) flags |= SDL_WINDOW_BORDERLESS;
+  // A window the window manager leaves alone: shown on top, never given the focus.
+  if (desc->flags & TOOLWINDOW_NO_FOCUS) flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_SKIP_TASKBAR;
+  bool main_had_focus = Ui_MainWindow && SDL_GetKeyboardFocus() == Ui_MainWindow;
+  SDL_Window* window = SDL_CreateWindow(desc->title, x, y, desc->width, desc->height, flags);
+  if (!window) return nullptr;
+  // Without a window manager SDL focuses every window it shows; undo that here.
+  if ((desc->flags & TOOLWINDOW_NO_FOCUS) && main_had_focus) SDL_SetWindowInputFocus(Ui_MainWindow);
+  if (SDL_GL_MakeCurrent(window, Ui_GLContext) != 0) {
+    SDL_DestroyWindow(window);
+    make_main_current();
+    return nullptr;
+  }
+  SDL_GL_SetSwapInterval(0);
+  SDL_Surface* icon = Resources_Icon();
+  if (icon) SDL_SetWindowIcon(window, icon);
+
+  ToolWindow* w = new ToolWindow();
+  w->desc = *desc;
+  w->slot = slot;
+  w->window = window;
+  w->window_id = SDL_GetWindowID(window);
+  w->imgui = Ui_CreateContext(window);
+  w->dirty_frames = FRAMES_AFTER_EVENT;
+  w->opened_ms = SDL_GetTicks();
+  windows.push_back(w);
+  *slot = w;
+  make_main_current();
+  return w;
+}
+
+void ToolWindow_Close(ToolWindow** slot) {
+  ToolWindow* w = *slot;
+  if (!w) return;
+  if (w->in_callback) {
+    w->close_requested = true;
+    return;
+  }
+  destroy(w);
+}
+
+void ToolWindow_Raise(ToolWindow* w) {
+  if (!w) return;
+  SDL_ShowWindow(w->window);
+  SDL_RaiseWindow(w->window);
+  w->dirty_frames = FRAMES_AFTER_EVENT;
+}
+
+void ToolWindow_Invalidate(ToolWindow* w) {
+  if (w && w->dirty_frames < FRAMES_AFTER_EVENT) w->dirty_frames = FRAMES_AFTER_EVENT;
+}
+
+void* ToolWindow_User(ToolWindow* w) { return w->desc.user; }
+SDL_Window* ToolWindow_SDLWindow(ToolWindow* w) { return w->window; }
+uint32_t ToolWindow_OpenedAtMs(ToolWindow* w) { return w->opened_ms; }
+int ToolWindow_IsOpen(ToolWindow* const* slot) { return *slot != nullptr; }
+void ToolWindow_SetModal(ToolWindow* modal) { modal_window = modal; }
+
+static Uint32 event_window_id(const SDL_Event* e) {
+  switch (e->type) {
+    case SDL_WINDOWEVENT: return e->window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e->key.windowID;
+    case SDL_TEXTINPUT: return e->text.windowID;
+    case SDL_MOUSEMOTION: return e->motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e->button.windowID;
+    case SDL_MOUSEWHEEL: return e->wheel.windowID;
+    default: return 0;
+  }
+}
+
+int ToolWindow_HandleEvent(const SDL_Event* e) {
+  Uint32 id = event_window_id(e);
+  if (!id) return 0;
+  ToolWindow* w = find_window(id);
+  if (!w) return 0;
+  bool is_window_event = e->type == SDL_WINDOWEVENT;
+  if (modal_window && w != modal_window) {
+    if (is_window_event && e->window.event == SDL_WINDOWEVENT_EXPOSED) w->dirty_frames = 1;
+    return 1;
+  }
+  if (is_window_event && e->window.event == SDL_WINDOWEVENT_CLOSE) {
+    w->close_requested = true;
+    return 1;
+  }
+  ImGui::SetCurrentContext(w->imgui);
+  ImGui_ImplSDL2_ProcessEvent(e);
+  w->dirty_frames = FRAMES_AFTER_EVENT;
+  return 1;
+}
+
+static void draw(ToolWindow* w) {
+  SDL_GL_MakeCurrent(w->window, Ui_GLContext);
+  ImGui::SetCurrentContext(w->imgui);
+  ImGui_ImplOpenGL2_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  Ui_BeginClientArea(w->desc.title, !(w->desc.flags & TOOLWINDOW_NO_PADDING));
+  w->in_callback = true;
+  w->desc.draw(w);
+  w->in_callback = false;
+  ImGui::End();
+  ImGui::Render();
+  int fb_w, fb_h;
+  SDL_GL_GetDrawableSize(w->window, &fb_w, &fb_h);
+  glViewport(0, 0, fb_w, fb_h);
+  glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+  SDL_GL_SwapWindow(w->window);
+  w->last_draw_ms = SDL_GetTicks();
+}
+
+void ToolWindow_UpdateAll() {
+  // A copy: callbacks may open or close windows.
+  std::vector<ToolWindow*> current = windows;
+  Uint32 now = SDL_GetTicks();
+  bool drew = false;
+  for (ToolWindow* w : current) {
+    if (std::find(windows.begin(), windows.end(), w) == windows.end()) continue;
+    if (w->desc.update && !w->close_requested) {
+      w->in_callback = true;
+      w->desc.update(w);
+      w->in_callback = false;
+    }
+    if (!w->close_requested && w->dirty_frames > 0 && now - w->last_draw_ms >= MIN_DRAW_INTERVAL_MS) {
+      draw(w);
+      w->dirty_frames--;
+      drew = true;
+    }
+    if (w->close_requested) destroy(w);
+  }
+  if (drew) make_main_current();
+}
+
+void ToolWindow_CloseAll() {
+  while (!windows.empty()) destroy(windows.back());
+}

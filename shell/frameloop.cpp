@@ -1,0 +1,264 @@
+// The frame loop (see frameloop.h).
+#include "shell/frameloop.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gb/gb.h"
+#include "gba/gba.h"
+#include "shell/audio.h"
+#include "shell/common.h"
+#include "shell/config.h"
+#include "shell/console.h"
+#include "shell/platform.h"
+#include "shell/rom.h"
+
+int Input_KeysHeld[VKEY_COUNT];
+int Input_KeysPressed[VKEY_COUNT];
+int WindowActive = 1;
+uint32_t* PresentBuffer;
+void (*MainLoop_GBAFrameHook)();
+MainLoopClock MainLoop_Clock = {Platform_TimeMs, Platform_SleepMs, Platform_CounterNow,
+                                Platform_CounterFrequency};
+FramePacing MainLoop_Pacing;
+int MainLoop_FrameCount;
+int MainLoop_FramesPerSecond;
+
+enum {
+  GB_FAST_FORWARD_SKIP = 100,   // GB fast forward draws one frame in 100
+  GBA_FAST_FORWARD_SKIP = 10,   // GBA fast forward draws one frame in 10
+  AUTO_SKIP_SLOW_FPS = 57,      // at or below this the automatic skip rises
+  AUTO_SKIP_COUNTDOWN = 2,      // seconds of grace after a reset or an inactive second
+  NO_ROM_WAIT_MS = 100,
+};
+
+const InputKeyBinding Input_KeyTable[INPUT_BINDING_COUNT] = {
+    {VKey_Letter('X'), 0, 0},   // A
+    {VKey_Letter('Z'), 1, 1},   // B
+    {VKEY_SHIFT, 2, 2},         // Select
+    {VKEY_RETURN, 3, 3},        // Start
+    {VKEY_RIGHT, 5, 4},         // Right
+    {VKEY_LEFT, 7, 5},          // Left
+    {VKEY_UP, 4, 6},            // Up
+    {VKEY_DOWN, 6, 7},          // Down
+    {VKey_Letter('S'), -1, 8},  // R (GBA only)
+    {VKey_Letter('A'), -1, 9},  // L (GBA only)
+};
+
+static bool valid_vkey(int vkey) { return vkey > 0 && vkey < VKEY_COUNT; }
+
+void Input_KeyDown(int vkey) {
+  if (!valid_vkey(vkey)) return;
+  Input_KeysHeld[vkey] = 1;
+  Input_KeysPressed[vkey] = 1;
+}
+
+void Input_KeyUp(int vkey) {
+  if (!valid_vkey(vkey)) return;
+  Input_KeysHeld[vkey] = 0;
+}
+
+void Input_ReleaseAll() { memset(Input_KeysHeld, 0, sizeof(Input_KeysHeld)); }
+
+uint8_t Input_GBButtons() {
+  uint8_t buttons = 0;
+  for (const InputKeyBinding& b : Input_KeyTable)
+    if (b.gb_bit >= 0 && Input_KeysHeld[b.vkey]) buttons |= (uint8_t)(1u << b.gb_bit);
+  return buttons;
+}
+
+uint16_t Input_GBAKeyInput() {
+  uint16_t pressed = 0;
+  for (const InputKeyBinding& b : Input_KeyTable)
+    if (b.gba_bit >= 0 && Input_KeysHeld[b.vkey]) pressed |= (uint16_t)(1u << b.gba_bit);
+  return (uint16_t)(0x3FF & ~pressed);
+}
+
+static void reset_running_sample_ring() {
+  if (SystemMode == SYSTEM_GB)
+    GB_SoundResetBuffer();
+  else if (SystemMode == SYSTEM_GBA)
+    GBA_SoundResetBuffer();
+}
+
+void MainLoop_Activate() {
+  WindowActive = 1;
+  Sound_EnableFlag = 1;
+  reset_running_sample_ring();
+}
+
+void MainLoop_Deactivate() {
+  WindowActive = 0;
+  Input_ReleaseAll();
+  Sound_EnableFlag = 0;
+}
+
+void MainLoop_PacingSetup(int high_performance_timer) {
+  memset(&MainLoop_Pacing, 0, sizeof(MainLoop_Pacing));
+  if (high_performance_timer) {
+    uint64_t frequency = MainLoop_Clock.counter_frequency();
+    if (frequency >= 1000) {
+      MainLoop_Pacing.high_res = 1;
+      MainLoop_Pacing.counts_per_frame = frequency / 60;
+      MainLoop_Pacing.counts_per_ms = frequency / 1000;
+      MainLoop_Pacing.deadline = MainLoop_Clock.counter_now();
+      return;
+    }
+    Debug_ErrorMsg("Couldn't use a high performance timer:\nQueryPerformanceFrequency() error");
+  }
+  MainLoop_Pacing.last_frame_ms = MainLoop_Clock.time_ms();
+}
+
+static void wait_high_res() {
+  FramePacing& p = MainLoop_Pacing;
+  p.deadline += p.counts_per_frame;
+  int64_t remaining_counts = (int64_t)(p.deadline - MainLoop_Clock.counter_now());
+  int64_t remaining_ms = remaining_counts / (int64_t)p.counts_per_ms;
+  if (remaining_ms > 2) MainLoop_Clock.sleep_ms((uint32_t)(remaining_ms - 1));
+  uint64_t now = MainLoop_Clock.counter_now();
+  while ((int64_t)(now - p.deadline) < 0) now = MainLoop_Clock.counter_now();
+  // A late frame moves the schedule instead of being made up by rushing the next ones.
+  p.deadline = now;
+}
+
+static void wait_ms() {
+  FramePacing& p = MainLoop_Pacing;
+  while ((uint32_t)(MainLoop_Clock.time_ms() - p.last_frame_ms) < 16) MainLoop_Clock.sleep_ms(1);
+  // Alternating 16 and 17 ms frames average out near 60 per second.
+  uint32_t threshold = MainLoop_FramesPerSecond > 60 ? 16 : 15;
+  uint32_t now = MainLoop_Clock.time_ms();
+  while ((uint32_t)(now - p.last_frame_ms) <= threshold) now = MainLoop_Clock.time_ms();
+  p.last_frame_ms = now;
+}
+
+void MainLoop_WaitFrame(int pace) {
+  if (pace) {
+    if (MainLoop_Pacing.high_res)
+      wait_high_res();
+    else
+      wait_ms();
+  }
+  MainLoop_FrameCount++;
+}
+
+void MainLoop_FormatTitle(char* out, size_t size, int rom_running, int fps, int frameskip) {
+  if (!rom_running)
+    snprintf(out, size, "Brindlecast");
+  else if (frameskip != 0)
+    snprintf(out, size, "Brindlecast: %d fps (%d) - %.2f%%", fps, frameskip, fps * 10.0 / 6.0);
+  else
+    snprintf(out, size, "Brindlecast: %d fps - %.2f%%", fps, fps * 10.0 / 6.0);
+}
+
+void MainLoop_SecondTick() {
+  if (SystemMode == SYSTEM_GB) GB_RTCTick();
+  MainLoop_FramesPerSecond = MainLoop_FrameCount;
+  MainLoop_FrameCount = 0;
+
+  char title[128];
+  MainLoop_FormatTitle(title, sizeof(title), SystemMode != SYSTEM_NONE, MainLoop_FramesPerSecond,
+                       AutoFrameskip.current);
+  Platform_SetTitle(title);
+
+  if (Emulation_Paused) return;
+  if (Config.frameskip != FRAMESKIP_AUTO) {
+    AutoFrameskip.current = Config.frameskip;
+  } else if (!WindowActive) {
+    AutoFrameskip.countdown = AUTO_SKIP_COUNTDOWN;
+  } else if (AutoFrameskip.countdown > 0) {
+    AutoFrameskip.countdown--;
+  } else if (MainLoop_FramesPerSecond <= AUTO_SKIP_SLOW_FPS) {
+    AutoFrameskip.current++;
+  }
+}
+
+static void run_gba_frame() {
+  if (MainLoop_GBAFrameHook) MainLoop_GBAFrameHook();
+  GBA_SetKeyInput(Input_GBAKeyInput());
+  GBA_KeypadCheck();
+  GBA_RunClocks(GBA_CLOCKS_PER_FRAME);
+  int fast_forward = Input_KeysHeld[VKEY_SPACE];
+  if (fast_forward) {
+    FrameSkip_Set(&FrameSkip_CounterGBA, GBA_FAST_FORWARD_SKIP);
+    GBA_SoundResetBuffer();
+  } else {
+    FrameSkip_Set(&FrameSkip_CounterGBA, AutoFrameskip.current);
+  }
+  if (!FrameSkip_IsSkipped(&FrameSkip_CounterGBA)) {
+    GBA_ConvertScreen(PresentBuffer);
+    Platform_Present(PresentBuffer, GBA_SCREEN_WIDTH, GBA_SCREEN_HEIGHT, 0, 0,
+                     Config.opengl_filter == OPENGL_FILTER_LINEAR);
+  }
+  FrameSkip_Advance(&FrameSkip_CounterGBA);
+  MainLoop_WaitFrame(!fast_forward);
+}
+
+static void run_gb_frame() {
+  Input_KeyState[0] = Input_GBButtons();
+  Input_KeyState[1] = Input_KeyState[2] = Input_KeyState[3] = 0;
+  GB_MBC7UpdateTilt(Input_KeysHeld[VKEY_NUMPAD0 + 8], Input_KeysHeld[VKEY_NUMPAD0 + 2],
+                    Input_KeysHeld[VKEY_NUMPAD0 + 4], Input_KeysHeld[VKEY_NUMPAD0 + 6]);
+  if (Input_KeysPressed[VKEY_SPACE]) FrameSkip_Set(&FrameSkip_CounterGB, GB_FAST_FORWARD_SKIP);
+  int fast_forward = Input_KeysHeld[VKEY_SPACE];
+  if (fast_forward)
+    GB_SoundResetBuffer();
+  else
+    FrameSkip_Set(&FrameSkip_CounterGB, AutoFrameskip.current);
+  while (!GB_FrameDone) GB_CPUStep();
+  GB_FrameDone = 0;
+  if (!FrameSkip_IsSkipped(&FrameSkip_CounterGB)) {
+    GB_ConvertScreen(PresentBuffer);
+    float dx = 0, dy = 0;
+    if (GB_Rumble) {
+      // Up to one game pixel each way, a fresh offset every frame.
+      dx = 2.0f * ((float)(rand() % 32768) / 32767.0f - 0.5f);
+      dy = 2.0f * ((float)(rand() % 32768) / 32767.0f - 0.5f);
+    }
+    int width = GB_SGBMode ? 256 : 160, height = GB_SGBMode ? 224 : 144;
+    Platform_Present(PresentBuffer, width, height, dx, dy,
+                     Config.opengl_filter == OPENGL_FILTER_LINEAR);
+  }
+  FrameSkip_Advance(&FrameSkip_CounterGB);
+  MainLoop_WaitFrame(!fast_forward);
+}
+
+void MainLoop_Run() {
+  MainLoop_PacingSetup(Config.high_performance_timer);
+  if (!PresentBuffer) PresentBuffer = (uint32_t*)calloc(PRESENT_PIXELS, sizeof(uint32_t));
+  if (!PresentBuffer) {
+    Debug_ErrorMsg("Not enought memory to run the emulation.");
+    return;
+  }
+  uint32_t next_tick_ms = MainLoop_Clock.time_ms() + 1000;
+  for (;;) {
+    memset(Input_KeysPressed, 0, sizeof(Input_KeysPressed));
+    if (!Platform_PumpEvents()) break;
+    uint32_t now = MainLoop_Clock.time_ms();
+    if ((int32_t)(now - next_tick_ms) >= 0) {
+      MainLoop_SecondTick();
+      next_tick_ms += 1000;
+      // After a long block (a message box) the tick resumes from now, not in a burst.
+      if ((int32_t)(now - next_tick_ms) >= 0) next_tick_ms = now + 1000;
+    }
+    Sound_FastForwardHeld = Input_KeysHeld[VKEY_SPACE];
+
+    if (!WindowActive || Emulation_Paused) {
+      MainLoop_Clock.sleep_ms(1);
+      continue;
+    }
+    switch (SystemMode) {
+      case SYSTEM_GBA:
+        run_gba_frame();
+        break;
+      case SYSTEM_GB:
+        run_gb_frame();
+        break;
+      default:
+        Platform_Present(nullptr, 0, 0, 0, 0, 0);
+        Platform_WaitEvents(NO_ROM_WAIT_MS);
+        break;
+    }
+  }
+  Rom_Close(1);
+}
