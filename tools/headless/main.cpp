@@ -16,7 +16,9 @@
 #include <system_error>
 #include <vector>
 
+#include "gb/debug.h"
 #include "gb/gb.h"
+#include "gba/debug.h"
 #include "gba/gba.h"
 #include "shell/audio.h"
 #include "shell/common.h"
@@ -44,6 +46,8 @@ static const char usage_text[] =
     "  --wav OUT.wav           write the sound as a sound card would have played it\n"
     "                          (22050 Hz stereo 16-bit, paced by emulated time)\n"
     "  --print-regs            print the GBA registers r0-r15 and cpsr at the end\n"
+    "  --disasm ADDRESS:COUNT  print COUNT disassembled lines from the hexadecimal\n"
+    "                          ADDRESS at the end, as the disassembly window shows them\n"
     "  --save                  write the cartridge's save files at the end\n"
     "  --bench                 print frames=N seconds=S fps=F for the emulation loop\n"
     "  --quiet                 print neither the console text nor the serial output\n"
@@ -72,6 +76,9 @@ struct Options {
   std::string png;
   std::string wav;
   bool print_regs = false;
+  bool disasm = false;
+  uint32_t disasm_address = 0;
+  long disasm_count = 0;
   bool save = false;
   bool bench = false;
   bool quiet = false;
@@ -197,6 +204,27 @@ static bool parse_ini(Options& o, const char* v) {
   // An explicit settings file that isn't there is a mistake, not "use the defaults".
   return std::filesystem::is_regular_file(v, error) && parse_string(o.ini, v);
 }
+// "ADDRESS:COUNT": a hexadecimal address (0x allowed) and a decimal line count.
+static bool parse_disasm(Options& o, const char* v) {
+  const char* colon = strchr(v, ':');
+  if (!colon || colon == v) return false;
+  std::string address(v, colon);
+  if (address.size() > 2 && address[0] == '0' && (address[1] == 'x' || address[1] == 'X')) address.erase(0, 2);
+  if (address.empty() || address.size() > 8) return false;
+  uint32_t a = 0;
+  for (char c : address) {
+    int digit = hex_value(c);
+    if (digit < 0) return false;
+    a = a * 16 + (uint32_t)digit;
+  }
+  char* end;
+  long count = strtol(colon + 1, &end, 10);
+  if (colon[1] == '\0' || *end != '\0' || count <= 0 || count > 100000) return false;
+  o.disasm = true;
+  o.disasm_address = a;
+  o.disasm_count = count;
+  return true;
+}
 static bool set_until_idle(Options& o, const char*) { return o.until_idle = true; }
 static bool set_print_regs(Options& o, const char*) { return o.print_regs = true; }
 static bool set_save(Options& o, const char*) { return o.save = true; }
@@ -220,6 +248,7 @@ static const OptionRow option_table[] = {
     {"--png", true, parse_png},
     {"--wav", true, parse_wav},
     {"--print-regs", false, set_print_regs},
+    {"--disasm", true, parse_disasm},
     {"--save", false, set_save},
     {"--bench", false, set_bench},
     {"--quiet", false, set_quiet},
@@ -328,12 +357,45 @@ static void print_registers() {
   printf("cpsr=%08X\n", GBA_GetCPSR());
 }
 
+// The GB window's "%04X:%s" lines, or the GBA window's ARM or Thumb lines by the CPU's
+// current state. Memory is read without side effects.
+static void print_disassembly(const Options& o) {
+  if (SystemMode == SYSTEM_GB) {
+    uint16_t a = (uint16_t)o.disasm_address;
+    for (long i = 0; i < o.disasm_count; i++) {
+      int length = 1;
+      const char* text = GB_DisassembleLine(a, &length);
+      printf("%04X:%s\n", a, text);
+      a = (uint16_t)(a + length);
+    }
+  } else if (SystemMode == SYSTEM_GBA) {
+    GBA_DebugCPU cpu;
+    GBA_DebugGetCPU(&cpu);
+    char text[GBA_DISASM_TEXT_SIZE];
+    uint32_t a = o.disasm_address;
+    for (long i = 0; i < o.disasm_count; i++) {
+      if (cpu.ThumbState) {
+        uint16_t op = GBA_MemPeek16(a);
+        GBA_ThumbDisassemble(op, a, text, sizeof text);
+        printf("%08X:%04X %s\n", a, op, text);
+        a += 2;
+      } else {
+        uint32_t op = GBA_MemPeek32(a);
+        GBA_ARMDisassemble(op, a, text, sizeof text);
+        printf("%08X:%08X %s\n", a, op, text);
+        a += 4;
+      }
+    }
+  }
+}
+
 static bool outputs_end(const Options& o) {
   GB_SerialMonitor = nullptr;
   bool ok = true;
   if (!o.serial_out.empty()) ok = write_file(o.serial_out, serial_output) && ok;
   if (!o.png.empty()) ok = write_png(o.png) && ok;
   if (o.print_regs) print_registers();
+  if (o.disasm) print_disassembly(o);
   if (!o.wav.empty()) {
     Wav_RecordFinish(wav_recorder);
     Sound_Close();
