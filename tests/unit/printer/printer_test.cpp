@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,25 @@ TEST_F(PrinterTest, DeviceChangesEmptyThePrinter) {
   GB_SerialSetDevice(SERIAL_DEVICE_GBPRINTER);
   EXPECT_EQ(GB_Printer.receive_state, PRINTER_WAIT_MAGIC1);
   EXPECT_EQ(GB_SerialDeviceReceive(), 0);
+}
+
+// Random packets (lengths, flags and compressed runs of any shape) and random noise
+// between them: at most ten packets are kept and decoding stays inside the page.
+TEST_F(PrinterTest, RandomPacketsStayInBounds) {
+  std::mt19937 rng(777);
+  std::vector<uint8_t> image(GB_PRINTER_IMAGE_BYTES);
+  testing::internal::CaptureStderr();
+  for (int round = 0; round < 400; round++) {
+    uint8_t command = (uint8_t)(rng() % 4 == 0 ? 0x01 : rng() % 2 ? 0x04 : rng());
+    if (command == PRINTER_CMD_PRINT) command = PRINTER_CMD_DATA;  // pages are not written here
+    std::vector<uint8_t> data(rng() % 1200);
+    for (uint8_t& b : data) b = (uint8_t)rng();
+    send_packet(command, data, (int)(rng() % 2), (int)(rng() % 3 == 0));
+    for (int n = rng() % 4; n > 0; n--) GB_SerialDeviceSend((uint8_t)rng());
+    ASSERT_LE(GB_Printer.packet_count, GB_PRINTER_MAX_PACKETS);
+    GB_PrinterDecode(image.data());
+  }
+  testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

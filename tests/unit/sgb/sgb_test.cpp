@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -380,6 +381,38 @@ TEST_F(SgbTest, UnemulatedCommandsReport) {
     std::string out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find(c.message), std::string::npos) << c.message << " in " << out;
   }
+}
+
+// Packets with random contents, sent correctly or broken at random points, over random
+// VRAM: the state stays in range (ASan/UBSan runs catch any access outside it).
+TEST_F(SgbTest, RandomPacketsStayInBounds) {
+  std::mt19937 rng(12345);
+  testing::internal::CaptureStderr();
+  for (size_t i = 0; i < sizeof GB_Memory.vram; i++) GB_Memory.vram[i] = (uint8_t)rng();
+  for (int round = 0; round < 1500; round++) {
+    GB_Memory.io[0x40] = (uint8_t)rng();
+    Packet p;
+    for (uint8_t& b : p.b) b = (uint8_t)rng();
+    if (rng() % 4 == 0) p.b[1] = 0xFF;  // counts and coordinates at their worst
+    int breaks = rng() % 8;
+    if (breaks == 0) {
+      for (int n = 0; n < 40; n++) p1((uint8_t)(rng() & 0x30));
+    } else {
+      send_packet(p.b, breaks == 1 ? 0x10 : 0x20);
+    }
+    if (SGB_Receiver.disabled) SGB_Init();
+    const SGB_VideoStateRecord& v = SGB_VideoState;
+    ASSERT_GE(v.current_atf, 0);
+    ASSERT_LE(v.current_atf, 44);
+    ASSERT_GE(v.mask_mode, MASK_NONE);
+    ASSERT_LE(v.mask_mode, MASK_COLOR0);
+    ASSERT_LE(SGB_Receiver.packets_received, SGB_MAX_PACKETS);
+    ASSERT_LE(SGB_Receiver.byte_position, SGB_PACKET_BYTES);
+    ASSERT_LE(SGB_Receiver.current_player, 3);
+  }
+  testing::internal::GetCapturedStderr();
+  for (int f = 0; f < SGB_ATTRIBUTE_FILES; f++)
+    for (int c = 0; c < SGB_ATF_COLUMNS * SGB_ATF_ROWS; c++) ASSERT_LE(SGB_VideoState.attribute_files[f][c], 3);
 }
 
 }  // namespace
