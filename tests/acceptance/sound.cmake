@@ -1,19 +1,32 @@
-# Sound end to end. cpu_instrs beeps once its last test has passed: the WAV of the
-# run is silent until then and holds a steady tone afterwards (about 29 s in on a
-# GBC, 53 s on a DMG).
+# Sound end to end through the headless runner's --wav (the stream as a sound card
+# would play it, about 0.1-0.2 s behind the machine: three queued buffers plus the
+# ring's backlog). Checks are given to sound_wav_check, comma-separated.
 add_executable(sound_wav_check ${CMAKE_CURRENT_LIST_DIR}/sound/wav_check.cpp)
-foreach(run "GBC;20;25" "GB;45;50")
-  list(GET run 0 hw)
-  list(GET run 1 silent)
-  list(GET run 2 tone)
-  add_test(NAME sound_cpu_instrs_wav_${hw}
-           COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:brindlecast-headless>
-                   -DROM=${BRINDLECAST_TESTROMS}/gb/blargg/cpu_instrs.gb -DHARDWARE=${hw} -DFRAMES=4000
-                   -DWAV=${CMAKE_CURRENT_BINARY_DIR}/sound_cpu_instrs_${hw}.wav
-                   -DCHECK=$<TARGET_FILE:sound_wav_check> -DSILENT=${silent} -DTONE=${tone}
+
+function(sound_wav_test name rom hardware frames checks)
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:brindlecast-headless> -DROM=${rom}
+                   -DHARDWARE=${hardware} -DFRAMES=${frames} -DWAV=${CMAKE_CURRENT_BINARY_DIR}/${name}.wav
+                   -DCHECK=$<TARGET_FILE:sound_wav_check> -DCHECKS=${checks}
                    -P ${CMAKE_CURRENT_LIST_DIR}/sound/run_wav.cmake)
-  set_tests_properties(sound_cpu_instrs_wav_${hw} PROPERTIES LABELS acceptance TIMEOUT 120)
-endforeach()
+  set_tests_properties(${name} PROPERTIES LABELS acceptance TIMEOUT 120)
+endfunction()
+
+# cpu_instrs beeps once its last test has passed (about 29 s in on a GBC, 53 s on a
+# DMG): silent until then, a steady tone afterwards, silent again at the end.
+sound_wav_test(sound_cpu_instrs_wav_GBC ${BRINDLECAST_TESTROMS}/gb/blargg/cpu_instrs.gb GBC 4000
+               "silent:0:20,tone-after:25,silent:40:66.9")
+sound_wav_test(sound_cpu_instrs_wav_GB ${BRINDLECAST_TESTROMS}/gb/blargg/cpu_instrs.gb GB 4000
+               "silent:0:45,tone-after:50,silent:60:66.9")
+
+# Our score (tests/roms/sound_tones.s): pitch and level of the two squares at the
+# default volume 64 (127 x 15 x 7 / 2), channel 1's length expiry, noise, NR52.
+set(tones_checks "silent:0:0.55,tone:0.9:1.45:439:6667,silent:1.8:2.05,tone:2.35:2.95:259:6667")
+string(APPEND tones_checks ",silent:3.3:3.55,noise:3.75:4.0,silent:4.4:5.0")
+sound_wav_test(sound_tones_wav ${SOUND_TEST_ROM} GB 300 "${tones_checks}")
+if(NOT SOUND_TEST_ROM_BUILT)
+  set_tests_properties(sound_tones_wav PROPERTIES DISABLED ON)
+endif()
 
 # The SDL audio device alone, with the disk driver (the stream lands in a file, in
 # order and complete) and the dummy driver.
