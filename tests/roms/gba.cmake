@@ -7,17 +7,27 @@ if(GBA_ARM_GCC AND GBA_ARM_OBJCOPY)
   file(MAKE_DIRECTORY ${GBA_ROMS_DIR})
   set(src ${CMAKE_CURRENT_LIST_DIR}/gba)
   set(flags -mcpu=arm7tdmi -mthumb-interwork -O2 -Wall -Wextra -ffreestanding -nostdlib)
+  # cpu_checks.gba computes once and ends; cpu_bench.gba, for bench/bench_gba, repeats
+  # the computations forever.
+  set(roms)
+  foreach(program "cpu_checks;" "cpu_bench;-DGBA_CHECKS_FOREVER")
+    list(GET program 0 name)
+    list(GET program 1 define)
+    set(obj ${GBA_ROMS_DIR}/${name})
+    set(rom ${GBA_ROMS_DIR}/${name}.gba)
+    add_custom_command(OUTPUT ${rom}
+      COMMAND ${GBA_ARM_GCC} ${flags} -c ${src}/crt0.s -o ${obj}_crt0.o
+      COMMAND ${GBA_ARM_GCC} ${flags} ${define} -mthumb -c ${src}/main.c -o ${obj}_main.o
+      COMMAND ${GBA_ARM_GCC} ${flags} -marm -c ${src}/arm.c -o ${obj}_arm.o
+      COMMAND ${GBA_ARM_GCC} ${flags} -T ${src}/gba.ld ${obj}_crt0.o ${obj}_main.o ${obj}_arm.o -lgcc
+              -o ${obj}.elf
+      COMMAND ${GBA_ARM_OBJCOPY} -O binary ${obj}.elf ${rom}
+      DEPENDS ${src}/crt0.s ${src}/main.c ${src}/arm.c ${src}/checks.h ${src}/gba.ld
+      COMMENT "Building the GBA test program ${name}.gba")
+    list(APPEND roms ${rom})
+  endforeach()
+  add_custom_target(gba_test_roms ALL DEPENDS ${roms})
   set(rom ${GBA_ROMS_DIR}/cpu_checks.gba)
-  add_custom_command(OUTPUT ${rom}
-    COMMAND ${GBA_ARM_GCC} ${flags} -c ${src}/crt0.s -o ${GBA_ROMS_DIR}/crt0.o
-    COMMAND ${GBA_ARM_GCC} ${flags} -mthumb -c ${src}/main.c -o ${GBA_ROMS_DIR}/main.o
-    COMMAND ${GBA_ARM_GCC} ${flags} -marm -c ${src}/arm.c -o ${GBA_ROMS_DIR}/arm.o
-    COMMAND ${GBA_ARM_GCC} ${flags} -T ${src}/gba.ld ${GBA_ROMS_DIR}/crt0.o ${GBA_ROMS_DIR}/main.o
-            ${GBA_ROMS_DIR}/arm.o -lgcc -o ${GBA_ROMS_DIR}/cpu_checks.elf
-    COMMAND ${GBA_ARM_OBJCOPY} -O binary ${GBA_ROMS_DIR}/cpu_checks.elf ${rom}
-    DEPENDS ${src}/crt0.s ${src}/main.c ${src}/arm.c ${src}/checks.h ${src}/gba.ld
-    COMMENT "Building the GBA test program cpu_checks.gba")
-  add_custom_target(gba_test_roms ALL DEPENDS ${rom})
 
   add_executable(gba_cpu_checks ${src}/cpu_checks_test.cpp)
   add_dependencies(gba_cpu_checks gba_test_roms)

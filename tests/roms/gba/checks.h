@@ -23,6 +23,7 @@ struct gba_checks {
   uint32_t abs_quotient[GBA_CHECKS_DIV_COUNT];
   uint32_t sqrt_of[GBA_CHECKS_DIV_COUNT];      /* BIOS Sqrt of the LCG values */
   uint32_t mul_long[GBA_CHECKS_DIV_COUNT * 2]; /* SMULL of consecutive pairs, ARM */
+  uint32_t rounds;                             /* computations completed */
 };
 
 /* The data everything is computed from: x = x * 1664525 + 1013904223. */

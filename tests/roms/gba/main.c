@@ -51,11 +51,8 @@ static uint32_t bios_sqrt(uint32_t v) {
 
 static void bios_halt(void) { __asm__ volatile("swi 2" : : : "r0", "r1", "r2", "r3", "memory"); }
 
-int main(void) {
-  volatile struct gba_checks* out = (volatile struct gba_checks*)GBA_CHECKS_ADDRESS;
+static void compute(volatile struct gba_checks* out) {
   uint32_t state = GBA_CHECKS_SEED;
-  out->magic = 0;
-
   for (int i = 0; i < GBA_CHECKS_BUFFER_BYTES; i++) buffer[i] = (uint8_t)(gba_checks_lcg(&state) >> 24);
   out->crc_thumb = crc32_thumb(buffer, GBA_CHECKS_BUFFER_BYTES);
   out->crc_arm = crc32_arm(buffer, GBA_CHECKS_BUFFER_BYTES);
@@ -83,6 +80,21 @@ int main(void) {
   static uint32_t products[GBA_CHECKS_DIV_COUNT * 2];
   multiply_long_arm(pairs, products, GBA_CHECKS_DIV_COUNT * 2);
   for (int i = 0; i < GBA_CHECKS_DIV_COUNT * 2; i++) out->mul_long[i] = products[i];
+}
+
+int main(void) {
+  volatile struct gba_checks* out = (volatile struct gba_checks*)GBA_CHECKS_ADDRESS;
+  out->magic = 0;
+  out->rounds = 0;
+#ifdef GBA_CHECKS_FOREVER
+  /* The benchmark's version: the computations again and again. */
+  for (;;) {
+    compute(out);
+    out->rounds++;
+  }
+#endif
+  compute(out);
+  out->rounds = 1;
 
   /* Timer 0: 256 counts of 64 clocks per overflow, its interrupt only. */
   REG32(0x03007FFC) = (uint32_t)irq_handler;
