@@ -33,15 +33,15 @@ enum GB_PrinterReceiveState {
 };
 
 struct GB_PrinterStateRecord {
-  int receive_state;     // GB_PrinterReceiveState
-  uint8_t response;      // the byte the game reads back after this transfer
-  uint8_t command;       // of the packet being received
-  uint8_t compression;   // of the packet being received; copied into its slot when stored
-  int data_length;       // 0-65535
-  int position;          // within the data, then within the four trailer bytes
-  uint8_t trailer[4];    // checksum low, high, two more
-  int packet_count;      // stored data packets, 0-10
-  int print_counter;     // number of the next printerN.png to try; kept for the run
+  int receive_state;    // GB_PrinterReceiveState
+  uint8_t response;     // the byte the game reads back after this transfer
+  uint8_t command;      // of the packet being received
+  uint8_t compression;  // of the packet being received; copied into its slot when stored
+  int data_length;      // 0-65535
+  int position;         // within the data, then within the four trailer bytes
+  uint8_t trailer[4];   // checksum low, high, two more
+  int packet_count;     // stored data packets, 0-10
+  int print_counter;    // number of the next printerN.png to try; kept for the run
 };
 extern GB_PrinterStateRecord GB_Printer;
 

@@ -59,7 +59,8 @@ static void start_packet() {
   r.bit_ready = 0;
   r.bit_position = 0;
   r.byte_position = 0;
-  const bool continues = r.last_packet_ok && r.packets_received >= 1 && r.packets_received < r.packets_expected;
+  const bool continues =
+      r.last_packet_ok && r.packets_received >= 1 && r.packets_received < r.packets_expected;
   if (!continues) {
     memset(r.packets, 0, sizeof r.packets);
     r.packets_received = 0;
@@ -140,12 +141,30 @@ void SGB_P1Write(uint8_t value) {
 // Commands
 
 enum {
-  SGB_PAL01 = 0x00, SGB_PAL23 = 0x01, SGB_PAL03 = 0x02, SGB_PAL12 = 0x03,
-  SGB_ATTR_BLK = 0x04, SGB_ATTR_LIN = 0x05, SGB_ATTR_DIV = 0x06, SGB_ATTR_CHR = 0x07,
-  SGB_SOUND = 0x08, SGB_SOU_TRN = 0x09, SGB_PAL_SET = 0x0A, SGB_PAL_TRN = 0x0B,
-  SGB_ATRC_EN = 0x0C, SGB_TEST_EN = 0x0D, SGB_ICON_EN = 0x0E, SGB_DATA_SND = 0x0F,
-  SGB_DATA_TRN = 0x10, SGB_MLT_REG = 0x11, SGB_JUMP = 0x12, SGB_CHR_TRN = 0x13,
-  SGB_PCT_TRN = 0x14, SGB_ATTR_TRN = 0x15, SGB_ATTR_SET = 0x16, SGB_MASK_EN = 0x17,
+  SGB_PAL01 = 0x00,
+  SGB_PAL23 = 0x01,
+  SGB_PAL03 = 0x02,
+  SGB_PAL12 = 0x03,
+  SGB_ATTR_BLK = 0x04,
+  SGB_ATTR_LIN = 0x05,
+  SGB_ATTR_DIV = 0x06,
+  SGB_ATTR_CHR = 0x07,
+  SGB_SOUND = 0x08,
+  SGB_SOU_TRN = 0x09,
+  SGB_PAL_SET = 0x0A,
+  SGB_PAL_TRN = 0x0B,
+  SGB_ATRC_EN = 0x0C,
+  SGB_TEST_EN = 0x0D,
+  SGB_ICON_EN = 0x0E,
+  SGB_DATA_SND = 0x0F,
+  SGB_DATA_TRN = 0x10,
+  SGB_MLT_REG = 0x11,
+  SGB_JUMP = 0x12,
+  SGB_CHR_TRN = 0x13,
+  SGB_PCT_TRN = 0x14,
+  SGB_ATTR_TRN = 0x15,
+  SGB_ATTR_SET = 0x16,
+  SGB_MASK_EN = 0x17,
   SGB_OBJ_TRN = 0x18,
 };
 
@@ -159,7 +178,9 @@ static uint8_t data(int n) {
 }
 static uint16_t data16(int n) { return (uint16_t)(data(n) | data(n + 1) << 8); }
 
-static uint16_t transfer16(int n) { return (uint16_t)(SGB_Receiver.transfer[n] | SGB_Receiver.transfer[n + 1] << 8); }
+static uint16_t transfer16(int n) {
+  return (uint16_t)(SGB_Receiver.transfer[n] | SGB_Receiver.transfer[n + 1] << 8);
+}
 
 // The attribute file in use, as a 20 x 18 grid.
 static uint8_t* current_file() {
@@ -350,8 +371,8 @@ static void unknown_command(int code) {
   Debug_DebugMsg("Unknown command: %02x, Packets: %02x", code, r.packets[0][0] & 7);
   for (int p = 0; p < r.packets_received && p < SGB_MAX_PACKETS; p++) {
     const uint8_t* b = r.packets[p];
-    Debug_DebugMsg("%02x%02x %02x%02x %02x%02x %02x%02x %02x%02x %02x%02x %02x%02x %02x%02x", b[0], b[1], b[2],
-                   b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    Debug_DebugMsg("%02x%02x %02x%02x %02x%02x %02x%02x %02x%02x %02x%02x %02x%02x %02x%02x", b[0], b[1],
+                   b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
   }
 }
 
@@ -360,32 +381,62 @@ void SGB_ExecuteCommand() {
   SGB_ReceiverState& r = SGB_Receiver;
   const int code = r.packets[0][0] >> 3;
   switch (code) {
-    case SGB_PAL01: set_palette_pair(0, 1); break;
-    case SGB_PAL23: set_palette_pair(2, 3); break;
-    case SGB_PAL03: set_palette_pair(0, 3); break;
-    case SGB_PAL12: set_palette_pair(1, 2); break;
-    case SGB_ATTR_BLK: attr_blk(); break;
-    case SGB_ATTR_LIN: attr_lin(); break;
-    case SGB_ATTR_DIV: attr_div(); break;
-    case SGB_ATTR_CHR: attr_chr(); break;
+    case SGB_PAL01:
+      set_palette_pair(0, 1);
+      break;
+    case SGB_PAL23:
+      set_palette_pair(2, 3);
+      break;
+    case SGB_PAL03:
+      set_palette_pair(0, 3);
+      break;
+    case SGB_PAL12:
+      set_palette_pair(1, 2);
+      break;
+    case SGB_ATTR_BLK:
+      attr_blk();
+      break;
+    case SGB_ATTR_LIN:
+      attr_lin();
+      break;
+    case SGB_ATTR_DIV:
+      attr_div();
+      break;
+    case SGB_ATTR_CHR:
+      attr_chr();
+      break;
     case SGB_SOUND:
     case SGB_SOU_TRN:
       break;  // no SNES sound
-    case SGB_PAL_SET: pal_set(); break;
+    case SGB_PAL_SET:
+      pal_set();
+      break;
     case SGB_PAL_TRN:
       SGB_VRAMTransfer();
       for (int k = 0; k < SGB_SYSTEM_PALETTES; k++)
         for (int c = 0; c < 4; c++) v.system_palettes[k][c] = transfer16(8 * k + 2 * c);
       break;
-    case SGB_ATRC_EN: r.attraction_flag = data(1); break;
-    case SGB_TEST_EN: r.test_speed = data(1); break;
-    case SGB_ICON_EN: icon_en(); break;
-    case SGB_DATA_SND: data_snd(); break;
+    case SGB_ATRC_EN:
+      r.attraction_flag = data(1);
+      break;
+    case SGB_TEST_EN:
+      r.test_speed = data(1);
+      break;
+    case SGB_ICON_EN:
+      icon_en();
+      break;
+    case SGB_DATA_SND:
+      data_snd();
+      break;
     case SGB_DATA_TRN:
       Debug_DebugMsg("SGB DATA_TRN warning - Wrote to %04x, bank %02xh", data16(1), data(3));
       break;
-    case SGB_MLT_REG: mlt_reg(); break;
-    case SGB_JUMP: Debug_DebugMsg("SGB JUMP command - Not emulated"); break;
+    case SGB_MLT_REG:
+      mlt_reg();
+      break;
+    case SGB_JUMP:
+      Debug_DebugMsg("SGB JUMP command - Not emulated");
+      break;
     case SGB_CHR_TRN:
       SGB_VRAMTransfer();
       memcpy(v.border_tiles[(data(1) & 1) ? 128 : 0], r.transfer, SGB_TRANSFER_BYTES);
@@ -413,8 +464,13 @@ void SGB_ExecuteCommand() {
       v.mask_mode = (mode >= MASK_FREEZE && mode <= MASK_COLOR0) ? mode : MASK_NONE;
       break;
     }
-    case SGB_OBJ_TRN: obj_trn(); break;
-    case 0x1A: case 0x1B: case 0x1C: case 0x1D:
+    case SGB_OBJ_TRN:
+      obj_trn();
+      break;
+    case 0x1A:
+    case 0x1B:
+    case 0x1C:
+    case 0x1D:
       unknown_command(code);
       break;
     default:

@@ -1,5 +1,7 @@
 // The printer on the link port: packets byte by byte with the replies a game reads,
 // the ten-packet store, decompression and the printed PNG pages.
+#include "gb/printer.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "gb/devices.h"
-#include "gb/printer.h"
 #include "shell/config.h"
 
 namespace fs = std::filesystem;
@@ -20,8 +21,8 @@ namespace {
 // Sends a whole packet and returns what the printer answered to each byte.
 std::vector<uint8_t> send_packet(uint8_t command, const std::vector<uint8_t>& data, int compressed = 0,
                                  int checksum_delta = 0) {
-  std::vector<uint8_t> bytes = {0x88, 0x33, command, (uint8_t)compressed, (uint8_t)(data.size() & 0xFF),
-                                (uint8_t)(data.size() >> 8)};
+  std::vector<uint8_t> bytes = {
+      0x88, 0x33, command, (uint8_t)compressed, (uint8_t)(data.size() & 0xFF), (uint8_t)(data.size() >> 8)};
   bytes.insert(bytes.end(), data.begin(), data.end());
   unsigned sum = 0;
   for (size_t i = 2; i < bytes.size(); i++) sum += bytes[i];
@@ -86,11 +87,14 @@ class PrinterTest : public ::testing::Test {
     ProgramDirectory = saved_directory;
     Config.debug_msg_enable = 0;
   }
-  std::string page(int n) { return (dir / "screenshots" / ("printer" + std::to_string(n) + ".png")).string(); }
+  std::string page(int n) {
+    return (dir / "screenshots" / ("printer" + std::to_string(n) + ".png")).string();
+  }
   void send_page(const std::vector<uint8_t>& tiles) {
     send_packet(PRINTER_CMD_INIT, {});
     for (int i = 0; i < 9; i++)
-      send_packet(PRINTER_CMD_DATA, std::vector<uint8_t>(tiles.begin() + i * 640, tiles.begin() + (i + 1) * 640));
+      send_packet(PRINTER_CMD_DATA,
+                  std::vector<uint8_t>(tiles.begin() + i * 640, tiles.begin() + (i + 1) * 640));
     send_packet(PRINTER_CMD_DATA, {});
   }
   void expect_page(const std::string& path) {
@@ -148,7 +152,8 @@ TEST_F(PrinterTest, DecompressesRunsAndLiterals) {
   std::vector<uint8_t> image(GB_PRINTER_IMAGE_BYTES, 0xEE);
   GB_PrinterDecode(image.data());
   std::vector<uint8_t> head(image.begin(), image.begin() + 12);
-  EXPECT_EQ(head, (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0x55, 0x11, 0x22, 0x77, 0x77, 0x00}));
+  EXPECT_EQ(head,
+            (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xAA, 0x55, 0x11, 0x22, 0x77, 0x77, 0x00}));
 }
 
 TEST_F(PrinterTest, OverrunningRunsAreCutAndReported) {
@@ -157,8 +162,10 @@ TEST_F(PrinterTest, OverrunningRunsAreCutAndReported) {
     std::vector<uint8_t> decoded;
     const char* message;
   } cases[] = {
-      {{0x01, 0x10, 0x20, 0x05, 0x30}, {0x10, 0x20}, "GB_PrinterPrint: size < 0 (-5)"},  // literal of 6, 1 left
-      {{0x00, 0x42, 0x85}, {0x42}, "GB_PrinterPrint: size < 0 (-1)"},                    // run without its byte
+      {{0x01, 0x10, 0x20, 0x05, 0x30},
+       {0x10, 0x20},
+       "GB_PrinterPrint: size < 0 (-5)"},                              // literal of 6, 1 left
+      {{0x00, 0x42, 0x85}, {0x42}, "GB_PrinterPrint: size < 0 (-1)"},  // run without its byte
   };
   for (const Case& c : cases) {
     send_packet(PRINTER_CMD_INIT, {});

@@ -1,5 +1,7 @@
 // The SGB packet protocol on P1 writes, the commands it carries, and the multiplayer
 // P1 reads, driven through the FF00 register as a game drives them.
+#include "gb/sgb.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "gb/gb.h"
 #include "gb/memory.h"
 #include "gb/render.h"
-#include "gb/sgb.h"
 #include "shell/common.h"
 #include "shell/config.h"
 
@@ -113,14 +114,14 @@ TEST_F(SgbTest, TwoPacketAttrBlkRunsAfterTheSecondStopBit) {
   send_packet(a.b);
   EXPECT_EQ(cell(2, 2), 0) << "the command must wait for its second packet";
   send_packet(b.b);
-  EXPECT_EQ(cell(2, 2), 1);  // inside of set 1
-  EXPECT_EQ(cell(1, 1), 1);  // only bit 0: the frame takes the inside palette
-  EXPECT_EQ(cell(4, 4), 0);  // beside set 1
+  EXPECT_EQ(cell(2, 2), 1);    // inside of set 1
+  EXPECT_EQ(cell(1, 1), 1);    // only bit 0: the frame takes the inside palette
+  EXPECT_EQ(cell(4, 4), 0);    // beside set 1
   EXPECT_EQ(cell(19, 17), 2);  // the corner region of set 2
   EXPECT_EQ(cell(16, 15), 2);
   EXPECT_EQ(cell(15, 15), 0);  // below set 2, not a corner
   EXPECT_EQ(cell(16, 14), 0);  // beside set 2
-  EXPECT_EQ(cell(5, 5), 3);  // set 3, read across the packet boundary
+  EXPECT_EQ(cell(5, 5), 3);    // set 3, read across the packet boundary
   EXPECT_EQ(cell(7, 6), 3);
   EXPECT_EQ(cell(9, 9), 0);
 }
@@ -286,7 +287,8 @@ TEST_F(SgbTest, AttrLinDivChr) {
   Packet wild = make({0x07 << 3 | 6, 250, 250, 0xFF, 0xFF, 0, 0xFF, 0xFF});
   for (int i = 0; i < 6; i++) {
     send_packet(wild.b);
-    wild = make({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    wild = make(
+        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
   }
   for (int n = 0; n < 45; n++)
     if (n != SGB_VideoState.current_atf) {
@@ -298,7 +300,7 @@ TEST_F(SgbTest, AttrLinDivChr) {
 // Fills VRAM so that the background map at 0x9800 shows tiles 0-255 then 0-103 in
 // order (tiles at 0x8000), each tile's 16 bytes = its number, byte index mixed in.
 void fill_vram_for_transfer() {
-  GB_Memory.io[0x40] = 0x91;  // LCD on, tiles at 0x8000, map 0x9800
+  GB_Memory.io[GB_IO_LCDC] = 0x91;  // LCD on, tiles at 0x8000, map 0x9800
   for (int row = 0; row < 18; row++)
     for (int column = 0; column < 20; column++)
       GB_Memory.vram[0x1800 + row * 32 + column] = (uint8_t)(row * 20 + column);
@@ -308,7 +310,7 @@ void fill_vram_for_transfer() {
 
 TEST_F(SgbTest, VramTransfersFillBorderPalettesAndFiles) {
   fill_vram_for_transfer();
-  GB_Memory.io[0x47] = 0xFC;  // not 0xE4: reported, the transfer still happens
+  GB_Memory.io[GB_IO_BGP] = 0xFC;  // not 0xE4: reported, the transfer still happens
   testing::internal::CaptureStderr();
   Packet chr = make({0x13 << 3 | 1, 0x01});
   send_packet(chr.b);
@@ -320,7 +322,7 @@ TEST_F(SgbTest, VramTransfersFillBorderPalettesAndFiles) {
   EXPECT_EQ(SGB_VideoState.border_tiles[255][31], (127 * 2 + 1) ^ 0xF0);  // byte 4095
   EXPECT_EQ(SGB_VideoState.border_tiles[0][0], 0);
 
-  GB_Memory.io[0x47] = 0xE4;
+  GB_Memory.io[GB_IO_BGP] = 0xE4;
   Packet pct = make({0x14 << 3 | 1});
   send_packet(pct.b);
   const uint8_t* t = SGB_Receiver.transfer;
@@ -328,13 +330,13 @@ TEST_F(SgbTest, VramTransfersFillBorderPalettesAndFiles) {
   EXPECT_EQ(SGB_VideoState.palettes[5][2], t[0x824] | t[0x825] << 8);
 
   // Signed tile numbers (LCDC bit 4 clear): map entry 0 shows the tile at 0x9000.
-  GB_Memory.io[0x40] = 0x81;
+  GB_Memory.io[GB_IO_LCDC] = 0x81;
   for (int i = 0; i < 16; i++) GB_Memory.vram[0x1000 + i] = 0xA0 + i;
   SGB_VRAMTransfer();
   EXPECT_EQ(SGB_Receiver.transfer[5], 0xA5);
 
   // ATTR_TRN: four cells per byte, first in bits 6-7; file k from byte 90k.
-  GB_Memory.io[0x40] = 0x91;
+  GB_Memory.io[GB_IO_LCDC] = 0x91;
   Packet attr = make({0x15 << 3 | 1});
   send_packet(attr.b);
   const uint8_t b = SGB_Receiver.transfer[90 * 44 + 1];
@@ -390,7 +392,7 @@ TEST_F(SgbTest, RandomPacketsStayInBounds) {
   testing::internal::CaptureStderr();
   for (size_t i = 0; i < sizeof GB_Memory.vram; i++) GB_Memory.vram[i] = (uint8_t)rng();
   for (int round = 0; round < 1500; round++) {
-    GB_Memory.io[0x40] = (uint8_t)rng();
+    GB_Memory.io[GB_IO_LCDC] = (uint8_t)rng();
     Packet p;
     for (uint8_t& b : p.b) b = (uint8_t)rng();
     if (rng() % 4 == 0) p.b[1] = 0xFF;  // counts and coordinates at their worst
@@ -412,7 +414,8 @@ TEST_F(SgbTest, RandomPacketsStayInBounds) {
   }
   testing::internal::GetCapturedStderr();
   for (int f = 0; f < SGB_ATTRIBUTE_FILES; f++)
-    for (int c = 0; c < SGB_ATF_COLUMNS * SGB_ATF_ROWS; c++) ASSERT_LE(SGB_VideoState.attribute_files[f][c], 3);
+    for (int c = 0; c < SGB_ATF_COLUMNS * SGB_ATF_ROWS; c++)
+      ASSERT_LE(SGB_VideoState.attribute_files[f][c], 3);
 }
 
 }  // namespace
