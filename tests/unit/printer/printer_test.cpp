@@ -74,7 +74,9 @@ class PrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_directory = ProgramDirectory;
-    dir = fs::path(BRINDLECAST_TEST_BINARY_DIR) / "printer_test";
+    // One folder per test: ctest runs the cases as parallel processes.
+    dir = fs::path(BRINDLECAST_TEST_BINARY_DIR) / "printer_test" /
+          ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir);
     fs::create_directories(dir / "screenshots");
     ProgramDirectory = dir.string();
