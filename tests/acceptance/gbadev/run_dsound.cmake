@@ -1,12 +1,13 @@
 # Runs dsound.gba for 300 frames into a WAV and checks it with the sound checker:
-# sound from the start (nothing needs to be silent), a steady tone after 1 s.
+# a steady tone after 1 s, near 256 Hz (the ring is still filling in the first seconds,
+# which lowers the pitch in the WAV by about 1 %).
 # -D RUNNER= ROM= WAV= CHECK=
 file(REMOVE ${WAV})
 execute_process(COMMAND ${RUNNER} ${ROM} --frames 300 --quiet --wav ${WAV} RESULT_VARIABLE run_result)
 if(NOT run_result EQUAL 0)
   message(FATAL_ERROR "brindlecast-headless exited with ${run_result}")
 endif()
-execute_process(COMMAND ${CHECK} ${WAV} 300 0 1 RESULT_VARIABLE check_result OUTPUT_VARIABLE out)
+execute_process(COMMAND ${CHECK} ${WAV} 300 tone-after:1 RESULT_VARIABLE check_result OUTPUT_VARIABLE out)
 message("${out}")
 if(NOT check_result EQUAL 0)
   message(FATAL_ERROR "the WAV check failed")

@@ -1,5 +1,6 @@
 // DMA controller: costs, counts, start timings, repeat and reload, interrupts, the
 // address masks and the sound FIFO refills.
+#include "gba/backup.h"
 #include "gbadev_fixture.h"
 
 namespace {
@@ -161,6 +162,35 @@ TEST_F(GBADMA, SoundFifoRefillFromRom) {
   EXPECT_EQ(GBA_Sound.fifo[0].count, 30);
   EXPECT_EQ(Reg(GBA_IO_IF), 0);
   EXPECT_EQ(GBA_DMAChannels[2].src, 0u);  // channel 2 was not set up for A
+}
+
+TEST_F(GBADMA, EepromThroughChannel3) {
+  // The way games drive the EEPROM: DMA 3 moves one bit per halfword from RAM to the
+  // top of the cartridge space and back.
+  GBA_SaveType = SAVE_EEPROM;
+  GBA_SaveFilePath = "/nonexistent-dir/eeprom-through-dma.sav";
+  GBA_BackupInit();
+  uint64_t value = 0xC3A5000000000F0Full;
+  std::vector<int> bits = {1, 0};  // write
+  for (int i = 13; i >= 0; i--) bits.push_back((0x21 >> i) & 1);
+  for (int i = 63; i >= 0; i--) bits.push_back((int)((value >> i) & 1));
+  bits.push_back(0);
+  for (size_t i = 0; i < bits.size(); i++) Poke16(0x02000000 + 2 * (uint32_t)i, (uint16_t)bits[i]);
+  Setup(3, 0x02000000, 0x0D000000, (uint16_t)bits.size(), ENABLE);
+  GBA_DMAClocks(100000);
+  EXPECT_EQ(GBA_MemRead16(0x0D000000) & 1, 1);  // ready
+  bits = {1, 1};  // read
+  for (int i = 13; i >= 0; i--) bits.push_back((0x21 >> i) & 1);
+  bits.push_back(0);
+  for (size_t i = 0; i < bits.size(); i++) Poke16(0x02000000 + 2 * (uint32_t)i, (uint16_t)bits[i]);
+  Setup(3, 0x02000000, 0x0D000000, (uint16_t)bits.size(), ENABLE);
+  GBA_DMAClocks(100000);
+  Setup(3, 0x0D000000, 0x02001000, 68, ENABLE);
+  GBA_DMAClocks(100000);
+  uint64_t got = 0;
+  for (int i = 4; i < 68; i++) got = got << 1 | (GBA_MemPeek16(0x02001000 + 2 * (uint32_t)i) & 1);
+  EXPECT_EQ(got, value);
+  GBA_SaveType = SAVE_NONE;
 }
 
 }  // namespace
