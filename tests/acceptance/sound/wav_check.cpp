@@ -1,12 +1,18 @@
 // Checks a WAV file written by brindlecast-headless --wav:
 //   sound_wav_check FILE FRAMES CHECK...
 // The file must be 22050 Hz stereo 16-bit PCM holding exactly the pairs of FRAMES
-// emulated frames. Each CHECK is one of (times in seconds):
+// emulated frames (FRAMES "any": of any length). A FILE ending in ".raw" is taken as
+// bare PCM in that format (what SDL's disk audio driver writes). Each CHECK is one
+// of (times in seconds):
 //   silent:A:B          every sample from A to B is 0
 //   tone:A:B:HZ[:PEAK]  from A to B a steady tone of HZ (within 1 %) on both sides,
 //                       and, when given, a left peak of exactly PEAK
 //   noise:A:B           from A to B loud and without a steady pitch
 //   tone-after:A        some second after A holds a steady tone of 100 Hz-4 kHz
+//   contains-tone:HZ[:PEAK]  some 0.3 s anywhere hold that tone (as tone: above)
+//   first-sound-at:T    moves the time origin of the checks after it so that the
+//                       first sample that is not 0 lies at T (for a desktop run,
+//                       whose start-up takes its own time)
 // Prints what it measured.
 #include <algorithm>
 #include <cmath>
@@ -18,6 +24,7 @@
 #include <vector>
 
 static std::vector<int16_t> left, right;
+static double origin_s;  // added to every time given in a check
 
 static uint32_t u32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
 static uint32_t u16(const uint8_t* p) { return p[0] | p[1] << 8; }
@@ -77,7 +84,10 @@ static std::vector<std::string> split(const std::string& s) {
 static bool check(const std::string& spec) {
   std::vector<std::string> p = split(spec);
   const size_t pairs = left.size();
-  auto at = [&](size_t i) { return std::min(pairs, (size_t)(atof(p[i].c_str()) * 22050)); };
+  auto at = [&](size_t i) {
+    double t = atof(p[i].c_str()) + origin_s;
+    return t < 0 ? 0 : std::min(pairs, (size_t)(t * 22050));
+  };
   printf("%-24s ", spec.c_str());
   if (p[0] == "silent" && p.size() == 3) {
     for (size_t i = at(1); i < at(2); i++) {
@@ -115,13 +125,43 @@ static bool check(const std::string& spec) {
            best.steady * 100);
     return best.rms > 0.02 && best.hz >= 100 && best.hz <= 4000 && best.steady > 0.8;
   }
+  if (p[0] == "contains-tone" && (p.size() == 2 || p.size() == 3)) {
+    const double want = atof(p[1].c_str());
+    const size_t span = 22050 * 3 / 10;
+    for (size_t start = 0; start + span <= pairs; start += 22050 / 20) {
+      Window l = measure(start, start + span, left), r = measure(start, start + span, right);
+      bool ok = l.rms > 0.02 && l.steady > 0.9 && r.steady > 0.9 && std::fabs(l.hz - want) <= want * 0.01 &&
+                std::fabs(r.hz - want) <= want * 0.01;
+      if (p.size() == 3) ok = ok && l.peak == atoi(p[2].c_str());
+      if (ok) {
+        printf("found from %.2f s: pitch=%.1f Hz peak=%d\n", (double)start / 22050, l.hz, l.peak);
+        return true;
+      }
+    }
+    printf("not found\n");
+    return false;
+  }
+  if (p[0] == "first-sound-at" && p.size() == 2) {
+    size_t i = 0;
+    while (i < pairs && !left[i] && !right[i]) i++;
+    if (i == pairs) {
+      printf("no sound at all\n");
+      return false;
+    }
+    origin_s = (double)i / 22050 - atof(p[1].c_str());
+    printf("first sound at %.3f s\n", (double)i / 22050);
+    return true;
+  }
   printf("unknown check\n");
   return false;
 }
 
 int main(int argc, char** argv) {
   if (argc < 4) return fail("usage: sound_wav_check FILE FRAMES CHECK...");
+  const bool any_length = strcmp(argv[2], "any") == 0;
   const long frames = atol(argv[2]);
+  const std::string name = argv[1];
+  const bool raw = name.size() > 4 && name.compare(name.size() - 4, 4, ".raw") == 0;
   FILE* f = fopen(argv[1], "rb");
   if (!f) return fail("can't open the file");
   std::vector<uint8_t> file;
@@ -129,6 +169,19 @@ int main(int argc, char** argv) {
   size_t n;
   while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) file.insert(file.end(), chunk, chunk + n);
   fclose(f);
+  if (raw) {
+    // Bare PCM: give it the canonical header so the checks below read it the same way.
+    uint32_t bytes = (uint32_t)(file.size() & ~(size_t)3);
+    file.resize(bytes);
+    const uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                16, 0, 0, 0, 1, 0, 2, 0, 0x22, 0x56, 0, 0, 0x88, 0x58, 0x01, 0,
+                                4, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+    file.insert(file.begin(), header, header + 44);
+    for (int k = 0; k < 4; k++) {
+      file[4 + k] = (uint8_t)((bytes + 36) >> (8 * k));
+      file[40 + k] = (uint8_t)(bytes >> (8 * k));
+    }
+  }
   if (file.size() < 44 || memcmp(&file[0], "RIFF", 4) || memcmp(&file[8], "WAVEfmt ", 8) || memcmp(&file[36], "data", 4))
     return fail("not a canonical WAV file");
   if (u16(&file[20]) != 1 || u16(&file[22]) != 2 || u32(&file[24]) != 22050 || u16(&file[32]) != 4 ||
@@ -139,7 +192,7 @@ int main(int argc, char** argv) {
   const size_t pairs = data_bytes / 4;
   const size_t expected = (size_t)((uint64_t)frames * 70224 * 22050 / 4194304);
   printf("pairs=%zu expected=%zu seconds=%.2f\n", pairs, expected, (double)pairs / 22050);
-  if (pairs != expected) return fail("length does not match the emulated time");
+  if (!any_length && pairs != expected) return fail("length does not match the emulated time");
   left.resize(pairs);
   right.resize(pairs);
   for (size_t i = 0; i < pairs; i++) {
