@@ -552,8 +552,13 @@ int GBA_ARMExecute(int clocks) {
       clocks -= kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op);
     else
       clocks -= F();
-    s.R[15] += 4;
-    if (Leave) return clocks;
+    if (Leave) {
+      s.R[15] += 4;
+      return clocks;
+    }
+    // Every program counter write is word-aligned, also the unpredictable ones (a
+    // multiply or a base write-back into R15).
+    s.R[15] = (s.R[15] + 4) & ~3u;
   }
   return clocks;
 }

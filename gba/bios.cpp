@@ -213,6 +213,10 @@ static inline float AngleRadians(uint16_t angle) {
   return (float)(angle >> 8) * (2.0f * 3.14159265358979f / 256.0f);
 }
 
+// Truncates toward zero and wraps to 32 bits like the BIOS's integer arithmetic (a
+// float beyond the int range would be undefined on the host).
+static inline uint32_t Trunc(float v) { return (uint32_t)(int64_t)v; }
+
 static void BgAffineSet() {
   GBA_CPURegisters& s = Cpu();
   uint32_t src = s.R[0], dst = s.R[1], count = s.R[2];
@@ -221,20 +225,17 @@ static void BgAffineSet() {
   if (count > room_src / 20) count = room_src / 20;
   if (count > room_dst / 16) count = room_dst / 16;
   for (uint32_t i = 0; i < count; i++, src += 20, dst += 16) {
-    int32_t origin_x = (int32_t)GBA_MemRead32(src);
-    int32_t origin_y = (int32_t)GBA_MemRead32(src + 4);
+    uint32_t origin_x = GBA_MemRead32(src), origin_y = GBA_MemRead32(src + 4);
     float dx = (int16_t)GBA_MemRead16(src + 8), dy = (int16_t)GBA_MemRead16(src + 10);
     float sx = (int16_t)GBA_MemRead16(src + 12) / 256.0f, sy = (int16_t)GBA_MemRead16(src + 14) / 256.0f;
     float theta = AngleRadians(GBA_MemRead16(src + 16));
     float sn = sinf(theta), cs = cosf(theta);
-    GBA_MemWrite16(dst, (uint16_t)(int32_t)(256.0f * cs * sx));
-    GBA_MemWrite16(dst + 2, (uint16_t)(int32_t)(-256.0f * sn * sx));
-    GBA_MemWrite16(dst + 4, (uint16_t)(int32_t)(256.0f * sn * sy));
-    GBA_MemWrite16(dst + 6, (uint16_t)(int32_t)(256.0f * cs * sy));
-    int32_t x = origin_x - (int32_t)(256.0f * (cs * sx * dx - sn * sx * dy));
-    int32_t y = origin_y - (int32_t)(256.0f * (cs * sy * dy + sn * sy * dx));
-    GBA_MemWrite32(dst + 8, (uint32_t)x);
-    GBA_MemWrite32(dst + 12, (uint32_t)y);
+    GBA_MemWrite16(dst, (uint16_t)Trunc(256.0f * cs * sx));
+    GBA_MemWrite16(dst + 2, (uint16_t)Trunc(-256.0f * sn * sx));
+    GBA_MemWrite16(dst + 4, (uint16_t)Trunc(256.0f * sn * sy));
+    GBA_MemWrite16(dst + 6, (uint16_t)Trunc(256.0f * cs * sy));
+    GBA_MemWrite32(dst + 8, origin_x - Trunc(256.0f * (cs * sx * dx - sn * sx * dy)));
+    GBA_MemWrite32(dst + 12, origin_y - Trunc(256.0f * (cs * sy * dy + sn * sy * dx)));
   }
 }
 
@@ -250,10 +251,10 @@ static void ObjAffineSet() {
     float theta = AngleRadians(GBA_MemRead16(src + 4));
     float sn = sinf(theta), cs = cosf(theta);
     uint32_t dst = s.R[1];
-    GBA_MemWrite16(dst, (uint16_t)(int32_t)(256.0f * cs * sx));
-    GBA_MemWrite16(dst + stride, (uint16_t)(int32_t)(-256.0f * sn * sx));
-    GBA_MemWrite16(dst + 2 * stride, (uint16_t)(int32_t)(256.0f * sn * sy));
-    GBA_MemWrite16(dst + 3 * stride, (uint16_t)(int32_t)(256.0f * cs * sy));
+    GBA_MemWrite16(dst, (uint16_t)Trunc(256.0f * cs * sx));
+    GBA_MemWrite16(dst + stride, (uint16_t)Trunc(-256.0f * sn * sx));
+    GBA_MemWrite16(dst + 2 * stride, (uint16_t)Trunc(256.0f * sn * sy));
+    GBA_MemWrite16(dst + 3 * stride, (uint16_t)Trunc(256.0f * cs * sy));
     s.R[1] = dst + 4 * stride;
   }
 }
@@ -378,9 +379,11 @@ static void HuffUnComp() {
   const uint32_t tree_size = GBA_MemRead8(src + 4);
   const uint32_t root = src + 5;
   uint32_t stream = src + tree_size * 2 + 6;
-  // Children always lie above their node, and a tree has at most 512 bytes, so no
-  // symbol needs more steps than that; a longer walk means corrupt data.
+  // Children always lie above their node and inside the tree table (at most 512
+  // bytes), so no symbol needs more steps than that; a walk that leaves the table or
+  // takes longer means corrupt data, and the decoding stops.
   enum { MAX_STEPS_PER_SYMBOL = 512 };
+  const uint32_t tree_end = stream;
   uint32_t node = root, steps = 0, produced_nibbles = 0, wanted = size * (8 / data_bits);
   uint32_t word = 0, bits_left = 0;
   while (produced_nibbles < wanted) {
@@ -395,6 +398,7 @@ static void HuffUnComp() {
     uint8_t entry = GBA_MemRead8(node);
     uint32_t child = (node & ~1u) + (entry & 0x3F) * 2 + 2 + (right ? 1 : 0);
     bool leaf = entry & (right ? 0x40 : 0x80);
+    if (child - root >= tree_end - root) break;
     if (!leaf) {
       if (++steps > MAX_STEPS_PER_SYMBOL) break;
       node = child;

@@ -474,7 +474,7 @@ int GBA_ThumbExecute(int clocks) {
     const uint32_t op = GBA_MemPeek16(pc);
     if (pc < GBA_BIOS_SIZE) GBA_BiosLastOpcode = GBA_MemPeek32((pc + 4) & ~3u);
     clocks -= kThumbTable[op >> 8](op);
-    s.R[15] += 2;
+    s.R[15] = (s.R[15] + 2) & ~1u;
     if (Leave) return clocks;
   }
   return clocks;

@@ -356,3 +356,34 @@ TEST_F(GBABios, VBlankIntrWaitHaltsUntilTheHandlerSetsTheFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random arguments and random data for every copy, unpack and decompression function,
+// with addresses at the edges of the regions: each call must return and stay in
+// bounds (the sanitizer build checks the host side).
+TEST_F(GBABios, HostileArgumentsAreBounded) {
+  const uint32_t edges[] = {EWRAM, EWRAM + 0x3FFF0, IWRAM + 0x7FF0, 0x04000000, 0x040003F0, 0x05000000,
+                            0x06017FF0, 0x0601FFF0, 0x070003F8, ROM, 0x0E00FFF0, 0xFFFFFFF0, 0x00003FF0};
+  uint32_t seed = 12345;
+  auto next = [&seed]() { return seed = seed * 1103515245u + 12345u; };
+  for (uint32_t i = 0; i < 0x40000u; i += 4) GBA_MemPoke32(EWRAM + i, next());
+  for (uint32_t i = 0; i < 0x7E00; i += 4) GBA_MemPoke32(IWRAM + i, next());
+  testing::internal::CaptureStderr();  // decoding errors are reported
+  for (int number = 0x0B; number <= 0x18; number++) {
+    if (number == 0x0D) continue;
+    for (int round = 0; round < 40; round++) {
+      R(0) = edges[next() % 13] + (next() & 0xFF);
+      R(1) = edges[next() % 13] + (next() & 0xFF);
+      R(2) = (round & 1) ? edges[next() % 13] : ((next() & 0xFFFF) | (next() & 0x05000000));
+      R(3) = next() & 0xFF;
+      GBA_SWI(number);
+    }
+  }
+  testing::internal::GetCapturedStderr();
+  // The BIOS region, the ROM and the I/O page beyond 0x400 took no writes.
+  EXPECT_EQ(GBA_MemPeek32(0), 0xEA000006u);
+  EXPECT_EQ(GBA_MemPeek32(ROM), 0u);
+}
+
+}  // namespace

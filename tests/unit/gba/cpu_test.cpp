@@ -116,3 +116,38 @@ TEST_F(GBACore, ExecuteReturnsEarly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random opcodes with random registers in every mode: each instruction returns, the
+// mode stays one of the seven, and the program counter stays aligned to the state's
+// instruction size (the sanitizer build also checks the arithmetic).
+TEST_F(GBACore, RandomInstructionsKeepTheCoreConsistent) {
+  uint32_t seed = 99;
+  auto next = [&seed]() { return seed = seed * 1103515245u + 12345u; };
+  static const uint32_t modes[] = {GBA_MODE_USER, GBA_MODE_FIQ, GBA_MODE_IRQ, GBA_MODE_SUPERVISOR,
+                                   GBA_MODE_ABORT, GBA_MODE_UNDEFINED, GBA_MODE_SYSTEM};
+  static const uint32_t bases[] = {EWRAM, IWRAM + 0x4000, 0x04000000, 0x06000000, ROM, 0x0E000000, 0};
+  testing::internal::CaptureStderr();  // the unknown SWIs they hit say so
+  for (int i = 0; i < 40000; i++) {
+    bool thumb = i & 1;
+    uint32_t mode = modes[next() % 7];
+    GBA_CPUChangeMode(mode);
+    Cpu().CPSR = (next() & 0xF0000000u) | mode | (thumb ? GBA_CPSR_T : 0) | GBA_CPSR_I;
+    for (int r = 0; r < 15; r++) Cpu().R[r] = (next() & 1) ? bases[next() % 7] + (next() & 0x3FF) : next();
+    if (thumb)
+      Thumb(IWRAM + 0x100, {(uint16_t)(next() >> 16), (uint16_t)(next() >> 16)});
+    else
+      Arm(IWRAM + 0x100, {next()});
+    GBA_HaltState = GBA_HALT_RUNNING;
+    Step();
+    EXPECT_TRUE(Cpu().ModeIndex >= 0 && Cpu().ModeIndex <= 6);
+    if (Cpu().R[15] & (Cpu().ThumbState ? 1u : 3u)) {
+      testing::internal::GetCapturedStderr();
+      FAIL() << "misaligned R15 after " << std::hex << GBA_MemPeek32(IWRAM + 0x100);
+    }
+  }
+  testing::internal::GetCapturedStderr();
+}
+
+}  // namespace

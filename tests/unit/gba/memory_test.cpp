@@ -132,7 +132,7 @@ TEST_F(GBABus, EepromWindowOfA32MegabyteCartridge) {
   Load();
   GBA_SaveType = SAVE_EEPROM;
   EXPECT_EQ(GBA_MemRead16(0x0DFFFEFE), 0x1234u);
-  GBA_SaveType = SAVE_SRAM;
+  GBA_SaveType = SAVE_UNKNOWN;  // nothing to save at the reload
   rom[0x1FFFF00] = 0x77;
   Load();
   GBA_SaveType = SAVE_SRAM;
