@@ -546,7 +546,7 @@ int GBA_ARMExecute(int clocks) {
     GBA_SequentialFetch = pc == s.GBA_PreviousPC + 4;
     s.GBA_PreviousPC = pc;
     CodeRegion = GBA_Region(pc);
-    const uint32_t op = GBA_MemPeek32(pc);
+    const uint32_t op = FetchArm(pc);
     if (pc < GBA_BIOS_SIZE) GBA_BiosLastOpcode = GBA_MemPeek32(pc + 8);
     if (ConditionPassed(op >> 28))
       clocks -= kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op);

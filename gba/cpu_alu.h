@@ -2,6 +2,7 @@
 // codes, the barrel shifter, the flag-setting adds and subtracts, multiplier timing.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "gba/cpu.h"
 
@@ -137,6 +138,27 @@ static inline int MultiplyCycles(uint32_t v, bool complement_negative) {
   if (v < 0x10000) return 2;
   if (v < 0x1000000) return 3;
   return 4;
+}
+
+// Opcode fetches: the peek accessors' rules (no side effects), inlined for the
+// interpreters' loops.
+static inline const uint8_t* FetchPointer(uint32_t pc) {
+  if (pc >= 0x10000000u) return nullptr;
+  const GBA_RegionEntry& r = GBA_Regions[pc >> 24];
+  if (!r.base) return nullptr;
+  return r.base + ((pc >> 24) == GBA_REGION_VRAM ? GBA_VramOffset(pc) : (pc & r.mask));
+}
+static inline uint32_t FetchArm(uint32_t pc) {
+  const uint8_t* p = FetchPointer(pc & ~3u);
+  uint32_t v = 0;
+  if (p) memcpy(&v, p, 4);
+  return v;
+}
+static inline uint16_t FetchThumb(uint32_t pc) {
+  const uint8_t* p = FetchPointer(pc & ~1u);
+  uint16_t v = 0;
+  if (p) memcpy(&v, p, 2);
+  return v;
 }
 
 // Shared with the interpreters: the per-instruction fetch state.

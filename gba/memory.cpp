@@ -39,12 +39,7 @@ static constexpr uint8_t kWaitN0[16] = {0, 0, 2, 0, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4
 static constexpr uint8_t kWaitS0[16] = {0, 0, 2, 0, 0, 0, 0, 0, 2, 2, 4, 4, 8, 8, 4, 4};
 static constexpr uint8_t kBus16[16] = {0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1};
 
-// The region table of the peek and poke accessors.
-struct RegionEntry {
-  uint8_t* base;
-  uint32_t mask;
-};
-static RegionEntry Regions[16];
+GBA_RegionEntry GBA_Regions[16];
 
 // One flag per I/O halfword: CPU reads of the others (write-only registers) give 0.
 static constexpr std::array<bool, 512> BuildIOReadable() {
@@ -79,12 +74,7 @@ static inline void Store16(uint8_t* p, uint16_t v) { memcpy(p, &v, 2); }
 static inline void Store32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
 static inline uint32_t RotateRight(uint32_t v, unsigned n) { return n ? (v >> n) | (v << (32 - n)) : v; }
 
-// VRAM repeats every 128 KB, and its last 32 KB (0x18000-0x1FFFF) repeat the object
-// area 0x10000-0x17FFF (memory.gba 4, 5).
-static inline uint32_t VramOffset(uint32_t address) {
-  uint32_t o = address & 0x1FFFF;
-  return o >= 0x18000 ? o - 0x8000 : o;
-}
+static inline uint32_t VramOffset(uint32_t address) { return GBA_VramOffset(address); }
 
 // Code outside the BIOS cannot read it: such reads return the last opcode the BIOS
 // fetched (bios.gba 1-4). R15 holds the executing instruction's address.
@@ -416,7 +406,7 @@ void GBA_MemWrite32(uint32_t a, uint32_t v) {
 
 static inline uint8_t* PeekPointer(uint32_t a, uint32_t align_mask) {
   if (a >= 0x10000000u) return nullptr;
-  const RegionEntry& r = Regions[a >> 24];
+  const GBA_RegionEntry& r = GBA_Regions[a >> 24];
   if (!r.base) return nullptr;
   uint32_t o = (a >> 24) == GBA_REGION_VRAM ? VramOffset(a) : (a & r.mask);
   return r.base + (o & ~align_mask);
@@ -448,16 +438,16 @@ void GBA_MemPoke32(uint32_t a, uint32_t v) {
 }
 
 static void RegionsFill() {
-  memset(Regions, 0, sizeof(Regions));
-  Regions[0x0] = {GBA_BIOS, GBA_BIOS_SIZE - 1};
-  Regions[0x2] = {GBA_EWRAM, GBA_EWRAM_SIZE - 1};
-  Regions[0x3] = {GBA_IWRAM, GBA_IWRAM_SIZE - 1};
-  Regions[0x4] = {reinterpret_cast<uint8_t*>(GBA_IO), GBA_IO_SIZE - 1};
-  Regions[0x5] = {GBA_Palette, GBA_PALETTE_SIZE - 1};
-  Regions[0x6] = {GBA_VRAM, GBA_VRAM_SIZE - 1};
-  Regions[0x7] = {GBA_OAM, GBA_OAM_SIZE - 1};
+  memset(GBA_Regions, 0, sizeof(GBA_Regions));
+  GBA_Regions[0x0] = {GBA_BIOS, GBA_BIOS_SIZE - 1};
+  GBA_Regions[0x2] = {GBA_EWRAM, GBA_EWRAM_SIZE - 1};
+  GBA_Regions[0x3] = {GBA_IWRAM, GBA_IWRAM_SIZE - 1};
+  GBA_Regions[0x4] = {reinterpret_cast<uint8_t*>(GBA_IO), GBA_IO_SIZE - 1};
+  GBA_Regions[0x5] = {GBA_Palette, GBA_PALETTE_SIZE - 1};
+  GBA_Regions[0x6] = {GBA_VRAM, GBA_VRAM_SIZE - 1};
+  GBA_Regions[0x7] = {GBA_OAM, GBA_OAM_SIZE - 1};
   for (int r = 0x8; r <= 0xD; r++)
-    Regions[r] = {GBA_ROM ? GBA_ROM + ((r & 1) ? 0x1000000 : 0) : nullptr, 0xFFFFFF};
+    GBA_Regions[r] = {GBA_ROM ? GBA_ROM + ((r & 1) ? 0x1000000 : 0) : nullptr, 0xFFFFFF};
 }
 
 // ----------------------------------------------------------------------------------

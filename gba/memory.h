@@ -182,6 +182,21 @@ void GBA_MemWrite8(uint32_t address, uint8_t value);
 void GBA_MemWrite16(uint32_t address, uint16_t value);
 void GBA_MemWrite32(uint32_t address, uint32_t value);
 
+// VRAM repeats every 128 KB, and its last 32 KB (0x18000-0x1FFFF) repeat the object
+// area 0x10000-0x17FFF (memory.gba 4, 5).
+inline uint32_t GBA_VramOffset(uint32_t address) {
+  uint32_t o = address & 0x1FFFF;
+  return o >= 0x18000 ? o - 0x8000 : o;
+}
+
+// The peek and poke accessors' table, indexed by address bits 24-27: a base pointer
+// (null where nothing is mapped) and the offset mask.
+struct GBA_RegionEntry {
+  uint8_t* base;
+  uint32_t mask;
+};
+extern GBA_RegionEntry GBA_Regions[16];
+
 // Side-effect-free table accessors through the region table (instruction fetches and
 // the debugger). Offsets are masked per region and aligned down to the access size;
 // unmapped regions read 0 and ignore writes.

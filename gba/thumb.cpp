@@ -471,7 +471,7 @@ int GBA_ThumbExecute(int clocks) {
     GBA_SequentialFetch = pc == s.GBA_PreviousPC + 2;
     s.GBA_PreviousPC = pc;
     CodeRegion = GBA_Region(pc);
-    const uint32_t op = GBA_MemPeek16(pc);
+    const uint32_t op = FetchThumb(pc);
     if (pc < GBA_BIOS_SIZE) GBA_BiosLastOpcode = GBA_MemPeek32((pc + 4) & ~3u);
     clocks -= kThumbTable[op >> 8](op);
     s.R[15] = (s.R[15] + 2) & ~1u;
