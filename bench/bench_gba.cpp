@@ -44,7 +44,8 @@ static void Run(const char* label, const std::string& rom, int frames, bool own)
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   printf("%-10s frames=%d seconds=%.3f fps=%.0f", label, frames, seconds, frames / seconds);
   if (own)
-    printf("  (%u rounds of computations)\n", GBA_MemPeek32(GBA_CHECKS_ADDRESS + offsetof(gba_checks, rounds)));
+    printf("  (%u rounds of computations)\n",
+           GBA_MemPeek32(GBA_CHECKS_ADDRESS + offsetof(gba_checks, rounds)));
   else
     printf("  (r12=%08X)\n", GBA_GetRegister(12));
   GBA_RomClose(0);

@@ -59,22 +59,66 @@ static int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carr
   uint32_t r;
   bool write = true;
   switch (opcode) {
-    case 0x0: r = a & b; if (set) SetNZC(r, shifter_carry); break;                      // AND
-    case 0x1: r = a ^ b; if (set) SetNZC(r, shifter_carry); break;                      // EOR
-    case 0x2: r = SubWithFlags(a, b, 1, set); break;                                    // SUB
-    case 0x3: r = SubWithFlags(b, a, 1, set); break;                                    // RSB
-    case 0x4: r = AddWithFlags(a, b, 0, set); break;                                    // ADD
-    case 0x5: r = AddWithFlags(a, b, CarryFlag(), set); break;                          // ADC
-    case 0x6: r = SubWithFlags(a, b, CarryFlag(), set); break;                          // SBC
-    case 0x7: r = SubWithFlags(b, a, CarryFlag(), set); break;                          // RSC
-    case 0x8: r = a & b; SetNZC(r, shifter_carry); write = false; break;                // TST
-    case 0x9: r = a ^ b; SetNZC(r, shifter_carry); write = false; break;                // TEQ
-    case 0xA: r = SubWithFlags(a, b, 1, true); write = false; break;                    // CMP
-    case 0xB: r = AddWithFlags(a, b, 0, true); write = false; break;                    // CMN
-    case 0xC: r = a | b; if (set) SetNZC(r, shifter_carry); break;                      // ORR
-    case 0xD: r = b; if (set) SetNZC(r, shifter_carry); break;                          // MOV
-    case 0xE: r = a & ~b; if (set) SetNZC(r, shifter_carry); break;                     // BIC
-    default: r = ~b; if (set) SetNZC(r, shifter_carry); break;                          // MVN
+    case 0x0:  // AND
+      r = a & b;
+      if (set) SetNZC(r, shifter_carry);
+      break;
+    case 0x1:  // EOR
+      r = a ^ b;
+      if (set) SetNZC(r, shifter_carry);
+      break;
+    case 0x2:  // SUB
+      r = SubWithFlags(a, b, 1, set);
+      break;
+    case 0x3:  // RSB
+      r = SubWithFlags(b, a, 1, set);
+      break;
+    case 0x4:  // ADD
+      r = AddWithFlags(a, b, 0, set);
+      break;
+    case 0x5:  // ADC
+      r = AddWithFlags(a, b, CarryFlag(), set);
+      break;
+    case 0x6:  // SBC
+      r = SubWithFlags(a, b, CarryFlag(), set);
+      break;
+    case 0x7:  // RSC
+      r = SubWithFlags(b, a, CarryFlag(), set);
+      break;
+    case 0x8:  // TST
+      r = a & b;
+      SetNZC(r, shifter_carry);
+      write = false;
+      break;
+    case 0x9:  // TEQ
+      r = a ^ b;
+      SetNZC(r, shifter_carry);
+      write = false;
+      break;
+    case 0xA:  // CMP
+      r = SubWithFlags(a, b, 1, true);
+      write = false;
+      break;
+    case 0xB:  // CMN
+      r = AddWithFlags(a, b, 0, true);
+      write = false;
+      break;
+    case 0xC:  // ORR
+      r = a | b;
+      if (set) SetNZC(r, shifter_carry);
+      break;
+    case 0xD:  // MOV
+      r = b;
+      if (set) SetNZC(r, shifter_carry);
+      break;
+    case 0xE:  // BIC
+      r = a & ~b;
+      if (set) SetNZC(r, shifter_carry);
+      break;
+    default:  // MVN
+      r = ~b;
+      if (set) SetNZC(r, shifter_carry);
+      break;
   }
   if (!write) {
     // TST, TEQ, CMP and CMN with Rd = R15 outside User mode copy the SPSR into the CPSR
@@ -484,11 +528,16 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
     case 0:
       if (!bit4) {
         switch (slot) {
-          case 0x10: return ArmMrsCpsr;
-          case 0x12: return ArmMsrCpsrReg;
-          case 0x14: return ArmMrsSpsr;
-          case 0x16: return ArmMsrSpsrReg;
-          default: return ArmDataProcImmShift;
+          case 0x10:
+            return ArmMrsCpsr;
+          case 0x12:
+            return ArmMsrCpsrReg;
+          case 0x14:
+            return ArmMrsSpsr;
+          case 0x16:
+            return ArmMsrSpsrReg;
+          default:
+            return ArmDataProcImmShift;
         }
       }
       if (!bit7) {
@@ -510,17 +559,26 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
       }
     case 1:
       switch (slot) {
-        case 0x12: return ArmMsrCpsrImm;
-        case 0x16: return ArmMsrSpsrImm;
+        case 0x12:
+          return ArmMsrCpsrImm;
+        case 0x16:
+          return ArmMsrSpsrImm;
         case 0x10:
-        case 0x14: return ArmUndefined;
-        default: return ArmDataProcImm;
+        case 0x14:
+          return ArmUndefined;
+        default:
+          return ArmDataProcImm;
       }
-    case 2: return ArmSingleImm;
-    case 3: return bit4 ? ArmUndefined : ArmSingleReg;
-    case 4: return ArmBlockTransfer;
-    case 5: return (slot & 0x10) ? ArmBranchLink : ArmBranch;
-    case 6: return ArmUndefined;
+    case 2:
+      return ArmSingleImm;
+    case 3:
+      return bit4 ? ArmUndefined : ArmSingleReg;
+    case 4:
+      return ArmBlockTransfer;
+    case 5:
+      return (slot & 0x10) ? ArmBranchLink : ArmBranch;
+    case 6:
+      return ArmUndefined;
     default:
       if (slot & 0x10) return ArmSoftwareInterrupt;
       return bit4 ? ArmCoprocessorRegister : ArmUndefined;

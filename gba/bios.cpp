@@ -39,21 +39,27 @@ static inline GBA_CPURegisters& Cpu() { return GBA_CPUState; }
 static uint32_t RoomInRegion(uint32_t address) {
   if (address >= 0x10000000u) return 0;
   switch (GBA_Region(address)) {
-    case GBA_REGION_EWRAM: return GBA_EWRAM_SIZE - (address & (GBA_EWRAM_SIZE - 1));
-    case GBA_REGION_IWRAM: return GBA_IWRAM_SIZE - (address & (GBA_IWRAM_SIZE - 1));
+    case GBA_REGION_EWRAM:
+      return GBA_EWRAM_SIZE - (address & (GBA_EWRAM_SIZE - 1));
+    case GBA_REGION_IWRAM:
+      return GBA_IWRAM_SIZE - (address & (GBA_IWRAM_SIZE - 1));
     case GBA_REGION_IO: {
       uint32_t o = address & 0xFFFFFF;
       return o < GBA_IO_SIZE ? GBA_IO_SIZE - o : 0;
     }
-    case GBA_REGION_PALETTE: return GBA_PALETTE_SIZE - (address & (GBA_PALETTE_SIZE - 1));
+    case GBA_REGION_PALETTE:
+      return GBA_PALETTE_SIZE - (address & (GBA_PALETTE_SIZE - 1));
     case GBA_REGION_VRAM: {
       uint32_t o = address & 0x1FFFF;
       return o < 0x18000 ? 0x18000 - o : 0x20000 - o;
     }
-    case GBA_REGION_OAM: return GBA_OAM_SIZE - (address & (GBA_OAM_SIZE - 1));
+    case GBA_REGION_OAM:
+      return GBA_OAM_SIZE - (address & (GBA_OAM_SIZE - 1));
     case 0xE:
-    case 0xF: return 0x10000 - (address & 0xFFFF);
-    default: return 0;
+    case 0xF:
+      return 0x10000 - (address & 0xFFFF);
+    default:
+      return 0;
   }
 }
 
@@ -110,7 +116,8 @@ static void RegisterRamReset(uint32_t flags) {
     w16(GBA_IO_BLDY, 0);
     for (uint32_t o = 0x0B0; o < 0x0E0; o += 4) w32(o, 0);
     for (uint32_t o = 0x100; o <= 0x10C; o += 4) w32(o, 0);
-    for (uint32_t o : {GBA_IO_KEYINPUT, GBA_IO_KEYCNT, GBA_IO_IE, GBA_IO_IF, GBA_IO_WAITCNT, GBA_IO_IME}) w16(o, 0);
+    for (uint32_t o : {GBA_IO_KEYINPUT, GBA_IO_KEYCNT, GBA_IO_IE, GBA_IO_IF, GBA_IO_WAITCNT, GBA_IO_IME})
+      w16(o, 0);
   }
   w16(GBA_IO_DISPCNT, 0x0080);
 }
@@ -273,7 +280,8 @@ static void BitUnPack() {
     GBA_CPUExitRequest = true;
     return;
   }
-  if (dst_width != 1 && dst_width != 2 && dst_width != 4 && dst_width != 8 && dst_width != 16 && dst_width != 32) {
+  if (dst_width != 1 && dst_width != 2 && dst_width != 4 && dst_width != 8 && dst_width != 16 &&
+      dst_width != 32) {
     Debug_DebugMsg("SWI 0x10: Invalid dst width");
     GBA_CPUExitRequest = true;
     return;
@@ -350,7 +358,8 @@ static void LZ77UnComp(bool vram) {
         free(out);
         return;
       }
-      for (uint32_t k = 0; k < length && produced < size; k++, produced++) out[produced] = out[produced - distance];
+      for (uint32_t k = 0; k < length && produced < size; k++, produced++)
+        out[produced] = out[produced - distance];
     }
   }
   WriteOut(dst, out, size, vram);
@@ -513,11 +522,21 @@ void GBA_SWI(int number) {
       SoftReset();
       GBA_BiosLastOpcode = BIOS_OPCODE_AFTER_STARTUP;
       return;
-    case 0x01: RegisterRamReset(s.R[0]); break;
-    case 0x02: GBA_MemWrite8(0x04000301, 0x00); break;
-    case 0x03: GBA_MemWrite8(0x04000301, 0x80); break;
-    case 0x04: Debug_ErrorMsg("GBA_SWI(): SWI 0x04 mustn't get here."); break;
-    case 0x05: Debug_ErrorMsg("GBA_SWI(): SWI 0x05 mustn't get here."); break;
+    case 0x01:
+      RegisterRamReset(s.R[0]);
+      break;
+    case 0x02:
+      GBA_MemWrite8(0x04000301, 0x00);
+      break;
+    case 0x03:
+      GBA_MemWrite8(0x04000301, 0x80);
+      break;
+    case 0x04:
+      Debug_ErrorMsg("GBA_SWI(): SWI 0x04 mustn't get here.");
+      break;
+    case 0x05:
+      Debug_ErrorMsg("GBA_SWI(): SWI 0x05 mustn't get here.");
+      break;
     case 0x06:
       if (s.R[1] == 0) {
         Debug_DebugMsg("SWI 0x06: Division by 0");
@@ -532,23 +551,57 @@ void GBA_SWI(int number) {
       }
       Divide((int32_t)s.R[1], (int32_t)s.R[0]);
       break;
-    case 0x08: s.R[0] = SquareRoot(s.R[0]) & 0xFFFF; break;
-    case 0x09: s.R[0] = ArcTan((int32_t)s.R[0]); break;
-    case 0x0A: s.R[0] = ArcTan2((int16_t)s.R[0], (int16_t)s.R[1]); break;
-    case 0x0B: CpuSet(false); break;
-    case 0x0C: CpuSet(true); break;
-    case 0x0D: s.R[0] = 0xBAAE187F; break;
-    case 0x0E: BgAffineSet(); break;
-    case 0x0F: ObjAffineSet(); break;
-    case 0x10: BitUnPack(); break;
-    case 0x11: LZ77UnComp(false); break;
-    case 0x12: LZ77UnComp(true); break;
-    case 0x13: HuffUnComp(); break;
-    case 0x14: RLUnComp(false); break;
-    case 0x15: RLUnComp(true); break;
-    case 0x16: Diff8bitUnFilter(false); break;
-    case 0x17: Diff8bitUnFilter(true); break;
-    case 0x18: Diff16bitUnFilter(); break;
+    case 0x08:
+      s.R[0] = SquareRoot(s.R[0]) & 0xFFFF;
+      break;
+    case 0x09:
+      s.R[0] = ArcTan((int32_t)s.R[0]);
+      break;
+    case 0x0A:
+      s.R[0] = ArcTan2((int16_t)s.R[0], (int16_t)s.R[1]);
+      break;
+    case 0x0B:
+      CpuSet(false);
+      break;
+    case 0x0C:
+      CpuSet(true);
+      break;
+    case 0x0D:
+      s.R[0] = 0xBAAE187F;
+      break;
+    case 0x0E:
+      BgAffineSet();
+      break;
+    case 0x0F:
+      ObjAffineSet();
+      break;
+    case 0x10:
+      BitUnPack();
+      break;
+    case 0x11:
+      LZ77UnComp(false);
+      break;
+    case 0x12:
+      LZ77UnComp(true);
+      break;
+    case 0x13:
+      HuffUnComp();
+      break;
+    case 0x14:
+      RLUnComp(false);
+      break;
+    case 0x15:
+      RLUnComp(true);
+      break;
+    case 0x16:
+      Diff8bitUnFilter(false);
+      break;
+    case 0x17:
+      Diff8bitUnFilter(true);
+      break;
+    case 0x18:
+      Diff16bitUnFilter();
+      break;
     case 0x19: {
       uint16_t bias = GBA_IOReg(GBA_IO_SOUNDBIAS);
       GBA_MemWrite16(0x04000000u | GBA_IO_SOUNDBIAS, (uint16_t)((bias & 0xFC00) | (s.R[0] ? 0x200 : 0)));
@@ -562,9 +615,14 @@ void GBA_SWI(int number) {
       s.R[15] = 0u - 4;  // the reset vector, completed by the caller's increment
       GBA_IORegisterWrite16(0x04000000u | GBA_IO_TM0CNT_L, 0xFF6F);
       return;
-    case 0x27: GBA_MemWrite8(0x04000301, (uint8_t)s.R[2]); break;
+    case 0x27:
+      GBA_MemWrite8(0x04000301, (uint8_t)s.R[2]);
+      break;
     default:
-      Debug_ErrorMsg("SWI 0x%02X -- Not emulated!!\nPlease, get a GBA BIOS file, name it \"gba_bios.bin\" and place it in \"bios\" folder.", number);
+      Debug_ErrorMsg(
+          "SWI 0x%02X -- Not emulated!!\nPlease, get a GBA BIOS file, name it \"gba_bios.bin\" and place it "
+          "in \"bios\" folder.",
+          number);
       GBA_CPUExitRequest = true;
       return;
   }

@@ -28,11 +28,16 @@ static int ModeIndexOf(uint32_t mode) {
 static uint32_t* SmallBank(int index) {
   GBA_CPURegisters& s = GBA_CPUState;
   switch (index) {
-    case GBA_MODEINDEX_IRQ: return s.IRQBank;
-    case GBA_MODEINDEX_SUPERVISOR: return s.SVCBank;
-    case GBA_MODEINDEX_ABORT: return s.ABTBank;
-    case GBA_MODEINDEX_UNDEFINED: return s.UNDBank;
-    default: return nullptr;
+    case GBA_MODEINDEX_IRQ:
+      return s.IRQBank;
+    case GBA_MODEINDEX_SUPERVISOR:
+      return s.SVCBank;
+    case GBA_MODEINDEX_ABORT:
+      return s.ABTBank;
+    case GBA_MODEINDEX_UNDEFINED:
+      return s.UNDBank;
+    default:
+      return nullptr;
   }
 }
 

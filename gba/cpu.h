@@ -64,7 +64,13 @@ enum { GBA_HALT_RUNNING = 0, GBA_HALT_HALTED = 1, GBA_HALT_STOPPED = 2 };
 extern int GBA_HaltState;
 
 // Exceptions the machine raises (FIQ and aborts never happen).
-enum GBA_Exception { GBA_EXCEPTION_IRQ, GBA_EXCEPTION_SWI_ARM, GBA_EXCEPTION_SWI_THUMB, GBA_EXCEPTION_UNDEFINED_ARM, GBA_EXCEPTION_UNDEFINED_THUMB };
+enum GBA_Exception {
+  GBA_EXCEPTION_IRQ,
+  GBA_EXCEPTION_SWI_ARM,
+  GBA_EXCEPTION_SWI_THUMB,
+  GBA_EXCEPTION_UNDEFINED_ARM,
+  GBA_EXCEPTION_UNDEFINED_THUMB
+};
 
 // Clocks charged per encoding the interpreters give no meaning, per visit.
 enum { GBA_STALL_CLOCKS = 100, GBA_SWI_HLE_CLOCKS = 50 };
@@ -87,5 +93,9 @@ inline int GBA_Cost32N(uint32_t r) {
 inline int GBA_Cost32S(uint32_t r) {
   return GBA_Bus16[r] ? 2 * (GBA_WaitStatesS[r] + 1) : GBA_WaitStatesS[r] + 1;
 }
-inline int GBA_FetchCost32(uint32_t r, bool sequential) { return sequential ? GBA_Cost32S(r) : GBA_Cost32N(r); }
-inline int GBA_FetchCost16(uint32_t r, bool sequential) { return sequential ? GBA_Cost16S(r) : GBA_Cost16N(r); }
+inline int GBA_FetchCost32(uint32_t r, bool sequential) {
+  return sequential ? GBA_Cost32S(r) : GBA_Cost32N(r);
+}
+inline int GBA_FetchCost16(uint32_t r, bool sequential) {
+  return sequential ? GBA_Cost16S(r) : GBA_Cost16N(r);
+}

@@ -12,22 +12,54 @@ static constexpr uint16_t BuildCondition(int cond) {
   for (int f = 0; f < 16; f++) {
     bool n = f & 8, z = f & 4, c = f & 2, v = f & 1, ok = false;
     switch (cond) {
-      case 0x0: ok = z; break;
-      case 0x1: ok = !z; break;
-      case 0x2: ok = c; break;
-      case 0x3: ok = !c; break;
-      case 0x4: ok = n; break;
-      case 0x5: ok = !n; break;
-      case 0x6: ok = v; break;
-      case 0x7: ok = !v; break;
-      case 0x8: ok = c && !z; break;
-      case 0x9: ok = !c || z; break;
-      case 0xA: ok = n == v; break;
-      case 0xB: ok = n != v; break;
-      case 0xC: ok = !z && n == v; break;
-      case 0xD: ok = z || n != v; break;
-      case 0xE: ok = true; break;
-      default: ok = false; break;  // 0xF never executes
+      case 0x0:
+        ok = z;
+        break;
+      case 0x1:
+        ok = !z;
+        break;
+      case 0x2:
+        ok = c;
+        break;
+      case 0x3:
+        ok = !c;
+        break;
+      case 0x4:
+        ok = n;
+        break;
+      case 0x5:
+        ok = !n;
+        break;
+      case 0x6:
+        ok = v;
+        break;
+      case 0x7:
+        ok = !v;
+        break;
+      case 0x8:
+        ok = c && !z;
+        break;
+      case 0x9:
+        ok = !c || z;
+        break;
+      case 0xA:
+        ok = n == v;
+        break;
+      case 0xB:
+        ok = n != v;
+        break;
+      case 0xC:
+        ok = !z && n == v;
+        break;
+      case 0xD:
+        ok = z || n != v;
+        break;
+      case 0xE:
+        ok = true;
+        break;
+      default:
+        ok = false;
+        break;  // 0xF never executes
     }
     if (ok) mask |= (uint16_t)(1u << f);
   }
@@ -120,9 +152,14 @@ static inline uint32_t ShiftByRegister(uint32_t type, uint32_t v, uint32_t amoun
 static inline uint32_t ShiftByImmediate(uint32_t type, uint32_t v, uint32_t amount, bool& carry) {
   if (amount != 0) return ShiftByRegister(type, v, amount, carry);
   switch (type) {
-    case 0: return v;
-    case 1: carry = v >> 31; return 0;
-    case 2: carry = v >> 31; return (uint32_t)((int32_t)v >> 31);
+    case 0:
+      return v;
+    case 1:
+      carry = v >> 31;
+      return 0;
+    case 2:
+      carry = v >> 31;
+      return (uint32_t)((int32_t)v >> 31);
     default: {
       uint32_t r = (v >> 1) | (carry ? 0x80000000u : 0);
       carry = v & 1;

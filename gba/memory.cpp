@@ -128,8 +128,19 @@ static void DispstatWrite(uint16_t value) {
 
 static bool IsSoundRegister(uint32_t o) {
   switch (o) {
-    case 0x060: case 0x062: case 0x064: case 0x068: case 0x06C: case 0x070: case 0x072:
-    case 0x074: case 0x078: case 0x07C: case 0x080: case 0x082: case 0x088:
+    case 0x060:
+    case 0x062:
+    case 0x064:
+    case 0x068:
+    case 0x06C:
+    case 0x070:
+    case 0x072:
+    case 0x074:
+    case 0x078:
+    case 0x07C:
+    case 0x080:
+    case 0x082:
+    case 0x088:
       return true;
     default:
       return (o >= 0x090 && o <= 0x09E) || (o >= 0x0A0 && o <= 0x0A6);
@@ -151,19 +162,35 @@ void GBA_IORegisterWrite16(uint32_t address, uint16_t value) {
       return;
     case GBA_IO_VCOUNT:
       return;
-    case GBA_IO_BG0HOFS: case GBA_IO_BG0VOFS: case GBA_IO_BG1HOFS: case GBA_IO_BG1VOFS:
-    case GBA_IO_BG2HOFS: case GBA_IO_BG2VOFS: case GBA_IO_BG3HOFS: case GBA_IO_BG3VOFS:
+    case GBA_IO_BG0HOFS:
+    case GBA_IO_BG0VOFS:
+    case GBA_IO_BG1HOFS:
+    case GBA_IO_BG1VOFS:
+    case GBA_IO_BG2HOFS:
+    case GBA_IO_BG2VOFS:
+    case GBA_IO_BG3HOFS:
+    case GBA_IO_BG3VOFS:
       slot = value & 0x1FF;
       return;
-    case GBA_IO_BG2X_L: case GBA_IO_BG2Y_L: case GBA_IO_BG3X_L: case GBA_IO_BG3Y_L:
+    case GBA_IO_BG2X_L:
+    case GBA_IO_BG2Y_L:
+    case GBA_IO_BG3X_L:
+    case GBA_IO_BG3Y_L:
       slot = value;
       GBA_LCDRegisterWrite(0x04000000u | o, value);
       return;
-    case GBA_IO_BG2X_H: case GBA_IO_BG2Y_H: case GBA_IO_BG3X_H: case GBA_IO_BG3Y_H:
+    case GBA_IO_BG2X_H:
+    case GBA_IO_BG2Y_H:
+    case GBA_IO_BG3X_H:
+    case GBA_IO_BG3Y_H:
       slot = value & 0x0FFF;  // the pair keeps 28 bits
       GBA_LCDRegisterWrite(0x04000000u | o, slot);
       return;
-    case GBA_IO_WIN0H: case GBA_IO_WIN1H: case GBA_IO_WIN0V: case GBA_IO_WIN1V: case GBA_IO_MOSAIC:
+    case GBA_IO_WIN0H:
+    case GBA_IO_WIN1H:
+    case GBA_IO_WIN0V:
+    case GBA_IO_WIN1V:
+    case GBA_IO_MOSAIC:
       slot = value;
       GBA_LCDRegisterWrite(0x04000000u | o, value);
       return;
@@ -171,15 +198,24 @@ void GBA_IORegisterWrite16(uint32_t address, uint16_t value) {
       slot = (value & 0xFFF0) | (slot & 0x000F);  // bits 0-3 are the channels' status
       GBA_SoundRegisterWrite(0x04000000u | o, value & 0xFFF0);
       return;
-    case GBA_IO_DMA0CNT_H: case GBA_IO_DMA1CNT_H: case GBA_IO_DMA2CNT_H: case GBA_IO_DMA3CNT_H:
+    case GBA_IO_DMA0CNT_H:
+    case GBA_IO_DMA1CNT_H:
+    case GBA_IO_DMA2CNT_H:
+    case GBA_IO_DMA3CNT_H:
       slot = value;
       GBA_DMASetup((o - GBA_IO_DMA0CNT_H) / GBA_IO_DMA_STRIDE);
       GBA_CPUExitRequest = true;
       return;
-    case GBA_IO_TM0CNT_L: case GBA_IO_TM1CNT_L: case GBA_IO_TM2CNT_L: case GBA_IO_TM3CNT_L:
+    case GBA_IO_TM0CNT_L:
+    case GBA_IO_TM1CNT_L:
+    case GBA_IO_TM2CNT_L:
+    case GBA_IO_TM3CNT_L:
       GBA_TimerWriteReload((o - GBA_IO_TM0CNT_L) / 4, value);  // the slot keeps the counter
       return;
-    case GBA_IO_TM0CNT_H: case GBA_IO_TM1CNT_H: case GBA_IO_TM2CNT_H: case GBA_IO_TM3CNT_H:
+    case GBA_IO_TM0CNT_H:
+    case GBA_IO_TM1CNT_H:
+    case GBA_IO_TM2CNT_H:
+    case GBA_IO_TM3CNT_H:
       slot = value;
       GBA_TimerWriteControl((o - GBA_IO_TM0CNT_H) / 4, value);
       return;
@@ -229,7 +265,10 @@ void GBA_IORegisterWrite8(uint32_t address, uint8_t value) {
         GBA_CPUExitRequest = true;
       }
       return;
-    case GBA_IO_TM0CNT_L: case GBA_IO_TM1CNT_L: case GBA_IO_TM2CNT_L: case GBA_IO_TM3CNT_L: {
+    case GBA_IO_TM0CNT_L:
+    case GBA_IO_TM1CNT_L:
+    case GBA_IO_TM2CNT_L:
+    case GBA_IO_TM3CNT_L: {
       // The slot holds the counter; a byte write changes one byte of the reload value.
       int n = (even - GBA_IO_TM0CNT_L) / 4;
       uint16_t reload = GBA_TimerReload(n);
@@ -262,18 +301,29 @@ uint8_t GBA_MemRead8(uint32_t a) {
       if (a >= GBA_BIOS_SIZE) return 0;
       if (BiosReadable()) return GBA_BIOS ? GBA_BIOS[a] : 0;
       return (uint8_t)(GBA_BiosLastOpcode >> (8 * (a & 3)));
-    case 0x02: return GBA_EWRAM[a & (GBA_EWRAM_SIZE - 1)];
-    case 0x03: return GBA_IWRAM[a & (GBA_IWRAM_SIZE - 1)];
-    case 0x04: return (uint8_t)(GBA_IORegisterRead16(a) >> (8 * (a & 1)));
-    case 0x05: return GBA_Palette[a & (GBA_PALETTE_SIZE - 1)];
-    case 0x06: return GBA_VRAM[VramOffset(a)];
-    case 0x07: return GBA_OAM[a & (GBA_OAM_SIZE - 1)];
-    case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C:
+    case 0x02:
+      return GBA_EWRAM[a & (GBA_EWRAM_SIZE - 1)];
+    case 0x03:
+      return GBA_IWRAM[a & (GBA_IWRAM_SIZE - 1)];
+    case 0x04:
+      return (uint8_t)(GBA_IORegisterRead16(a) >> (8 * (a & 1)));
+    case 0x05:
+      return GBA_Palette[a & (GBA_PALETTE_SIZE - 1)];
+    case 0x06:
+      return GBA_VRAM[VramOffset(a)];
+    case 0x07:
+      return GBA_OAM[a & (GBA_OAM_SIZE - 1)];
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
       return GBA_ROM ? GBA_ROM[a & (GBA_ROM_MAX_SIZE - 1)] : 0;
     case 0x0D:
       if (EEPROMPossible() && a >= EEPROMWindowStart()) return GBA_BackupRead8(a);
       return GBA_ROM ? GBA_ROM[a & (GBA_ROM_MAX_SIZE - 1)] : 0;
-    case 0x0E: case 0x0F:
+    case 0x0E:
+    case 0x0F:
       return GBA_BackupRead8(a);
     default:
       return 0;
@@ -286,18 +336,29 @@ uint16_t GBA_MemRead16(uint32_t a) {
       if (a >= GBA_BIOS_SIZE) return 0;
       if (BiosReadable()) return GBA_BIOS ? Load16(GBA_BIOS + (a & ~1u)) : 0;
       return (uint16_t)(GBA_BiosLastOpcode >> (8 * (a & 2)));
-    case 0x02: return Load16(GBA_EWRAM + (a & (GBA_EWRAM_SIZE - 2)));
-    case 0x03: return Load16(GBA_IWRAM + (a & (GBA_IWRAM_SIZE - 2)));
-    case 0x04: return GBA_IORegisterRead16(a);
-    case 0x05: return Load16(GBA_Palette + (a & (GBA_PALETTE_SIZE - 2)));
-    case 0x06: return Load16(GBA_VRAM + (VramOffset(a) & ~1u));
-    case 0x07: return Load16(GBA_OAM + (a & (GBA_OAM_SIZE - 2)));
-    case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C:
+    case 0x02:
+      return Load16(GBA_EWRAM + (a & (GBA_EWRAM_SIZE - 2)));
+    case 0x03:
+      return Load16(GBA_IWRAM + (a & (GBA_IWRAM_SIZE - 2)));
+    case 0x04:
+      return GBA_IORegisterRead16(a);
+    case 0x05:
+      return Load16(GBA_Palette + (a & (GBA_PALETTE_SIZE - 2)));
+    case 0x06:
+      return Load16(GBA_VRAM + (VramOffset(a) & ~1u));
+    case 0x07:
+      return Load16(GBA_OAM + (a & (GBA_OAM_SIZE - 2)));
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
       return GBA_ROM ? Load16(GBA_ROM + (a & (GBA_ROM_MAX_SIZE - 2))) : 0;
     case 0x0D:
       if (EEPROMPossible() && a >= EEPROMWindowStart()) return GBA_EEPROMRead16(a);
       return GBA_ROM ? Load16(GBA_ROM + (a & (GBA_ROM_MAX_SIZE - 2))) : 0;
-    case 0x0E: case 0x0F:
+    case 0x0E:
+    case 0x0F:
       if (EEPROMPossible()) return GBA_EEPROMRead16(a);
       return GBA_BackupRead16(a);
     default:
@@ -311,15 +372,27 @@ static uint32_t ReadAlignedWord(uint32_t a) {
       if (a >= GBA_BIOS_SIZE) return 0;
       if (BiosReadable()) return GBA_BIOS ? Load32(GBA_BIOS + a) : 0;
       return GBA_BiosLastOpcode;
-    case 0x02: return Load32(GBA_EWRAM + (a & (GBA_EWRAM_SIZE - 4)));
-    case 0x03: return Load32(GBA_IWRAM + (a & (GBA_IWRAM_SIZE - 4)));
-    case 0x04: return GBA_IORegisterRead16(a) | ((uint32_t)GBA_IORegisterRead16(a + 2) << 16);
-    case 0x05: return Load32(GBA_Palette + (a & (GBA_PALETTE_SIZE - 4)));
-    case 0x06: return Load32(GBA_VRAM + VramOffset(a));
-    case 0x07: return Load32(GBA_OAM + (a & (GBA_OAM_SIZE - 4)));
-    case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
+    case 0x02:
+      return Load32(GBA_EWRAM + (a & (GBA_EWRAM_SIZE - 4)));
+    case 0x03:
+      return Load32(GBA_IWRAM + (a & (GBA_IWRAM_SIZE - 4)));
+    case 0x04:
+      return GBA_IORegisterRead16(a) | ((uint32_t)GBA_IORegisterRead16(a + 2) << 16);
+    case 0x05:
+      return Load32(GBA_Palette + (a & (GBA_PALETTE_SIZE - 4)));
+    case 0x06:
+      return Load32(GBA_VRAM + VramOffset(a));
+    case 0x07:
+      return Load32(GBA_OAM + (a & (GBA_OAM_SIZE - 4)));
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
       return GBA_ROM ? Load32(GBA_ROM + (a & (GBA_ROM_MAX_SIZE - 4))) : 0;
-    case 0x0E: case 0x0F:
+    case 0x0E:
+    case 0x0F:
       return GBA_BackupRead32(a);
     default:
       return 0;
@@ -340,21 +413,31 @@ static inline uint32_t ObjectVramStart() { return (GBA_IO[0] & 7) >= 3 ? 0x14000
 
 void GBA_MemWrite8(uint32_t a, uint8_t v) {
   switch (a >> 24) {
-    case 0x02: GBA_EWRAM[a & (GBA_EWRAM_SIZE - 1)] = v; return;
-    case 0x03: GBA_IWRAM[a & (GBA_IWRAM_SIZE - 1)] = v; return;
-    case 0x04: GBA_IORegisterWrite8(a, v); return;
-    case 0x05: Store16(GBA_Palette + (a & (GBA_PALETTE_SIZE - 2)), (uint16_t)(v * 0x101)); return;
+    case 0x02:
+      GBA_EWRAM[a & (GBA_EWRAM_SIZE - 1)] = v;
+      return;
+    case 0x03:
+      GBA_IWRAM[a & (GBA_IWRAM_SIZE - 1)] = v;
+      return;
+    case 0x04:
+      GBA_IORegisterWrite8(a, v);
+      return;
+    case 0x05:
+      Store16(GBA_Palette + (a & (GBA_PALETTE_SIZE - 2)), (uint16_t)(v * 0x101));
+      return;
     case 0x06: {
       uint32_t o = VramOffset(a);
       if (o >= ObjectVramStart()) return;
       Store16(GBA_VRAM + (o & ~1u), (uint16_t)(v * 0x101));
       return;
     }
-    case 0x07: return;  // OAM ignores byte writes
+    case 0x07:
+      return;  // OAM ignores byte writes
     case 0x0D:
       if (EEPROMPossible()) GBA_BackupWrite8(a, v);
       return;
-    case 0x0E: case 0x0F:
+    case 0x0E:
+    case 0x0F:
       GBA_BackupWrite8(a, v);
       return;
     default:
@@ -364,16 +447,29 @@ void GBA_MemWrite8(uint32_t a, uint8_t v) {
 
 void GBA_MemWrite16(uint32_t a, uint16_t v) {
   switch (a >> 24) {
-    case 0x02: Store16(GBA_EWRAM + (a & (GBA_EWRAM_SIZE - 2)), v); return;
-    case 0x03: Store16(GBA_IWRAM + (a & (GBA_IWRAM_SIZE - 2)), v); return;
-    case 0x04: GBA_IORegisterWrite16(a & ~1u, v); return;
-    case 0x05: Store16(GBA_Palette + (a & (GBA_PALETTE_SIZE - 2)), v); return;
-    case 0x06: Store16(GBA_VRAM + (VramOffset(a) & ~1u), v); return;
-    case 0x07: Store16(GBA_OAM + (a & (GBA_OAM_SIZE - 2)), v); return;
+    case 0x02:
+      Store16(GBA_EWRAM + (a & (GBA_EWRAM_SIZE - 2)), v);
+      return;
+    case 0x03:
+      Store16(GBA_IWRAM + (a & (GBA_IWRAM_SIZE - 2)), v);
+      return;
+    case 0x04:
+      GBA_IORegisterWrite16(a & ~1u, v);
+      return;
+    case 0x05:
+      Store16(GBA_Palette + (a & (GBA_PALETTE_SIZE - 2)), v);
+      return;
+    case 0x06:
+      Store16(GBA_VRAM + (VramOffset(a) & ~1u), v);
+      return;
+    case 0x07:
+      Store16(GBA_OAM + (a & (GBA_OAM_SIZE - 2)), v);
+      return;
     case 0x0D:
       if (EEPROMPossible()) GBA_EEPROMWrite16(a, v);
       return;
-    case 0x0E: case 0x0F:
+    case 0x0E:
+    case 0x0F:
       if (EEPROMPossible()) {
         GBA_EEPROMWrite16(a, v);
         return;
@@ -387,13 +483,26 @@ void GBA_MemWrite16(uint32_t a, uint16_t v) {
 
 void GBA_MemWrite32(uint32_t a, uint32_t v) {
   switch (a >> 24) {
-    case 0x02: Store32(GBA_EWRAM + (a & (GBA_EWRAM_SIZE - 4)), v); return;
-    case 0x03: Store32(GBA_IWRAM + (a & (GBA_IWRAM_SIZE - 4)), v); return;
-    case 0x04: GBA_IORegisterWrite32(a, v); return;
-    case 0x05: Store32(GBA_Palette + (a & (GBA_PALETTE_SIZE - 4)), v); return;
-    case 0x06: Store32(GBA_VRAM + (VramOffset(a) & ~3u), v); return;
-    case 0x07: Store32(GBA_OAM + (a & (GBA_OAM_SIZE - 4)), v); return;
-    case 0x0E: case 0x0F:
+    case 0x02:
+      Store32(GBA_EWRAM + (a & (GBA_EWRAM_SIZE - 4)), v);
+      return;
+    case 0x03:
+      Store32(GBA_IWRAM + (a & (GBA_IWRAM_SIZE - 4)), v);
+      return;
+    case 0x04:
+      GBA_IORegisterWrite32(a, v);
+      return;
+    case 0x05:
+      Store32(GBA_Palette + (a & (GBA_PALETTE_SIZE - 4)), v);
+      return;
+    case 0x06:
+      Store32(GBA_VRAM + (VramOffset(a) & ~3u), v);
+      return;
+    case 0x07:
+      Store32(GBA_OAM + (a & (GBA_OAM_SIZE - 4)), v);
+      return;
+    case 0x0E:
+    case 0x0F:
       if (!EEPROMPossible()) GBA_BackupWrite32(a, v);
       return;
     default:
@@ -494,7 +603,8 @@ void GBA_MemoryInit(const uint8_t* bios, size_t bios_size, const uint8_t* rom, s
   w(GBA_IO_TM0CNT_L, 0xFF6F);
   w(GBA_IO_TM0CNT_H, 0);
   for (uint32_t o = GBA_IO_TM1CNT_L; o <= GBA_IO_TM3CNT_H; o += 2) w(o, 0);
-  for (uint32_t o : {GBA_IO_KEYINPUT, GBA_IO_KEYCNT, GBA_IO_IE, GBA_IO_IF, GBA_IO_WAITCNT, GBA_IO_IME}) w(o, 0);
+  for (uint32_t o : {GBA_IO_KEYINPUT, GBA_IO_KEYCNT, GBA_IO_IE, GBA_IO_IF, GBA_IO_WAITCNT, GBA_IO_IME})
+    w(o, 0);
   // No button held until the shell writes the first key state (KEYINPUT is active low
   // and ignores CPU writes).
   GBA_IO[GBA_IO_KEYINPUT >> 1] = 0x03FF;

@@ -8,13 +8,13 @@
 static_assert(std::endian::native == std::endian::little, "the memory arrays are read in host order");
 
 enum {
-  GBA_BIOS_SIZE = 0x4000,      // 16 KB at 0x00000000
-  GBA_EWRAM_SIZE = 0x40000,    // 256 KB at 0x02000000, mirrored through 0x02FFFFFF
-  GBA_IWRAM_SIZE = 0x8000,     // 32 KB at 0x03000000, mirrored through 0x03FFFFFF
-  GBA_IO_SIZE = 0x400,         // 1 KB at 0x04000000, no mirrors
-  GBA_PALETTE_SIZE = 0x400,    // 1 KB at 0x05000000, mirrored
-  GBA_VRAM_SIZE = 0x20000,     // 128 KB array at 0x06000000 (96 KB addressable, see memory.cpp)
-  GBA_OAM_SIZE = 0x400,        // 1 KB at 0x07000000, mirrored
+  GBA_BIOS_SIZE = 0x4000,        // 16 KB at 0x00000000
+  GBA_EWRAM_SIZE = 0x40000,      // 256 KB at 0x02000000, mirrored through 0x02FFFFFF
+  GBA_IWRAM_SIZE = 0x8000,       // 32 KB at 0x03000000, mirrored through 0x03FFFFFF
+  GBA_IO_SIZE = 0x400,           // 1 KB at 0x04000000, no mirrors
+  GBA_PALETTE_SIZE = 0x400,      // 1 KB at 0x05000000, mirrored
+  GBA_VRAM_SIZE = 0x20000,       // 128 KB array at 0x06000000 (96 KB addressable, see memory.cpp)
+  GBA_OAM_SIZE = 0x400,          // 1 KB at 0x07000000, mirrored
   GBA_ROM_MAX_SIZE = 0x2000000,  // 32 MB at 0x08000000 (and 0x0A, 0x0C)
 };
 
@@ -154,14 +154,14 @@ enum {
 
 // The regions. BIOS and ROM are allocated at load (GBA_MemoryInit) and freed at close;
 // the RAM regions are static. Word-aligned so aligned elements can be read in place.
-extern uint8_t* GBA_BIOS;                          // GBA_BIOS_SIZE bytes or nullptr
+extern uint8_t* GBA_BIOS;  // GBA_BIOS_SIZE bytes or nullptr
 alignas(4) extern uint8_t GBA_EWRAM[GBA_EWRAM_SIZE];
 alignas(4) extern uint8_t GBA_IWRAM[GBA_IWRAM_SIZE];
 alignas(4) extern uint16_t GBA_IO[GBA_IO_SIZE / 2];  // one slot per register halfword
 alignas(4) extern uint8_t GBA_Palette[GBA_PALETTE_SIZE];
 alignas(4) extern uint8_t GBA_VRAM[GBA_VRAM_SIZE];
 alignas(4) extern uint8_t GBA_OAM[GBA_OAM_SIZE];
-extern uint8_t* GBA_ROM;     // GBA_ROM_MAX_SIZE bytes, zero beyond the image, or nullptr
+extern uint8_t* GBA_ROM;      // GBA_ROM_MAX_SIZE bytes, zero beyond the image, or nullptr
 extern uint32_t GBA_RomSize;  // image size after clamping to GBA_ROM_MAX_SIZE
 
 // The I/O store slot of a register offset (0x000-0x3FE); no side effects.

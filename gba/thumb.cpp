@@ -78,27 +78,67 @@ static int ThumbAlu(uint32_t op) {
   bool c = CarryFlag();
   uint32_t r;
   switch ((op >> 6) & 15) {
-    case 0x0: rd &= rs; SetNZ(rd); return F16();                                         // AND
-    case 0x1: rd ^= rs; SetNZ(rd); return F16();                                         // EOR
-    case 0x2: rd = ShiftByRegister(0, rd, rs & 0xFF, c); SetNZC(rd, c); return F16() + 1;  // LSL
-    case 0x3: rd = ShiftByRegister(1, rd, rs & 0xFF, c); SetNZC(rd, c); return F16() + 1;  // LSR
-    case 0x4: rd = ShiftByRegister(2, rd, rs & 0xFF, c); SetNZC(rd, c); return F16() + 1;  // ASR
-    case 0x5: rd = AddWithFlags(rd, rs, c, true); return F16();                          // ADC
-    case 0x6: rd = SubWithFlags(rd, rs, c, true); return F16();                          // SBC
-    case 0x7: rd = ShiftByRegister(3, rd, rs & 0xFF, c); SetNZC(rd, c); return F16() + 1;  // ROR
-    case 0x8: r = rd & rs; SetNZ(r); return F16();                                       // TST
-    case 0x9: rd = SubWithFlags(0, rs, 1, true); return F16();                           // NEG
-    case 0xA: SubWithFlags(rd, rs, 1, true); return F16();                               // CMP
-    case 0xB: AddWithFlags(rd, rs, 0, true); return F16();                               // CMN
-    case 0xC: rd |= rs; SetNZ(rd); return F16();                                         // ORR
-    case 0xD: {                                                                          // MUL
+    case 0x0:  // AND
+      rd &= rs;
+      SetNZ(rd);
+      return F16();
+    case 0x1:  // EOR
+      rd ^= rs;
+      SetNZ(rd);
+      return F16();
+    case 0x2:  // LSL
+      rd = ShiftByRegister(0, rd, rs & 0xFF, c);
+      SetNZC(rd, c);
+      return F16() + 1;
+    case 0x3:  // LSR
+      rd = ShiftByRegister(1, rd, rs & 0xFF, c);
+      SetNZC(rd, c);
+      return F16() + 1;
+    case 0x4:  // ASR
+      rd = ShiftByRegister(2, rd, rs & 0xFF, c);
+      SetNZC(rd, c);
+      return F16() + 1;
+    case 0x5:  // ADC
+      rd = AddWithFlags(rd, rs, c, true);
+      return F16();
+    case 0x6:  // SBC
+      rd = SubWithFlags(rd, rs, c, true);
+      return F16();
+    case 0x7:  // ROR
+      rd = ShiftByRegister(3, rd, rs & 0xFF, c);
+      SetNZC(rd, c);
+      return F16() + 1;
+    case 0x8:  // TST
+      r = rd & rs;
+      SetNZ(r);
+      return F16();
+    case 0x9:  // NEG
+      rd = SubWithFlags(0, rs, 1, true);
+      return F16();
+    case 0xA:  // CMP
+      SubWithFlags(rd, rs, 1, true);
+      return F16();
+    case 0xB:  // CMN
+      AddWithFlags(rd, rs, 0, true);
+      return F16();
+    case 0xC:  // ORR
+      rd |= rs;
+      SetNZ(rd);
+      return F16();
+    case 0xD: {  // MUL
       int m = MultiplyCycles(rd, true);
       rd *= rs;
       SetNZ(rd);
       return F16() + m;
     }
-    case 0xE: rd &= ~rs; SetNZ(rd); return F16();                                        // BIC
-    default: rd = ~rs; SetNZ(rd); return F16();                                          // MVN
+    case 0xE:  // BIC
+      rd &= ~rs;
+      SetNZ(rd);
+      return F16();
+    default:  // MVN
+      rd = ~rs;
+      SetNZ(rd);
+      return F16();
   }
 }
 
@@ -293,7 +333,8 @@ static int ThumbPop(uint32_t op) {
   uint32_t value = GBA_MemRead32(address & ~3u);
   s.R[13] = address + 4;
   uint32_t t = JumpThumb(value);
-  return GBA_FetchCost16(GBA_Region(t), GBA_SequentialFetch) + N32(end) + (n - 1) * S32(end) + N16(t) + S16(t) + 1;
+  return GBA_FetchCost16(GBA_Region(t), GBA_SequentialFetch) + N32(end) + (n - 1) * S32(end) + N16(t) +
+         S16(t) + 1;
 }
 
 static int ThumbStmia(uint32_t op) {

@@ -266,7 +266,7 @@ TEST_F(GBAArm, EmptyListTransfersPcAndMovesTheBaseBy0x40) {
 TEST_F(GBAArm, StmWithSBitStoresTheUserBank) {
   GBA_CPUChangeMode(GBA_MODE_IRQ);
   Cpu().CPSR = 0x92;
-  Cpu().R[13] = 0xAAAA;     // IRQ's R13
+  Cpu().R[13] = 0xAAAA;        // IRQ's R13
   Cpu().UserBank[5] = 0x5555;  // User R13
   Cpu().R[0] = EWRAM;
   Arm(IWRAM, {0xE8C02000});  // stmia r0, {r13}^

@@ -1,10 +1,11 @@
 // The BIOS functions carried out in host code: arithmetic edge cases, copies, affine
 // parameters, unpacking, and decompression of well-formed and hostile data.
+#include "gba/bios.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "gba/bios.h"
 #include "gba_fixture.h"
 #include "shell/console.h"
 
@@ -99,7 +100,7 @@ TEST_F(GBABios, CpuSetCopiesAndFills) {
   EXPECT_EQ(R(0), EWRAM + 20);
   EXPECT_EQ(R(1), IWRAM + 20);
   EXPECT_EQ(R(2), 1u << 26);  // bits 21-31 stay
-  R(0) = EWRAM + 1;  // aligned down
+  R(0) = EWRAM + 1;           // aligned down
   R(1) = IWRAM + 0x100;
   R(2) = 3 | (1u << 24);  // fill 3 halfwords
   GBA_SWI(0x0B);
@@ -151,7 +152,7 @@ TEST_F(GBABios, AffineCountsStopAtTheEndOfTheDestination) {
   R(0) = EWRAM;
   R(1) = 0x07000000 + 0x3F0;  // room for one 16-byte record in OAM
   R(2) = 0xFFFFFFFF;
-  GBA_SWI(0x0E);  // returns at once instead of running 4 billion records
+  GBA_SWI(0x0E);                             // returns at once instead of running 4 billion records
   EXPECT_EQ(GBA_MemRead16(0x07000000), 0u);  // nothing wrapped to the start
 }
 
@@ -229,11 +230,11 @@ TEST_F(GBABios, DecompressionStopsAtTheEndOfTheDestinationRegion) {
 
 TEST_F(GBABios, Huffman) {
   // 8-bit data; the root's two children are leaves 'a' (bit 0) and 'b' (bit 1).
-  std::vector<uint8_t> data = {0x28, 4, 0, 0,    // 8-bit data, 4 bytes
-                               0x01,             // tree size: (1 + 1) * 2 bytes
-                               0xC0,             // root: both children are data, offset 0
-                               'a', 'b',         // the two leaves
-                               0, 0, 0, 0x50};   // bits 0101... from bit 31
+  std::vector<uint8_t> data = {0x28, 4,   0, 0,      // 8-bit data, 4 bytes
+                               0x01,                 // tree size: (1 + 1) * 2 bytes
+                               0xC0,                 // root: both children are data, offset 0
+                               'a',  'b',            // the two leaves
+                               0,    0,   0, 0x50};  // bits 0101... from bit 31
   PokeBytes(EWRAM, data);
   R(0) = EWRAM;
   R(1) = IWRAM;
@@ -250,9 +251,9 @@ TEST_F(GBABios, HuffmanWithATreeThatNeverEndsStops) {
   GBA_MemWrite32(IWRAM, 0x12345678);
   R(0) = EWRAM;
   R(1) = IWRAM;
-  GBA_SWI(0x13);  // returns
+  GBA_SWI(0x13);                                 // returns
   EXPECT_EQ(GBA_MemRead32(IWRAM), 0x12345678u);  // no whole word was decoded
-  PokeBytes(EWRAM, {0x25, 4, 0, 0});  // a data size other than 4 or 8
+  PokeBytes(EWRAM, {0x25, 4, 0, 0});             // a data size other than 4 or 8
   GBA_MemWrite32(IWRAM, 0x12345678);
   testing::internal::CaptureStderr();
   GBA_SWI(0x13);
@@ -363,8 +364,9 @@ namespace {
 // with addresses at the edges of the regions: each call must return and stay in
 // bounds (the sanitizer build checks the host side).
 TEST_F(GBABios, HostileArgumentsAreBounded) {
-  const uint32_t edges[] = {EWRAM, EWRAM + 0x3FFF0, IWRAM + 0x7FF0, 0x04000000, 0x040003F0, 0x05000000,
-                            0x06017FF0, 0x0601FFF0, 0x070003F8, ROM, 0x0E00FFF0, 0xFFFFFFF0, 0x00003FF0};
+  const uint32_t edges[] = {EWRAM,      EWRAM + 0x3FFF0, IWRAM + 0x7FF0, 0x04000000, 0x040003F0,
+                            0x05000000, 0x06017FF0,      0x0601FFF0,     0x070003F8, ROM,
+                            0x0E00FFF0, 0xFFFFFFF0,      0x00003FF0};
   uint32_t seed = 12345;
   auto next = [&seed]() { return seed = seed * 1103515245u + 12345u; };
   for (uint32_t i = 0; i < 0x40000u; i += 4) GBA_MemPoke32(EWRAM + i, next());

@@ -1,7 +1,6 @@
 // The cartridge loader: the header report, odd image sizes, and the BIOS image copy.
-#include <string>
-
 #include <cstdlib>
+#include <string>
 
 #include "gba/backup.h"
 #include "gba/timers.h"
@@ -71,7 +70,8 @@ TEST_F(GBACartridge, OversizedImagesAreClampedWithAMessage) {
   testing::internal::CaptureStderr();
   Load();
   std::string out = testing::internal::GetCapturedStderr();
-  EXPECT_NE(out.find("Rom too big!\nSize = 0x02000001 bytes\nMax = 0x02000000 bytes"), std::string::npos) << out;
+  EXPECT_NE(out.find("Rom too big!\nSize = 0x02000001 bytes\nMax = 0x02000000 bytes"), std::string::npos)
+      << out;
   EXPECT_EQ(GBA_RomSize, 0x2000000u);
   EXPECT_EQ(GBA_MemRead8(0x09FFFFFF), 0x77u);
   rom.resize(0x2000000);

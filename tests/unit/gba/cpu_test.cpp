@@ -125,7 +125,7 @@ namespace {
 TEST_F(GBACore, RandomInstructionsKeepTheCoreConsistent) {
   uint32_t seed = 99;
   auto next = [&seed]() { return seed = seed * 1103515245u + 12345u; };
-  static const uint32_t modes[] = {GBA_MODE_USER, GBA_MODE_FIQ, GBA_MODE_IRQ, GBA_MODE_SUPERVISOR,
+  static const uint32_t modes[] = {GBA_MODE_USER,  GBA_MODE_FIQ,       GBA_MODE_IRQ,   GBA_MODE_SUPERVISOR,
                                    GBA_MODE_ABORT, GBA_MODE_UNDEFINED, GBA_MODE_SYSTEM};
   static const uint32_t bases[] = {EWRAM, IWRAM + 0x4000, 0x04000000, 0x06000000, ROM, 0x0E000000, 0};
   testing::internal::CaptureStderr();  // the unknown SWIs they hit say so

@@ -56,7 +56,7 @@ TEST_F(GBABus, IoReadMaskAndByteWrites) {
   GBA_MemWrite8(0x04000049, 0x15);
   EXPECT_EQ(GBA_MemRead16(0x04000048), 0x153Fu);
   EXPECT_EQ(GBA_MemRead32(0x04000048), 0x0000153Fu);  // WINOUT reads 0 here
-  GBA_MemWrite16(0x04000400, 0xFFFF);  // beyond the page: nothing
+  GBA_MemWrite16(0x04000400, 0xFFFF);                 // beyond the page: nothing
   EXPECT_EQ(GBA_MemRead16(0x04000400), 0u);
   EXPECT_EQ(GBA_MemRead16(0x04000000), GBA_IOReg(GBA_IO_DISPCNT));
 }

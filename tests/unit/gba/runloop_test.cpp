@@ -65,7 +65,8 @@ TEST_F(GBARunLoop, KeypadInterruptConditions) {
     GBA_IOReg(GBA_IO_KEYCNT) = c.keycnt;
     GBA_SetKeyInput(c.keyinput);
     GBA_KeypadCheck();
-    EXPECT_EQ((GBA_IOReg(GBA_IO_IF) & GBA_IRQ_KEYPAD) != 0, c.irq) << std::hex << c.keycnt << " " << c.keyinput;
+    EXPECT_EQ((GBA_IOReg(GBA_IO_IF) & GBA_IRQ_KEYPAD) != 0, c.irq)
+        << std::hex << c.keycnt << " " << c.keyinput;
   }
 }
 

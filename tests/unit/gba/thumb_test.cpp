@@ -182,9 +182,9 @@ TEST_F(GBAThumb, UndefinedAndStall) {
 TEST_F(GBAThumb, SwitchingLoopRunsInOneDispatcher) {
   // ARM bx to Thumb, Thumb bx back, forever: a long budget must come back whole.
   Arm(IWRAM, {0xE28F0009, 0xE12FFF10});  // add r0, pc, #9 (Thumb at +0x10); bx r0
-  GBA_MemPoke16(IWRAM + 0x10, 0x4678);  // mov r0, pc (= +0x14)
-  GBA_MemPoke16(IWRAM + 0x12, 0x380C);  // subs r0, #12 (= IWRAM + 8)
-  GBA_MemPoke16(IWRAM + 0x14, 0x4700);  // bx r0 (to ARM at IWRAM + 8)
+  GBA_MemPoke16(IWRAM + 0x10, 0x4678);   // mov r0, pc (= +0x14)
+  GBA_MemPoke16(IWRAM + 0x12, 0x380C);   // subs r0, #12 (= IWRAM + 8)
+  GBA_MemPoke16(IWRAM + 0x14, 0x4700);   // bx r0 (to ARM at IWRAM + 8)
   GBA_MemPoke32(IWRAM + 8, 0xEAFFFFFC);  // b IWRAM
   int left = GBA_Execute(2000000);
   EXPECT_LE(left, 0);

@@ -1,6 +1,7 @@
 // Timers: prescalers, overflow and reload, restart on enable only, cascade, and the
 // next-event estimate the run loop schedules by.
 #include "gba/timers.h"
+
 #include "gba_fixture.h"
 
 namespace {
