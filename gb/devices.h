@@ -33,6 +33,7 @@ struct GB_DevicesState {
   int hdma_mode;            // GB_HdmaMode
   int hdma_start_countdown; // steps before a general DMA starts copying (-1: none starting)
   int hdma_line_done;       // an HBlank block was copied in this line's mode 0
+  int sound_clocks;         // clocks not yet handed to the sound unit
 };
 extern GB_DevicesState GB_Devices;
 
@@ -41,13 +42,25 @@ extern GB_DevicesState GB_Devices;
 void GB_ClocksAdvanceEvents(int clocks);
 void GB_DevicesCatchUp();
 
+// The sound unit is clocked in batches shorter than its output sample period (about
+// 190 clocks), so it still makes every sample; every access to a sound register
+// settles the batch first, so the unit sees each write at the time it happens.
+enum { GB_SOUND_BATCH_CLOCKS = 64 };
+inline void GB_SoundSync() {
+  if (GB_Devices.sound_clocks) {
+    GB_SoundClocks(GB_Devices.sound_clocks);
+    GB_Devices.sound_clocks = 0;
+  }
+}
+
 // Every instruction's (dispatch's, halted step's, DMA step's) clocks, already
 // halved in double speed. Inline: it runs after every instruction.
 inline void GB_ClocksAdvance(int clocks) {
   GB_LCD.clock_counter += clocks;
   if (GB_Devices.timer_enabled) GB_Devices.timer_clocks += clocks;
   GB_Devices.div_clocks += clocks;
-  GB_SoundClocks(clocks);
+  GB_Devices.sound_clocks += clocks;
+  if (GB_Devices.sound_clocks >= GB_SOUND_BATCH_CLOCKS) GB_SoundSync();
   if (GB_Devices.serial_active | GB_LCD.vblank_delay) GB_ClocksAdvanceEvents(clocks);
 }
 

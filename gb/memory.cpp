@@ -174,6 +174,7 @@ uint8_t GB_IORegisterRead8(uint16_t address) {
   uint8_t* io = GB_Memory.io;
   int reg = address & 0x7F;
   const bool gbc = GB_GBCMode != 0;
+  if (reg >= GB_IO_NR10 && reg < GB_IO_LCDC) GB_SoundSync();
   switch (reg) {
     case GB_IO_P1:
       if (GB_SGBMode) return SGB_P1Read();
@@ -248,6 +249,7 @@ void GB_IORegisterWrite8(uint16_t address, uint8_t value) {
   uint8_t* io = GB_Memory.io;
   int reg = address & 0x7F;
   const bool gbc = GB_GBCMode != 0;
+  if (reg >= GB_IO_NR10 && reg < GB_IO_LCDC) GB_SoundSync();
   switch (reg) {
     case GB_IO_P1:
       if (GB_SGBMode) SGB_P1Write(value);

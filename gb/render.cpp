@@ -118,13 +118,15 @@ static void draw_map_run(uint16_t map, int map_row, int tile_row, int px, int x0
     uint64_t pixels = tile_row_indices(data[0], data[1], attr & BG_ATTR_FLIP_X);
     memcpy(index + t * 8, &pixels, 8);
     if (GBC) {
-      memset(palette + t * 8, attr & BG_ATTR_PALETTE, 8);
+      // Palette memory entry (palette * 4 + colour index) of each of the 8 pixels.
+      uint64_t entries = pixels | (uint64_t)((attr & BG_ATTR_PALETTE) << 2) * 0x0101010101010101ull;
+      memcpy(palette + t * 8, &entries, 8);
       memset(priority + t * 8, (attr & BG_ATTR_PRIORITY) ? 1 : 0, 8);
     }
   }
   memcpy(GB_Render.line_bg_index + x0, index + offset, (size_t)count);
   if (GBC) {
-    memcpy(GB_Render.line_bg_palette + x0, palette + offset, (size_t)count);
+    memcpy(GB_Render.line_bg_entry + x0, palette + offset, (size_t)count);
     memcpy(GB_Render.line_bg_priority + x0, priority + offset, (size_t)count);
   }
 }
@@ -337,12 +339,11 @@ void GB_RenderLineGBC(int line) {
     const uint8_t lcdc = io(GB_IO_LCDC);
     int blank_end;
     draw_background_window<true>(line, true, true, &blank_end);
-    uint16_t bg_colours[8][4];
-    for (int p = 0; p < 8; p++)
-      for (int c = 0; c < 4; c++) bg_colours[p][c] = palette_colour(GB_BGPaletteRAM, p, c);
+    uint16_t bg_colours[32];
+    for (int e = 0; e < 32; e++) bg_colours[e] = (uint16_t)(GB_BGPaletteRAM[e * 2] | GB_BGPaletteRAM[e * 2 + 1] << 8);
     const uint8_t* index = GB_Render.line_bg_index;
-    const uint8_t* palette = GB_Render.line_bg_palette;
-    for (int x = 0; x < SCREEN_W; x++) out[x] = bg_colours[palette[x]][index[x]];
+    const uint8_t* entry = GB_Render.line_bg_entry;
+    for (int x = 0; x < SCREEN_W; x++) out[x] = bg_colours[entry[x]];
     if (lcdc & GB_LCDC_OBJ_ENABLE) {
       // LCDC bit 0 clear takes every priority away from the background.
       const bool master = lcdc & GB_LCDC_BG_ENABLE;

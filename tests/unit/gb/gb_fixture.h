@@ -59,7 +59,7 @@ inline int load(const std::vector<uint8_t>& rom, int hardware = HW_GB) {
   Config.load_boot_rom = 0;
   Config.serial_device = SERIAL_DEVICE_NONE;
   uint8_t* image = (uint8_t*)malloc(rom.size());
-  memcpy(image, rom.data(), rom.size());
+  if (!rom.empty()) memcpy(image, rom.data(), rom.size());
   int ok = Cartridge_Load(image, rom.size());
   if (!ok) {
     free(image);
