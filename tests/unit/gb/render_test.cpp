@@ -1,6 +1,7 @@
 // The line renderers on hand-made VRAM and OAM: background scrolling, the window and
 // its line counter, sprite selection, priority and ordering, LCDC bit 0 on each
 // renderer, and the RGBA conversion with blur and colour correction.
+#include "gb/sgb.h"
 #include "gb_fixture.h"
 
 using namespace gbtest;
@@ -300,6 +301,57 @@ TEST_F(RenderGbcTest, SpritesKeepOamOrderAndBackgroundPriority) {
   io(GB_IO_LCDC) &= (uint8_t)~GB_LCDC_BG_ENABLE;
   row = render(0);
   EXPECT_EQ(row[15], 0x100 + 3 * 4 + 1);
+}
+
+class RenderSgbTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(load(make_rom(0x00), HW_SGB));
+    memset(GB_Memory.vram, 0, sizeof GB_Memory.vram);
+    memset(GB_Memory.oam, 0, sizeof GB_Memory.oam);
+    io(GB_IO_BGP) = 0xE4;
+    io(GB_IO_LCDC) = 0x93;
+    io(GB_IO_WX) = 0xFF;
+    io(GB_IO_SCX) = io(GB_IO_SCY) = 0;
+    for (int p = 0; p < 4; p++)
+      for (int c = 0; c < 4; c++) SGB_VideoState.palettes[p][c] = (uint16_t)(0x100 * (p + 1) + c);
+  }
+  // Line y of the game screen inside the 256 x 224 picture.
+  const uint16_t* game_row(int y) {
+    return GB_FrameBuffers[GB_DrawBufferIndex] + (y + 40) * GB_FRAMEBUFFER_WIDTH + 48;
+  }
+};
+
+TEST_F(RenderSgbTest, AttributeFilePicksThePaletteOfEachCell) {
+  solid_tile(1, 2);
+  memset(GB_Memory.vram + 0x1800, 1, 32);
+  SGB_VideoState.attribute_files[0][3] = 2;  // cell (3, 0)
+  GB_LineRenderer(0);
+  EXPECT_EQ(game_row(0)[0], 0x100 + 2);
+  EXPECT_EQ(game_row(0)[24], 0x300 + 2);
+  EXPECT_EQ(game_row(0)[32], 0x100 + 2);
+}
+
+TEST_F(RenderSgbTest, MasksAndTheBorderOverlay) {
+  // Border tile 1: every pixel colour 1 (plane 0 set); palette 4 colour 1.
+  for (int r = 0; r < 8; r++) SGB_VideoState.border_tiles[1][2 * r] = 0xFF;
+  SGB_VideoState.palettes[4][1] = 0x7C00;
+  SGB_VideoState.border_map[5 * 32 + 6] = 1;   // over the game screen's first cell
+  SGB_VideoState.border_map[0 * 32 + 0] = 1;   // outside the game screen
+  SGB_DrawBorder();
+  EXPECT_EQ(GB_FrameBuffers[0][0], 0x7C00);
+  EXPECT_EQ(GB_FrameBuffers[1][7 * 256 + 7], 0x7C00);
+  SGB_VideoState.mask_mode = MASK_BLACK;
+  for (int line = 0; line < 143; line++) GB_LineRenderer(line);
+  const uint16_t* row = game_row(0);
+  EXPECT_EQ(row[0], 0x0000);  // black until the overlay at line 143 puts the border back
+  GB_LineRenderer(143);
+  const uint16_t* finished = GB_FrameBuffers[GB_DrawBufferIndex ^ 1] + 40 * 256 + 48;
+  EXPECT_EQ(finished[0], 0x7C00);  // the border's opaque pixel lies over the black
+  EXPECT_EQ(finished[8], 0x0000);
+  SGB_VideoState.mask_mode = MASK_COLOR0;
+  GB_LineRenderer(1);
+  EXPECT_EQ(game_row(1)[8], SGB_VideoState.palettes[0][0]);
 }
 
 }  // namespace
