@@ -81,8 +81,12 @@ TEST_F(CpuTest, FlagTable) {
     r.sp = c.sp_in;
     GB_CPUStep();
     EXPECT_EQ(r.af.w, c.af_out) << std::hex << r.af.w;
-    if (c.check == 1) EXPECT_EQ(r.sp, c.value_out);
-    if (c.check == 2) EXPECT_EQ(r.hl.w, c.value_out);
+    if (c.check == 1) {
+      EXPECT_EQ(r.sp, c.value_out);
+    }
+    if (c.check == 2) {
+      EXPECT_EQ(r.hl.w, c.value_out);
+    }
     EXPECT_EQ(r.pc, 0xC000 + c.code.size());
   }
 }

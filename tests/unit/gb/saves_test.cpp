@@ -54,10 +54,11 @@ TEST_F(SavesTest, FileSizesByCartridgeType) {
     fs::remove(sav());
     ASSERT_TRUE(load(make_rom(c.type, 1, c.ram_code)));
     GB_SaveRamWrite();
-    if (c.size < 0)
+    if (c.size < 0) {
       EXPECT_FALSE(fs::exists(sav()));
-    else
+    } else {
       EXPECT_EQ((long)fs::file_size(sav()), c.size);
+    }
   }
 }
 
