@@ -31,7 +31,7 @@ const uint8_t GB_INSTR_CYCLES[256] = {
      4,  4,  4,  4,  4,  4,  8,  4,  4,  4,  4,  4,  4,  4,  8,  4,  // A
      4,  4,  4,  4,  4,  4,  8,  4,  4,  4,  4,  4,  4,  4,  8,  4,  // B
      0, 12,  0, 16,  0, 16,  8, 16,  0, 16,  0,  0,  0, 24,  8, 16,  // C
-     0, 12,  0,  0,  0, 16,  8, 16,  0, 16,  0,  0,  0,  0,  8, 16,  // D  (JP NC is conditional)
+     0, 12,  0,  0,  0, 16,  8, 16,  0, 16,  0,  0,  0,  0,  8, 16,  // D  (JP NC is conditional: instr_timing)
     12, 12,  8,  0,  0, 16,  8, 16, 16,  4, 16,  0,  0,  0,  8, 16,  // E
     12, 12,  8,  4,  0, 16,  8, 16, 12,  8, 16,  4,  0,  0,  8, 16,  // F
 };
@@ -174,7 +174,8 @@ static int pop() {
   return 0;
 }
 
-// SP + signed e: H and C come from the low byte's carries out of bits 3 and 7.
+// SP + signed e: H and C come from the low byte's carries out of bits 3 and 7, Z and
+// N are clear (cpu_instrs 03 checks them).
 static uint16_t sp_plus_e() {
   uint8_t e = fetch8();
   uint16_t sp = cpu.sp;
@@ -244,7 +245,8 @@ static int dec_r() {
   return 0;
 }
 
-// DAA as the hardware does it for every input, from the flags of the last add/sub.
+// DAA as the hardware does it for every input, from the flags of the last add/sub
+// (cpu_instrs 01 runs it on all of them).
 static int daa() {
   int a = A;
   uint8_t f = F;
@@ -367,9 +369,10 @@ static int nop() { return 0; }
 static int di() { cpu.ime = 0; cpu.ei_pending = 0; return 0; }
 static int ei() { cpu.ei_pending = 1; return 0; }
 
-// HALT waits for (IE AND IF) whatever IME is; with an interrupt already pending and
-// IME 0 it falls through (the hardware's halt bug, which repeats the next opcode
-// byte, is not reproduced).
+// HALT waits for (IE AND IF) whatever IME is, and with IME 0 the CPU then goes on
+// without dispatching (cpu_instrs 02). With an interrupt already pending and IME 0 it
+// falls through; the hardware's halt bug, which repeats the next opcode byte, is not
+// reproduced.
 static int halt() {
   if (GB_Memory.hram[0x7F] & GB_Memory.io[GB_IO_IF] & GB_INT_MASK) {
     if (cpu.ime) cpu.state = CPU_HALTED;
