@@ -29,8 +29,29 @@ void GB_DevicesInit() {
 // ---------------------------------------------------------------------------
 // Clock advance and catch-up
 
-void GB_ClocksAdvanceEvents(int clocks) {
+void GB_DevicesSync() {
+  int32_t clocks = GB_Devices.pending_clocks;
+  if (clocks == 0) return;
+  GB_Devices.pending_clocks = 0;
+  GB_Devices.event_clocks -= clocks;
+  GB_LCD.clock_counter += clocks;
+  if (GB_Devices.timer_enabled) GB_Devices.timer_clocks += clocks;
+
+  // DIV has no interrupt: it only needs to be right when it is read, so it steps here.
   uint8_t* io = GB_Memory.io;
+  GB_Devices.div_clocks += clocks;
+  while (GB_Devices.div_clocks >= GB_DIV_PERIOD_CLOCKS) {
+    GB_Devices.div_clocks -= GB_DIV_PERIOD_CLOCKS;
+    io[GB_IO_DIV]++;
+  }
+
+  // The sound unit makes at most one sample per call: hand it short slices.
+  GB_Devices.sound_clocks += clocks;
+  while (GB_Devices.sound_clocks >= GB_SOUND_BATCH_CLOCKS) {
+    GB_SoundClocks(GB_SOUND_BATCH_CLOCKS);
+    GB_Devices.sound_clocks -= GB_SOUND_BATCH_CLOCKS;
+  }
+
   if (GB_Devices.serial_active && (io[GB_IO_SC] & GB_SC_INTERNAL)) {
     GB_Devices.serial_clocks += clocks;
     if (GB_Devices.serial_clocks > GB_Devices.serial_period) {
@@ -53,17 +74,31 @@ void GB_ClocksAdvanceEvents(int clocks) {
   }
 }
 
+void GB_DevicesScheduleEvent() {
+  const GB_DevicesState& d = GB_Devices;
+  int32_t next = GB_LCD.mode_end_clocks - GB_LCD.clock_counter;
+  int32_t until;
+  if (d.timer_enabled) {
+    until = d.timer_period - d.timer_clocks;
+    if (until < next) next = until;
+  }
+  if (d.serial_active && (GB_Memory.io[GB_IO_SC] & GB_SC_INTERNAL)) {
+    until = d.serial_period + 1 - d.serial_clocks;
+    if (until < next) next = until;
+  }
+  if (GB_LCD.vblank_delay != 0 && GB_LCD.vblank_delay < next) next = GB_LCD.vblank_delay;
+  GB_Devices.event_clocks = d.pending_clocks + next;
+}
+
 static int joypad_selected_pressed(uint8_t p1) {
   uint8_t keys = Input_KeyState[0];
   return (!(p1 & 0x20) && (keys & 0x0F)) || (!(p1 & 0x10) && (keys & 0xF0));
 }
 
 void GB_DevicesCatchUp() {
+  GB_DevicesSync();
+  if (GB_LCD.clock_counter >= GB_LCD.mode_end_clocks) GB_LCDUpdate();
   uint8_t* io = GB_Memory.io;
-  while (GB_Devices.div_clocks >= GB_DIV_PERIOD_CLOCKS) {
-    GB_Devices.div_clocks -= GB_DIV_PERIOD_CLOCKS;
-    io[GB_IO_DIV]++;
-  }
 
   if (GB_Devices.timer_enabled && GB_Devices.timer_period > 0) {
     uint8_t tma = io[GB_IO_TMA];
@@ -82,6 +117,7 @@ void GB_DevicesCatchUp() {
   // raises it).
   if (GB_HardwareType <= HW_SGB2 && Input_KeyState[0] && joypad_selected_pressed(io[GB_IO_P1]))
     GB_InterruptRequest(GB_INT_JOYPAD);
+  GB_DevicesScheduleEvent();
 }
 
 uint8_t GB_JoypadRead(uint8_t p1, uint8_t keys) {

@@ -34,17 +34,30 @@ struct GB_DevicesState {
   int hdma_start_countdown; // steps before a general DMA starts copying (-1: none starting)
   int hdma_line_done;       // an HBlank block was copied in this line's mode 0
   int sound_clocks;         // clocks not yet handed to the sound unit
+  int32_t pending_clocks;   // clocks not yet handed to any device counter
+  int32_t event_clocks;     // pending clocks at which some device has something to do
 };
 extern GB_DevicesState GB_Devices;
 
-// The parts of the clock advance and the catch-up that are rarely due: a serial
-// transfer or the VBlank delay running; DIV, TIMA or the joypad to update.
-void GB_ClocksAdvanceEvents(int clocks);
-void GB_DevicesCatchUp();
+// Time is handed to the devices lazily: the clock advance only adds up the clocks,
+// and the counters are brought up to date when a device has something to do (an LCD
+// mode ends, TIMA steps, a transfer or the VBlank delay completes) or when the
+// program touches an I/O register. Nothing a game can see happens in between, so the
+// result is the same as catching up after every instruction.
 
-// The sound unit is clocked in batches shorter than its output sample period (about
+// Hands the pending clocks to the device counters: DIV steps, the sound unit runs,
+// a serial transfer or the VBlank delay may complete; no LCD or timer step. Every
+// I/O register access starts with it.
+void GB_DevicesSync();
+// The catch-up at the start of a step: GB_DevicesSync, then at most one LCD mode
+// transition, DIV, the timer and the joypad interrupt.
+void GB_DevicesCatchUp();
+// Works out event_clocks again after a counter or a setting changed.
+void GB_DevicesScheduleEvent();
+
+// The sound unit is clocked in slices shorter than its output sample period (about
 // 190 clocks), so it still makes every sample; every access to a sound register
-// settles the batch first, so the unit sees each write at the time it happens.
+// settles the remainder first, so the unit sees each write at the time it happens.
 enum { GB_SOUND_BATCH_CLOCKS = 64 };
 inline void GB_SoundSync() {
   if (GB_Devices.sound_clocks) {
@@ -54,23 +67,13 @@ inline void GB_SoundSync() {
 }
 
 // Every instruction's (dispatch's, halted step's, DMA step's) clocks, already
-// halved in double speed. Inline: it runs after every instruction.
-inline void GB_ClocksAdvance(int clocks) {
-  GB_LCD.clock_counter += clocks;
-  if (GB_Devices.timer_enabled) GB_Devices.timer_clocks += clocks;
-  GB_Devices.div_clocks += clocks;
-  GB_Devices.sound_clocks += clocks;
-  if (GB_Devices.sound_clocks >= GB_SOUND_BATCH_CLOCKS) GB_SoundSync();
-  if (GB_Devices.serial_active | GB_LCD.vblank_delay) GB_ClocksAdvanceEvents(clocks);
-}
+// halved in double speed.
+inline void GB_ClocksAdvance(int clocks) { GB_Devices.pending_clocks += clocks; }
 
-// LCD (one mode transition at most), DIV, timer and the joypad interrupt, at the
-// start of every step.
+// At the start of every step: the catch-up when something is due. While a key is
+// held the joypad interrupt is looked at every step (it is a level).
 inline void GB_DevicesUpdate() {
-  if (GB_LCD.clock_counter >= GB_LCD.mode_end_clocks) GB_LCDUpdate();
-  if (GB_Devices.div_clocks >= GB_DIV_PERIOD_CLOCKS ||
-      (GB_Devices.timer_enabled && GB_Devices.timer_clocks >= GB_Devices.timer_period) || Input_KeyState[0])
-    GB_DevicesCatchUp();
+  if (GB_Devices.pending_clocks >= GB_Devices.event_clocks || Input_KeyState[0]) GB_DevicesCatchUp();
 }
 void GB_InterruptRequest(uint8_t bits);
 void GB_DevicesInit();

@@ -163,8 +163,13 @@ void GB_MemWriteSlow(uint16_t address, uint8_t value) {
     GB_IORegisterWrite8(address, value);
     return;
   }
+  if (address == 0xFFFF) {
+    GB_DevicesSync();
+    m.hram[0x7F] = value;
+    GB_StatInterruptCheck();
+    return;
+  }
   m.hram[address - 0xFF80] = value;
-  if (address == 0xFFFF) GB_StatInterruptCheck();
 }
 
 // ---------------------------------------------------------------------------
@@ -174,6 +179,7 @@ uint8_t GB_IORegisterRead8(uint16_t address) {
   uint8_t* io = GB_Memory.io;
   int reg = address & 0x7F;
   const bool gbc = GB_GBCMode != 0;
+  GB_DevicesSync();
   if (reg >= GB_IO_NR10 && reg < GB_IO_LCDC) GB_SoundSync();
   switch (reg) {
     case GB_IO_P1:
@@ -245,7 +251,17 @@ static void boot_rom_unmap() {
   GB_MemUpdateMap();
 }
 
+static void io_write(uint16_t address, uint8_t value);
+
+// Every write starts from up-to-date counters, and the next device event is worked
+// out again afterwards (the write may have restarted a counter).
 void GB_IORegisterWrite8(uint16_t address, uint8_t value) {
+  GB_DevicesSync();
+  io_write(address, value);
+  GB_DevicesScheduleEvent();
+}
+
+static void io_write(uint16_t address, uint8_t value) {
   uint8_t* io = GB_Memory.io;
   int reg = address & 0x7F;
   const bool gbc = GB_GBCMode != 0;

@@ -51,17 +51,16 @@ TEST_F(DevicesTest, TimerPeriodsAndOverflowsInOneUpdate) {
 }
 
 TEST_F(DevicesTest, DivCountsAt16384HzAndAWriteRestartsTheWholeDivider) {
-  io(GB_IO_DIV) = 0;
-  GB_Devices.div_clocks = 0;
+  GB_MemWrite8(0xFF04, 0);
   run_clocks(256 * 3);
-  EXPECT_EQ(io(GB_IO_DIV), 3);
+  EXPECT_EQ(GB_MemRead8(0xFF04), 3);
   run_clocks(200);
   GB_MemWrite8(0xFF04, 0x55);
-  EXPECT_EQ(io(GB_IO_DIV), 0);
+  EXPECT_EQ(GB_MemRead8(0xFF04), 0);
   run_clocks(252);
-  EXPECT_EQ(io(GB_IO_DIV), 0);  // not 56 clocks later: the whole divider restarted
+  EXPECT_EQ(GB_MemRead8(0xFF04), 0);  // not 56 clocks later: the whole divider restarted
   run_clocks(4);
-  EXPECT_EQ(io(GB_IO_DIV), 1);
+  EXPECT_EQ(GB_MemRead8(0xFF04), 1);
 }
 
 TEST_F(DevicesTest, SerialTransferWithNoDevice) {

@@ -75,7 +75,9 @@ inline int load(const std::vector<uint8_t>& rom, int hardware = HW_GB) {
 inline int bank_at(uint16_t address) { return GB_MemRead8(address) | GB_MemRead8((uint16_t)(address + 1)) << 8; }
 
 // Clocks that passed, read from DIV and its counter (fine for deltas below 65536).
-inline uint32_t clock_stamp() { return (uint32_t)GB_Memory.io[GB_IO_DIV] * 256 + (uint32_t)GB_Devices.div_clocks; }
+inline uint32_t clock_stamp() {
+  return (uint32_t)GB_Memory.io[GB_IO_DIV] * 256 + (uint32_t)GB_Devices.div_clocks + (uint32_t)GB_Devices.pending_clocks;
+}
 
 // Time passing as a string of NOPs would: 4 clocks per step, devices caught up.
 inline void run_clocks(int clocks) {
