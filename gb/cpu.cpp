@@ -541,7 +541,7 @@ static bool keys_wake_stop() {
 }
 
 void GB_CPUStep() {
-  if (GB_GBCMode && GB_Devices.hdma_mode != HDMA_NONE) {
+  if (GB_Devices.hdma_mode != HDMA_NONE && GB_GBCMode) {
     int clocks = 0;
     if (GB_HdmaStep(&clocks)) {
       GB_ClocksAdvance(clocks);

@@ -100,11 +100,14 @@ static inline uint64_t tile_row_indices(uint8_t lo, uint8_t hi, bool flip) {
 
 // Draws pixels [x0, x1) of the line from one map row: px is the map column (in pixels)
 // of pixel x0 and tile_row the pixel row inside the tiles. GBC reads the attributes
-// (palette, bank, flips, priority) from VRAM bank 1.
+// (palette, bank, flips, priority) from VRAM bank 1. With `colours` (4 entries, or on
+// GBC 32: palette * 4 + colour index) the pixels' colours go straight to `out` too.
 template <bool GBC>
-static void draw_map_run(uint16_t map, int map_row, int tile_row, int px, int x0, int x1) {
+static void draw_map_run(uint16_t map, int map_row, int tile_row, int px, int x0, int x1, const uint16_t* colours,
+                         uint16_t* out) {
   const uint8_t* vram = GB_Memory.vram;
-  uint8_t index[SCREEN_W + 16], palette[SCREEN_W + 16], priority[SCREEN_W + 16];
+  uint8_t index[SCREEN_W + 16], priority[SCREEN_W + 16];
+  uint16_t colour[SCREEN_W + 16];
   const int offset = px & 7, count = x1 - x0;
   const int tiles = (offset + count + 7) >> 3;
   int column = px >> 3;
@@ -117,46 +120,35 @@ static void draw_map_run(uint16_t map, int map_row, int tile_row, int px, int x0
     const uint8_t* data = vram + ((attr & BG_ATTR_BANK) ? GB_VRAM_BANK_SIZE : 0) + tile_data_address(tile) + row * 2;
     uint64_t pixels = tile_row_indices(data[0], data[1], attr & BG_ATTR_FLIP_X);
     memcpy(index + t * 8, &pixels, 8);
-    if (GBC) {
-      // Palette memory entry (palette * 4 + colour index) of each of the 8 pixels.
-      uint64_t entries = pixels | (uint64_t)((attr & BG_ATTR_PALETTE) << 2) * 0x0101010101010101ull;
-      memcpy(palette + t * 8, &entries, 8);
-      memset(priority + t * 8, (attr & BG_ATTR_PRIORITY) ? 1 : 0, 8);
+    if (GBC) memset(priority + t * 8, (attr & BG_ATTR_PRIORITY) ? 1 : 0, 8);
+    if (colours) {
+      const uint16_t* c = colours + (attr & BG_ATTR_PALETTE) * 4;
+      for (int k = 0; k < 8; k++) colour[t * 8 + k] = c[(pixels >> (8 * k)) & 3];
     }
   }
   memcpy(GB_Render.line_bg_index + x0, index + offset, (size_t)count);
-  if (GBC) {
-    memcpy(GB_Render.line_bg_entry + x0, palette + offset, (size_t)count);
-    memcpy(GB_Render.line_bg_priority + x0, priority + offset, (size_t)count);
-  }
+  if (GBC) memcpy(GB_Render.line_bg_priority + x0, priority + offset, (size_t)count);
+  if (colours) memcpy(out + x0, colour + offset, (size_t)count * sizeof(uint16_t));
 }
 
-// Background and window of one line into GB_Render. With `background` false the
-// background is not drawn where the window is not (its pixels are left blank, index 0);
-// returns the first column of the background that was drawn (SCREEN_W when none).
+// Background and window of one line into GB_Render (and, with `colours`, into `out`).
 template <bool GBC>
-static void draw_background_window(int line, bool background, bool window_allowed, int* blank_end) {
+static void draw_background_window(int line, const uint16_t* colours, uint16_t* out) {
   const uint8_t lcdc = io(GB_IO_LCDC);
   const int wx = io(GB_IO_WX);
   int window_start = SCREEN_W;
-  if (window_allowed && (lcdc & GB_LCDC_WINDOW_ENABLE) && line >= io(GB_IO_WY)) window_start = wx <= 7 ? 0 : wx - 7;
+  if ((lcdc & GB_LCDC_WINDOW_ENABLE) && line >= io(GB_IO_WY)) window_start = wx <= 7 ? 0 : wx - 7;
   const int bg_end = std::min(window_start, (int)SCREEN_W);
-  *blank_end = 0;
   if (bg_end > 0) {
-    if (background) {
-      int by = (line + io(GB_IO_SCY)) & 0xFF;
-      uint16_t map = (lcdc & GB_LCDC_BG_MAP) ? 0x1C00 : 0x1800;
-      draw_map_run<GBC>(map, by >> 3, by & 7, io(GB_IO_SCX), 0, bg_end);
-    } else {
-      memset(GB_Render.line_bg_index, 0, (size_t)bg_end);
-      *blank_end = bg_end;
-    }
+    int by = (line + io(GB_IO_SCY)) & 0xFF;
+    uint16_t map = (lcdc & GB_LCDC_BG_MAP) ? 0x1C00 : 0x1800;
+    draw_map_run<GBC>(map, by >> 3, by & 7, io(GB_IO_SCX), 0, bg_end, colours, out);
   }
   if (window_start < SCREEN_W) {
     int counter = GB_Render.window_line_counter;
     uint16_t map = (lcdc & GB_LCDC_WINDOW_MAP) ? 0x1C00 : 0x1800;
     int px = window_start - wx + 7;  // window column shown at window_start
-    draw_map_run<GBC>(map, (counter >> 3) & 31, counter & 7, px, window_start, SCREEN_W);
+    draw_map_run<GBC>(map, (counter >> 3) & 31, counter & 7, px, window_start, SCREEN_W, colours, out);
     GB_Render.window_line_counter++;
   }
 }
@@ -236,22 +228,15 @@ struct MonoColours {
 static void compose_mono(int line, uint16_t* out, const MonoColours& col, const uint8_t* cells) {
   const uint8_t lcdc = io(GB_IO_LCDC);
   const bool bg_on = lcdc & GB_LCDC_BG_ENABLE;
-  int blank_end;
-  if (bg_on) {
-    draw_background_window<false>(line, true, true, &blank_end);
-  } else {
-    memset(GB_Render.line_bg_index, 0, SCREEN_W);
-    blank_end = SCREEN_W;
-  }
   const uint8_t* index = GB_Render.line_bg_index;
-  if (cells) {
-    for (int x = 0; x < SCREEN_W; x++) {
-      int p = cells[x >> 3] & 3;
-      out[x] = x < blank_end ? col.blank[p] : col.bg[p][index[x]];
-    }
+  if (!bg_on) {
+    memset(GB_Render.line_bg_index, 0, SCREEN_W);
+    for (int x = 0; x < SCREEN_W; x++) out[x] = col.blank[cells ? (cells[x >> 3] & 3) : 0];
+  } else if (cells) {
+    draw_background_window<false>(line, nullptr, out);
+    for (int x = 0; x < SCREEN_W; x++) out[x] = col.bg[cells[x >> 3] & 3][index[x]];
   } else {
-    for (int x = 0; x < blank_end; x++) out[x] = col.blank[0];
-    for (int x = blank_end; x < SCREEN_W; x++) out[x] = col.bg[0][index[x]];
+    draw_background_window<false>(line, col.bg[0], out);
   }
   if (!(lcdc & GB_LCDC_OBJ_ENABLE)) return;
   LineSprite sprites[10];
@@ -337,13 +322,10 @@ void GB_RenderLineGBC(int line) {
     fill(out, GB_SoundMasterEnabled() ? WHITE : 0x0000);
   } else {
     const uint8_t lcdc = io(GB_IO_LCDC);
-    int blank_end;
-    draw_background_window<true>(line, true, true, &blank_end);
     uint16_t bg_colours[32];
     for (int e = 0; e < 32; e++) bg_colours[e] = (uint16_t)(GB_BGPaletteRAM[e * 2] | GB_BGPaletteRAM[e * 2 + 1] << 8);
+    draw_background_window<true>(line, bg_colours, out);
     const uint8_t* index = GB_Render.line_bg_index;
-    const uint8_t* entry = GB_Render.line_bg_entry;
-    for (int x = 0; x < SCREEN_W; x++) out[x] = bg_colours[entry[x]];
     if (lcdc & GB_LCDC_OBJ_ENABLE) {
       // LCDC bit 0 clear takes every priority away from the background.
       const bool master = lcdc & GB_LCDC_BG_ENABLE;

@@ -16,7 +16,6 @@ struct GB_RenderState {
   int window_line_counter;        // the window's own line counter
   uint8_t line_bg_index[160];     // colour index 0-3 of the line's background/window pixel
                                   // (0 lets a sprite behind the background show through)
-  uint8_t line_bg_entry[160];     // GBC: palette memory entry, tile palette * 4 + colour index
   uint8_t line_bg_priority[160];  // GBC: the tile attribute's priority bit
 };
 extern GB_RenderState GB_Render;
