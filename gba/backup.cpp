@@ -204,7 +204,8 @@ void GBA_EEPROMWrite16(uint32_t address, uint16_t value) {
   }
   int width = backup.eeprom_addr_bits;
   if (backup.eeprom_bit < 2) {
-    backup.eeprom_command = backup.eeprom_command * 2 + b;
+    // Two bits: a request that does not start the transfer still decodes on its own.
+    backup.eeprom_command = (backup.eeprom_command * 2 + b) & 3;
     if (backup.eeprom_bit == 0) backup.eeprom_address = 0;
     backup.eeprom_bit++;
   } else if (backup.eeprom_bit < width + 2) {
