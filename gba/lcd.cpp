@@ -27,8 +27,10 @@ enum {
   BGCNT_MOSAIC = 0x0040,
   BGCNT_8BPP = 0x0080,
   BGCNT_WRAP = 0x2000,
-  HBLANK_FLAG_DELAY_CLOCKS = 46,  // DISPSTAT bit 1 rises this long into H-blank
 };
+
+// DISPSTAT bit 1 rises 46 clocks into the H-blank, when this many of its clocks are left.
+static constexpr int32_t HBLANK_FLAG_CLOCKS_LEFT = GBA_LCD_HBLANK_CLOCKS - 46;
 
 struct LCDState {
   int32_t counter;      // clocks left in the current phase
@@ -112,9 +114,18 @@ static void render_visible_line(int y) {
 // DISPSTAT sees it 46 clocks into the H-blank and not only at the next phase change.
 static int32_t next_event() {
   bool hblank = GBA_LCDPhase == GBA_LCD_PHASE_HBLANK || GBA_LCDPhase == GBA_LCD_PHASE_VHBLANK;
-  int32_t rise_at = GBA_LCD_HBLANK_CLOCKS - HBLANK_FLAG_DELAY_CLOCKS;
-  if (hblank && !lcd.hblank_latch && lcd.counter > rise_at) return lcd.counter - rise_at;
+  if (hblank && !lcd.hblank_latch && lcd.counter > HBLANK_FLAG_CLOCKS_LEFT)
+    return lcd.counter - HBLANK_FLAG_CLOCKS_LEFT;
   return lcd.counter;
+}
+
+// Inside an H-blank (visible or V-blank line): raises the flag once its time has come.
+static int32_t hblank_continues(uint16_t& stat) {
+  if (lcd.counter <= HBLANK_FLAG_CLOCKS_LEFT && !lcd.hblank_latch) {
+    stat |= GBA_DISPSTAT_HBLANK;
+    lcd.hblank_latch = true;
+  }
+  return next_event();
 }
 
 int32_t GBA_LCDClocks(int32_t clocks) {
@@ -132,13 +143,7 @@ int32_t GBA_LCDClocks(int32_t clocks) {
       lcd.hblank_latch = false;
       break;
     case GBA_LCD_PHASE_HBLANK:
-      if (lcd.counter > 0) {
-        if (lcd.counter <= GBA_LCD_HBLANK_CLOCKS - HBLANK_FLAG_DELAY_CLOCKS && !lcd.hblank_latch) {
-          stat |= GBA_DISPSTAT_HBLANK;
-          lcd.hblank_latch = true;
-        }
-        return next_event();
-      }
+      if (lcd.counter > 0) return hblank_continues(stat);
       set_line(lcd.line + 1);
       if (lcd.line == 160) {
         stat |= GBA_DISPSTAT_VBLANK;
@@ -160,13 +165,7 @@ int32_t GBA_LCDClocks(int32_t clocks) {
       lcd.hblank_latch = false;
       break;
     case GBA_LCD_PHASE_VHBLANK:
-      if (lcd.counter > 0) {
-        if (lcd.counter <= GBA_LCD_HBLANK_CLOCKS - HBLANK_FLAG_DELAY_CLOCKS && !lcd.hblank_latch) {
-          stat |= GBA_DISPSTAT_HBLANK;
-          lcd.hblank_latch = true;
-        }
-        return next_event();
-      }
+      if (lcd.counter > 0) return hblank_continues(stat);
       if (lcd.line == 226) {
         set_line(227);
         stat &= (uint16_t)~(GBA_DISPSTAT_VBLANK | GBA_DISPSTAT_HBLANK);

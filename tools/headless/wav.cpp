@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shell/audio.h"
 #include "tools/headless/audio_headless.h"
-
-enum { WAV_RATE_HZ = 22050 };
 
 void Wav_RecordBegin(WavRecorder& r) {
   r.samples.clear();
@@ -24,7 +23,7 @@ static void pull_pairs(WavRecorder& r, size_t pairs) {
 void Wav_RecordAdvance(WavRecorder& r, uint64_t clocks, uint64_t clock_hz) {
   if (r.buffer_bytes <= 0 || clock_hz == 0) return;
   // Kept scaled by the clock rate so no fraction of a pair is ever lost.
-  r.owed += clocks * WAV_RATE_HZ;
+  r.owed += clocks * SOUND_RATE_HZ;
   const uint64_t buffer = (uint64_t)(r.buffer_bytes / 4) * clock_hz;
   while (r.owed >= buffer) {
     pull_pairs(r, (size_t)(r.buffer_bytes / 4));
@@ -48,14 +47,18 @@ static void put32(std::vector<uint8_t>& out, uint32_t v) {
   put16(out, v & 0xFFFF);
   put16(out, v >> 16);
 }
+static void put_tag(std::vector<uint8_t>& out, const char (&tag)[5]) {
+  for (int i = 0; i < 4; i++) out.push_back((uint8_t)tag[i]);
+}
 
 std::vector<uint8_t> Wav_Encode(const int16_t* samples, size_t pairs, int rate_hz) {
   const uint32_t data_bytes = (uint32_t)(pairs * 4);
   std::vector<uint8_t> out;
   out.reserve(44 + data_bytes);
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  put_tag(out, "RIFF");
   put32(out, 36 + data_bytes);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put_tag(out, "WAVE");
+  put_tag(out, "fmt ");
   put32(out, 16);                    // format chunk size
   put16(out, 1);                     // PCM
   put16(out, 2);                     // channels
@@ -63,7 +66,7 @@ std::vector<uint8_t> Wav_Encode(const int16_t* samples, size_t pairs, int rate_h
   put32(out, (uint32_t)rate_hz * 4);  // bytes per second
   put16(out, 4);                     // block alignment
   put16(out, 16);                    // bits per sample
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  put_tag(out, "data");
   put32(out, data_bytes);
   for (size_t i = 0; i < pairs * 2; i++) put16(out, (uint16_t)samples[i]);
   return out;

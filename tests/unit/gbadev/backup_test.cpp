@@ -312,7 +312,9 @@ TEST(GBABackupEeprom, SizeFromTheFirstRequest) {
     int size = 0;
     GBA_BackupData(&size);
     EXPECT_EQ(size, c.size);
-    if (c.write) EXPECT_EQ(EepromReadBlock(3, c.address_bits), value);
+    if (c.write) {
+      EXPECT_EQ(EepromReadBlock(3, c.address_bits), value);
+    }
   }
 }
 
