@@ -1,9 +1,10 @@
 #include "frontend/configdialog.h"
 
-#include <imgui_internal.h>
+#include <algorithm>
 
 #include "frontend/configdialog_logic.h"
 #include "frontend/mainwindow.h"
+#include "frontend/messagebox.h"
 #include "frontend/toolwindow.h"
 #include "frontend/ui.h"
 #include "gb/gb.h"
@@ -172,45 +173,61 @@ static void colour_chooser() {
   ImGui::EndPopup();
 }
 
+// A label and a drop-down list beside it, the list reaching to `right`.
+static void labelled_combo(const char* text, const char* id, int* index, const char* const* items, int count,
+                           float x, float column, float y, float right) {
+  label(text, x, y);
+  combo(id, index, items, count, column, y, right - column);
+}
+
+static float text_width(const char* text) { return ImGui::CalcTextSize(text).x; }
+
 static void draw(ToolWindow*) {
-  const float row = 22;
-  // General
+  ImGui::PushFont(Ui_Font(UI_FONT_SMALL));
+  const float row = 22, gap = 6;
+
+  // General: 5..177
   Ui_GroupBox("General", 5, 5, 172, 185);
-  label("Frameskip:", 13, 27);
-  combo("##frameskip", &controls.frameskip_index, frameskip_items, 11, 100, 27, 68);
-  label("Screen Zoom:", 13, 27 + row);
-  combo("##zoom", &controls.zoom_index, zoom_items, 3, 100, 27 + row, 68);
+  float column = 13 + std::max({text_width("Frameskip:"), text_width("Screen Zoom:"),
+                                text_width("Opengl Filter:")}) + gap;
+  labelled_combo("Frameskip:", "##frameskip", &controls.frameskip_index, frameskip_items, 11, 13, column, 27,
+                 169);
+  labelled_combo("Screen Zoom:", "##zoom", &controls.zoom_index, zoom_items, 3, 13, column, 27 + row, 169);
   check("Show Debug Messages", &controls.debug_messages, 13, 27 + 2 * row);
   check("Load from Boot ROM", &controls.boot_rom, 13, 27 + 3 * row);
   check("High Performance Timer", &controls.high_performance_timer, 13, 27 + 4 * row);
-  label("Opengl Filter:", 13, 27 + 5 * row);
-  combo("##filter", &controls.filter_index, filter_items, 2, 100, 27 + 5 * row, 68);
+  labelled_combo("Opengl Filter:", "##filter", &controls.filter_index, filter_items, 2, 13, column,
+                 27 + 5 * row, 169);
   check("Auto Close Debugger", &controls.auto_close_debugger, 13, 27 + 6 * row);
 
-  // Sound
+  // Sound: 183..355
   Ui_GroupBox("Sound", 183, 5, 172, 185);
-  label("Buffer lenght (ms):", 191, 27);
-  combo("##buffer", &controls.buffer_index, buffer_items, 5, 296, 27, 52);
+  labelled_combo("Buffer lenght (ms):", "##buffer", &controls.buffer_index, buffer_items, 5, 191,
+                 191 + text_width("Buffer lenght (ms):") + gap, 27, 347);
   label("Volume:", 191, 27 + row);
-  volume_scroll_bar(250, 27 + row, 98);
+  float bar_x = 191 + text_width("Volume:") + gap;
+  volume_scroll_bar(bar_x, 27 + row, 347 - bar_x);
   label("Channel Enable:", 191, 27 + 2 * row);
   for (int i = 0; i < CONFIG_CHANNEL_COUNT; i++)
     check(channel_names[i], &controls.channels[i], 191 + (i % 2) * 79, 27 + (3 + i / 2) * row);
   check("Mute Sound", &controls.mute, 191, 27 + 6 * row);
 
-  // Gameboy
-  Ui_GroupBox("Gameboy", 5, 195, 230, 170);
-  label("Hardware type:", 13, 217);
-  combo("##hardware", &controls.hardware_index, hardware_items, 7, 125, 217, 100);
-  label("Serial device:", 13, 217 + row);
-  combo("##serial", &controls.serial_index, serial_items, 2, 125, 217 + row, 100);
+  // Gameboy: 5..225
+  Ui_GroupBox("Gameboy", 5, 195, 220, 170);
+  column = 13 + std::max(text_width("Hardware type:"), text_width("Serial device:")) + gap;
+  labelled_combo("Hardware type:", "##hardware", &controls.hardware_index, hardware_items, 7, 13, column, 217,
+                 217);
+  labelled_combo("Serial device:", "##serial", &controls.serial_index, serial_items, 2, 13, column, 217 + row,
+                 217);
   check("Enable Blur", &controls.blur, 13, 217 + 2 * row);
   check("Real Colors", &controls.real_colors, 13, 217 + 3 * row);
-  label("GB Palette:", 13, (float)SWATCH_TOP);
+  label("GB Palette:", 11, SWATCH_TOP);
   palette_swatch();
 
-  Ui_GroupBox("Gameboy Advance", 241, 195, 114, 170);
+  // Drawn empty: the GBA has no settings of its own here.
+  Ui_GroupBox("Gameboy Advance", 231, 195, 124, 170);
   colour_chooser();
+  ImGui::PopFont();
 }
 
 // The main window's side of applying.
@@ -228,9 +245,8 @@ static void set_blur(int on) { Config.enable_blur = on; }
 static void set_real_colors(int on) { Config.real_colors = on; }
 static void set_mute(int on) { Config.sound_mute = on; }
 static void restart_message() {
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Configuration",
-                           "Please, close Brindlecast for all the parameters to be set to their new values.",
-                           MainWindow_SDLWindow());
+  MessageBox_Show("Please, close Brindlecast for all the parameters to be set to their new values.",
+                  "Configuration", MESSAGEBOX_INFORMATION, MainWindow_SDLWindow());
 }
 static void write_config() { Config_Write(); }
 

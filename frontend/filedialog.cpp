@@ -2,7 +2,6 @@
 // entries, the parent folder, a path field and the four file-type filters.
 #include "frontend/filedialog.h"
 
-#include <imgui_impl_sdl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,6 +93,7 @@ static void choose(const std::string& text) {
   if (fs::is_directory(p, ec)) {
     read_folder(fs::weakly_canonical(p, ec).string());
     dlg.name_field[0] = 0;
+    dlg.focus_name = true;  // Enter left the field: typing goes on in it
     return;
   }
   if (!fs::is_regular_file(p, ec)) {
@@ -200,24 +200,7 @@ int FileDialog_OpenRom(std::string& path) {
   static ToolWindow* window;
   static const ToolWindowDesc desc = {"Load ROM", 640, 440, draw, nullptr, nullptr, 0, nullptr};
   if (!ToolWindow_Open(&window, &desc)) return 0;
-  ToolWindow_SetModal(window);
-  // Modal, as an open-file dialog is: the emulation and the other windows wait.
-  while (window && !dlg.done) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      if (e.type == SDL_QUIT) {
-        MainWindow_RequestQuit();
-        dlg.done = true;
-      } else if (!ToolWindow_HandleEvent(&e) && e.type == SDL_WINDOWEVENT &&
-                 e.window.event != SDL_WINDOWEVENT_CLOSE) {
-        MainWindow_HandleEvent(&e);  // focus and exposure only; input is not passed on
-      }
-    }
-    ToolWindow_UpdateAll();
-    MainWindow_UpdateUI();
-    SDL_WaitEventTimeout(nullptr, 10);
-  }
-  ToolWindow_SetModal(nullptr);
+  ToolWindow_RunModal(&window, &dlg.done);
   ToolWindow_Close(&window);
   if (!dlg.accepted) return 0;
   last_folder = dlg.folder;

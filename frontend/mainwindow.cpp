@@ -12,6 +12,7 @@
 #include "frontend/infowindows.h"
 #include "frontend/keymap.h"
 #include "frontend/layout.h"
+#include "frontend/messagebox.h"
 #include "frontend/resources.h"
 #include "frontend/toolwindow.h"
 #include "frontend/ui.h"
@@ -59,13 +60,8 @@ struct MainWindowState {
 };
 static MainWindowState mw;
 
-static void shutdown_box(const char* text) {
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "SHUTDOWN ERROR", text, nullptr);
-}
-
-static void error_box(const char* text) {
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "ERROR", text, nullptr);
-}
+static void shutdown_box(const char* text) { MessageBox_Show(text, "SHUTDOWN ERROR", MESSAGEBOX_INFORMATION, nullptr); }
+static void error_box(const char* text) { MessageBox_Show(text, "ERROR", MESSAGEBOX_WARNING, nullptr); }
 
 // --- Menu bar ---------------------------------------------------------------------
 
@@ -164,9 +160,7 @@ static bool draw_menu_bar() {
 // and resume the emulation as a modal menu would.
 static void ui_frame() {
   ImGui::SetCurrentContext(mw.imgui);
-  ImGui_ImplOpenGL2_NewFrame();
-  ImGui_ImplSDL2_NewFrame();
-  ImGui::NewFrame();
+  Ui_NewFrame(mw.window);
   bool open = draw_menu_bar();
   ImGui::Render();
   if (open && !mw.menu_open) {

@@ -4,15 +4,12 @@
 
 #include "frontend/filedialog.h"
 #include "frontend/mainwindow.h"
+#include "frontend/messagebox.h"
 #include "frontend/toolwindow.h"
 #include "shell/platform.h"
 
 void Platform_MessageBox(const char* text, const char* caption, int icon) {
-  Uint32 flags = icon == PLATFORM_MSG_ERROR ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-  // SDL's box runs its own event loop and returns when it is closed, so the program
-  // thread (and the emulation) waits, as it must.
-  if (SDL_ShowSimpleMessageBox(flags, caption, text, nullptr) != 0)
-    SDL_Log("%s: %s", caption, text);  // no display at all: the text still goes somewhere
+  MessageBox_Show(text, caption, icon == PLATFORM_MSG_ERROR ? MESSAGEBOX_ERROR : MESSAGEBOX_INFORMATION, nullptr);
 }
 
 uint32_t Platform_TimeMs() { return SDL_GetTicks(); }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "frontend/mainwindow.h"
 #include "frontend/resources.h"
 #include "frontend/ui.h"
 
@@ -21,6 +22,10 @@ struct ToolWindow {
   Uint32 opened_ms;
   bool in_callback;  // a close request waits until the callback returns
   bool close_requested;
+  // Key-ups of keys that went down since the last frame: ImGui reads the keys' state
+  // once a frame, so a press shorter than a frame would be lost without them.
+  std::vector<SDL_Event> held_back;
+  std::vector<SDL_Scancode> down_this_frame;
 };
 
 static std::vector<ToolWindow*> windows;
@@ -81,6 +86,14 @@ static void place_new_window(int* x, int* y, int width, int height, int flags) {
   int step = (int)(windows.size() % 8) * 24;
   *x = mx + mw + 16 + step;
   *y = my + step;
+  // Kept on the desktop: a window that does not fit beside the main one overlaps it.
+  SDL_Rect desktop;
+  if (SDL_GetDisplayUsableBounds(0, &desktop) == 0) {
+    if (*x + width > desktop.x + desktop.w) *x = desktop.x + desktop.w - width;
+    if (*y + height > desktop.y + desktop.h) *y = desktop.y + desktop.h - height;
+    if (*x < desktop.x) *x = desktop.x;
+    if (*y < desktop.y) *y = desktop.y;
+  }
 }
 
 ToolWindow* ToolWindow_Open(ToolWindow** slot, const ToolWindowDesc* desc) {
@@ -147,7 +160,6 @@ void* ToolWindow_User(ToolWindow* w) { return w->desc.user; }
 SDL_Window* ToolWindow_SDLWindow(ToolWindow* w) { return w->window; }
 uint32_t ToolWindow_OpenedAtMs(ToolWindow* w) { return w->opened_ms; }
 int ToolWindow_IsOpen(ToolWindow* const* slot) { return *slot != nullptr; }
-void ToolWindow_SetModal(ToolWindow* modal) { modal_window = modal; }
 
 static Uint32 event_window_id(const SDL_Event* e) {
   switch (e->type) {
@@ -177,6 +189,13 @@ int ToolWindow_HandleEvent(const SDL_Event* e) {
     w->close_requested = true;
     return 1;
   }
+  if (e->type == SDL_KEYDOWN) w->down_this_frame.push_back(e->key.keysym.scancode);
+  if (e->type == SDL_KEYUP && std::find(w->down_this_frame.begin(), w->down_this_frame.end(),
+                                        e->key.keysym.scancode) != w->down_this_frame.end()) {
+    w->held_back.push_back(*e);
+    w->dirty_frames = FRAMES_AFTER_EVENT;
+    return 1;
+  }
   ImGui::SetCurrentContext(w->imgui);
   ImGui_ImplSDL2_ProcessEvent(e);
   w->dirty_frames = FRAMES_AFTER_EVENT;
@@ -186,9 +205,7 @@ int ToolWindow_HandleEvent(const SDL_Event* e) {
 static void draw(ToolWindow* w) {
   SDL_GL_MakeCurrent(w->window, Ui_GLContext);
   ImGui::SetCurrentContext(w->imgui);
-  ImGui_ImplOpenGL2_NewFrame();
-  ImGui_ImplSDL2_NewFrame();
-  ImGui::NewFrame();
+  Ui_NewFrame(w->window);
   Ui_BeginClientArea(w->desc.title, !(w->desc.flags & TOOLWINDOW_NO_PADDING));
   w->in_callback = true;
   w->desc.draw(w);
@@ -203,6 +220,9 @@ static void draw(ToolWindow* w) {
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
   SDL_GL_SwapWindow(w->window);
   w->last_draw_ms = SDL_GetTicks();
+  w->down_this_frame.clear();
+  for (const SDL_Event& e : w->held_back) ImGui_ImplSDL2_ProcessEvent(&e);
+  w->held_back.clear();
 }
 
 void ToolWindow_UpdateAll() {
@@ -229,4 +249,37 @@ void ToolWindow_UpdateAll() {
 
 void ToolWindow_CloseAll() {
   while (!windows.empty()) destroy(windows.back());
+}
+
+void ToolWindow_RunModal(ToolWindow** slot, bool* done) {
+  // Whatever was being drawn when the box was asked for carries on afterwards.
+  ImGuiContext* saved_context = ImGui::GetCurrentContext();
+  SDL_Window* saved_gl_window = SDL_GL_GetCurrentWindow();
+  ToolWindow* saved_modal = modal_window;
+  modal_window = *slot;
+  bool quit = false;
+  while (*slot && !*done) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) {
+        quit = true;
+        *done = true;
+      } else if (!ToolWindow_HandleEvent(&e) && e.type == SDL_WINDOWEVENT &&
+                 e.window.event != SDL_WINDOWEVENT_CLOSE) {
+        MainWindow_HandleEvent(&e);  // focus and exposure only; input waits for the box
+      }
+    }
+    ToolWindow_UpdateAll();
+    MainWindow_UpdateUI();
+    if (!*done) SDL_WaitEventTimeout(nullptr, 10);
+  }
+  modal_window = saved_modal;
+  ImGui::SetCurrentContext(saved_context);
+  if (saved_gl_window) SDL_GL_MakeCurrent(saved_gl_window, Ui_GLContext);
+  if (quit) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);  // the program's own pump ends the program
+  }
 }

@@ -52,6 +52,7 @@ int ToolWindow_HandleEvent(const SDL_Event* event);
 // Runs the update callbacks and draws the windows that need it.
 void ToolWindow_UpdateAll();
 void ToolWindow_CloseAll();
-// Every open tool window but `except` (nullptr for all) is drawn but not given events:
-// the modal dialogs (file chooser) use this.
-void ToolWindow_SetModal(ToolWindow* modal);
+// Runs the window of `*slot` modally, as a dialog box: only it gets input (the other
+// windows are still redrawn) until *done is set or the window is closed. The calling
+// thread, and with it the emulation, waits meanwhile. Safe to call from any callback.
+void ToolWindow_RunModal(ToolWindow** slot, bool* done);

@@ -12,8 +12,9 @@ static const char* const font_files[UI_FONT_COUNT] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
 };
-static const float font_sizes[UI_FONT_COUNT] = {15.0f, 15.0f, 20.0f};
+static const float font_sizes[UI_FONT_COUNT] = {15.0f, 15.0f, 20.0f, 13.0f};
 
 static bool file_exists(const char* path) {
   struct stat st;
@@ -65,6 +66,20 @@ void Ui_DestroyContext(ImGuiContext* context) {
   ImGui_ImplOpenGL2_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext(context);
+}
+
+void Ui_NewFrame(SDL_Window* window) {
+  ImGui_ImplOpenGL2_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  // The back end reads the pointer through SDL's global mouse state, which X11 caches
+  // until a raw device motion arrives, so warped or synthetic pointer moves would not
+  // show. SDL's per-window state follows every motion event.
+  if (SDL_GetMouseFocus() == window) {
+    int x, y;
+    SDL_GetMouseState(&x, &y);
+    ImGui::GetIO().MousePos = ImVec2((float)x, (float)y);
+  }
+  ImGui::NewFrame();
 }
 
 ImFont* Ui_Font(int which) {

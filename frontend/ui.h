@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-enum { UI_FONT_NORMAL = 0, UI_FONT_MONO = 1, UI_FONT_TITLE = 2, UI_FONT_COUNT };
+enum { UI_FONT_NORMAL = 0, UI_FONT_MONO = 1, UI_FONT_TITLE = 2, UI_FONT_SMALL = 3, UI_FONT_COUNT };
 
 // The context of the main window; tool windows draw with it too (made current on
 // their own window), so textures are shared by every window.
@@ -17,8 +17,10 @@ extern SDL_Window* Ui_MainWindow;
 ImGuiContext* Ui_CreateContext(SDL_Window* window);
 // Shuts the back ends down and destroys the context (the GL context must be current).
 void Ui_DestroyContext(ImGuiContext* context);
+// Starts a frame of the current context for `window`.
+void Ui_NewFrame(SDL_Window* window);
 // Fonts of the current context: 15-pixel normal, 15-pixel fixed-pitch, 20-pixel bold
-// fixed-pitch (titles).
+// fixed-pitch (titles), 13-pixel normal (dense dialogs).
 ImFont* Ui_Font(int which);
 
 // Creates *texture on first use and uploads width x height RGBA pixels (rows packed).
