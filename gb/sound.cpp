@@ -11,7 +11,7 @@
 #include "shell/config.h"
 #include "shell/console.h"
 
-GB_SampleRingState GB_SampleRing;
+SampleRing GB_SampleRing;
 GB_SoundState GB_Sound;
 int8_t GB_WaveSamples[32];
 
@@ -397,19 +397,7 @@ static int16_t scale(int sum) {
   return (int16_t)scaled;
 }
 
-int GB_SoundRingPush(int16_t left, int16_t right) {
-  GB_SampleRingState& r = GB_SampleRing;
-  // Acquire: the consumer has finished reading the slots it gave back.
-  if (r.free_pairs.load(std::memory_order_acquire) <= 0) return 0;
-  uint32_t w = r.write_index;
-  r.values[w] = left;
-  r.values[w + 1] = right;
-  r.write_index = (w + 2) % GB_SOUND_RING_VALUES;
-  r.free_pairs.fetch_sub(1, std::memory_order_relaxed);
-  // Release: the consumer that sees the new count also sees the pair.
-  r.buffered_pairs.fetch_add(1, std::memory_order_release);
-  return 1;
-}
+int GB_SoundRingPush(int16_t left, int16_t right) { return SampleRing_Push(GB_SampleRing, left, right); }
 
 void GB_SoundGenerateSample() {
   if (Config.sound_mute) return;
@@ -453,25 +441,14 @@ void GB_SoundClocks(int clocks) {
 // ---------------------------------------------------------------------------------
 // Life cycle and the consumer side
 
-void GB_SoundResetBuffer() {
-  std::lock_guard<std::mutex> hold(GB_SampleRing.reset_lock);
-  GB_SampleRing.write_index = 0;
-  GB_SampleRing.read_index = 0;
-  GB_SampleRing.buffered_pairs.store(0, std::memory_order_relaxed);
-  GB_SampleRing.free_pairs.store(GB_SOUND_RING_PAIRS, std::memory_order_release);
-}
+void GB_SoundResetBuffer() { SampleRing_Reset(GB_SampleRing); }
 
 void GB_SoundInit() {
   GB_Sound = GB_SoundState{};
   memset(written, 0, sizeof(written));
   memset(GB_WaveSamples, 0, sizeof(GB_WaveSamples));
-  {
-    std::lock_guard<std::mutex> hold(GB_SampleRing.reset_lock);
-    memset(GB_SampleRing.values, 0, sizeof(GB_SampleRing.values));
-  }
-  GB_SoundResetBuffer();
+  SampleRing_Start(GB_SampleRing);
   GB_Sound.initialised = 1;
-  GB_SampleRing.producer_ready.store(1, std::memory_order_release);
 
   static const uint8_t power_on_writes[][2] = {
       {0x26, 0xF0}, {0x10, 0x80}, {0x11, 0xBF}, {0x12, 0xF3}, {0x14, 0xBF}, {0x16, 0x3F},
@@ -504,23 +481,9 @@ void GB_SoundInit() {
 void GB_SoundEnd() {}
 
 void GB_SoundFillBuffer(uint8_t* buffer, int bytes) {
-  if (bytes <= 0) return;
-  if (!GB_SampleRing.producer_ready.load(std::memory_order_acquire) || Config.sound_mute) {
+  if (Config.sound_mute && bytes > 0) {
     memset(buffer, 0, (size_t)bytes);
     return;
   }
-  GB_SampleRingState& r = GB_SampleRing;
-  std::lock_guard<std::mutex> hold(r.reset_lock);
-  int pairs = bytes / 4;
-  // Acquire: every pair counted here has been written completely.
-  if (r.buffered_pairs.load(std::memory_order_acquire) < pairs) return;  // leave it as it was
-  uint32_t rd = r.read_index;
-  size_t values = (size_t)pairs * 2;
-  size_t first = values < GB_SOUND_RING_VALUES - rd ? values : GB_SOUND_RING_VALUES - rd;
-  memcpy(buffer, &r.values[rd], first * 2);
-  memcpy(buffer + first * 2, &r.values[0], (values - first) * 2);
-  r.read_index = (uint32_t)((rd + values) % GB_SOUND_RING_VALUES);
-  r.buffered_pairs.fetch_sub(pairs, std::memory_order_relaxed);
-  // Release: the producer that sees the room also sees that the slots were read.
-  r.free_pairs.fetch_add(pairs, std::memory_order_release);
+  SampleRing_Fill(GB_SampleRing, buffer, bytes);
 }

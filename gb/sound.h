@@ -7,9 +7,9 @@
 // channel's frequency in hertz. Register effects apply at the moment of the write.
 #pragma once
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <mutex>
+
+#include "shell/samplering.h"
 
 // The I/O write path calls these (GB_IORegisterWrite8 stores the byte first).
 void GB_SoundInit();  // at power-on and reset, after the I/O registers are set up
@@ -28,25 +28,12 @@ int GB_SoundRingPush(int16_t left, int16_t right);
 
 enum {
   GB_SOUND_RATE_HZ = 22050,
-  GB_SOUND_RING_PAIRS = 4096,
-  GB_SOUND_RING_VALUES = GB_SOUND_RING_PAIRS * 2,  // left, right, left, ...
-  GB_SOUND_TICK_CLOCKS = 16384,                    // length/envelope/sweep: 256 Hz
+  GB_SOUND_RING_PAIRS = SAMPLE_RING_PAIRS,
+  GB_SOUND_RING_VALUES = SAMPLE_RING_VALUES,
+  GB_SOUND_TICK_CLOCKS = 16384,  // length/envelope/sweep: 256 Hz
 };
 
-// Shared with the audio thread without a lock on the producer side: the emulation
-// thread writes `write_index` and moves pairs from `free_pairs` to `buffered_pairs`;
-// the consumer writes `read_index` and moves them back. `reset_lock` only keeps an
-// emptying of the ring (emulation thread) from overlapping a fill (audio thread).
-struct GB_SampleRingState {
-  int16_t values[GB_SOUND_RING_VALUES];  // stereo pairs, left first
-  uint32_t write_index;                  // in values, producer only
-  uint32_t read_index;                   // in values, consumer only
-  std::atomic<int> buffered_pairs;       // made and not yet played
-  std::atomic<int> free_pairs;           // room left
-  std::atomic<int> producer_ready;       // GB_SoundInit has run since the program started
-  std::mutex reset_lock;
-};
-extern GB_SampleRingState GB_SampleRing;
+extern SampleRing GB_SampleRing;
 
 // Waveform tables, built at compile time in sound.cpp.
 extern const std::array<int8_t, 4 * 32> GB_SquareDutyTable;  // two 16-step periods per duty

@@ -13,7 +13,7 @@
 #include "shell/config.h"
 #include "shell/console.h"
 
-GBA_SampleRingState GBA_SampleRing;
+SampleRing GBA_SampleRing;
 GBA_SoundState GBA_Sound;
 
 // ---- Tables (the Game Boy unit's; built here so the GBA library stands alone) ----
@@ -117,18 +117,6 @@ static int noise_sample(const GBA_ToneChannel& c) {
   return (byte >> (7 - bit % 8)) & 1 ? 127 : -127;
 }
 
-static int ring_push(int16_t left, int16_t right) {
-  GBA_SampleRingState& r = GBA_SampleRing;
-  if (r.free_pairs.load(std::memory_order_acquire) <= 0) return 0;
-  uint32_t w = r.write_index;
-  r.samples[w] = left;
-  r.samples[w + 1] = right;
-  r.write_index = (w + 2) % GBA_SAMPLE_RING_VALUES;
-  r.free_pairs.fetch_sub(1, std::memory_order_relaxed);
-  r.buffered_pairs.fetch_add(1, std::memory_order_release);
-  return 1;
-}
-
 static int16_t scale(int sum) {
   if (sum < -0x10000) sum = -0x10000;
   if (sum > 0xFFFF) sum = 0xFFFF;
@@ -140,7 +128,7 @@ void GBA_SoundGeneratePair() {
   if (Config.sound_mute) return;
   if (GBA_SampleRing.free_pairs.load(std::memory_order_relaxed) <= 0) return;
   if (!GBA_Sound.master_enable) {
-    ring_push(0, 0);
+    SampleRing_Push(GBA_SampleRing, 0, 0);
     return;
   }
   int left = 0, right = 0;
@@ -162,7 +150,7 @@ void GBA_SoundGeneratePair() {
     left += fifo.sample * fifo.left_volume * 256;
     right += fifo.sample * fifo.right_volume * 256;
   }
-  ring_push(scale(left), scale(right));
+  SampleRing_Push(GBA_SampleRing, scale(left), scale(right));
 }
 
 // ---- The 256 Hz tick ----
@@ -478,43 +466,20 @@ int GBA_SoundChannelVolume(int channel) {
 
 // ---- The ring ----
 
-void GBA_SoundResetBuffer() {
-  std::lock_guard<std::mutex> hold(GBA_SampleRing.reset_lock);
-  GBA_SampleRing.write_index = 0;
-  GBA_SampleRing.read_index = 0;
-  GBA_SampleRing.buffered_pairs.store(0, std::memory_order_relaxed);
-  GBA_SampleRing.free_pairs.store(GBA_SAMPLE_RING_PAIRS, std::memory_order_release);
-}
+void GBA_SoundResetBuffer() { SampleRing_Reset(GBA_SampleRing); }
 
 void GBA_SoundFillBuffer(uint8_t* buffer, int bytes) {
-  if (bytes <= 0) return;
-  if (!GBA_SampleRing.producer_ready.load(std::memory_order_acquire) || Config.sound_mute) {
+  if (Config.sound_mute && bytes > 0) {
     memset(buffer, 0, (size_t)bytes);
     return;
   }
-  std::lock_guard<std::mutex> hold(GBA_SampleRing.reset_lock);
-  int pairs = bytes / 4;
-  if (GBA_SampleRing.buffered_pairs.load(std::memory_order_acquire) < pairs) return;  // play the old buffer again
-  uint32_t r = GBA_SampleRing.read_index;
-  int16_t* out = (int16_t*)(void*)buffer;
-  for (int i = 0; i < pairs * 2; i++) {
-    out[i] = GBA_SampleRing.samples[r];
-    r = (r + 1) % GBA_SAMPLE_RING_VALUES;
-  }
-  GBA_SampleRing.read_index = r;
-  GBA_SampleRing.buffered_pairs.fetch_sub(pairs, std::memory_order_relaxed);
-  GBA_SampleRing.free_pairs.fetch_add(pairs, std::memory_order_release);
+  SampleRing_Fill(GBA_SampleRing, buffer, bytes);
 }
 
 void GBA_SoundInit() {
   GBA_Sound = GBA_SoundState{};
-  {
-    std::lock_guard<std::mutex> hold(GBA_SampleRing.reset_lock);
-    memset(GBA_SampleRing.samples, 0, sizeof GBA_SampleRing.samples);
-  }
-  GBA_SoundResetBuffer();
+  SampleRing_Start(GBA_SampleRing);
   GBA_Sound.initialised = true;
-  GBA_SampleRing.producer_ready.store(1, std::memory_order_release);
   for (uint32_t r : tone_registers) GBA_SoundRegisterWrite(0x04000000u | r, 0);
   GBA_SoundRegisterWrite(0x04000000u | GBA_IO_SOUNDCNT_L, 0);
   GBA_SoundRegisterWrite(0x04000000u | GBA_IO_SOUNDCNT_X, 0);

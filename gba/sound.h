@@ -3,31 +3,18 @@
 // the pairs made since the channel's restart), the Direct Sound FIFOs A and B, the
 // mixer and the sample ring drained by the audio stream (GBA_SoundFillBuffer, gba.h).
 #pragma once
-#include <atomic>
 #include <cstdint>
-#include <mutex>
+
+#include "shell/samplering.h"
 
 enum {
-  GBA_SAMPLE_RING_PAIRS = 4096,
-  GBA_SAMPLE_RING_VALUES = GBA_SAMPLE_RING_PAIRS * 2,
+  GBA_SAMPLE_RING_PAIRS = SAMPLE_RING_PAIRS,
   GBA_SAMPLE_RATE = 22050,
   GBA_SOUND_TICK_CLOCKS = 0x10000,  // length, envelope and sweep run at 256 Hz
   GBA_FIFO_BYTES = 128,
 };
 
-// Shared with the audio thread: the emulation thread writes `write_index` and moves
-// pairs from `free_pairs` to `buffered_pairs`; the consumer writes `read_index` and
-// moves them back. `reset_lock` keeps an emptying of the ring from overlapping a fill.
-struct GBA_SampleRingState {
-  int16_t samples[GBA_SAMPLE_RING_VALUES];  // stereo pairs, left first
-  uint32_t write_index;                     // in values, producer only
-  uint32_t read_index;                      // in values, consumer only
-  std::atomic<int> buffered_pairs;
-  std::atomic<int> free_pairs;
-  std::atomic<int> producer_ready;  // GBA_SoundInit has run since the program started
-  std::mutex reset_lock;
-};
-extern GBA_SampleRingState GBA_SampleRing;
+extern SampleRing GBA_SampleRing;
 
 struct GBA_ToneChannel {
   bool on;                 // playing (SOUNDCNT_X status bit mirrors it)

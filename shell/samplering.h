@@ -1,0 +1,38 @@
+// The ring of stereo sample pairs between a machine's sound unit (the emulation
+// thread, producer) and the audio stream's fill callback (the audio thread, consumer).
+// Both machines keep one; the record is the same for both.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+enum {
+  SAMPLE_RING_PAIRS = 4096,
+  SAMPLE_RING_VALUES = SAMPLE_RING_PAIRS * 2,  // left, right, left, ...
+};
+
+// Shared without a lock on the producer side: the producer writes `write_index` and
+// moves pairs from `free_pairs` to `buffered_pairs`; the consumer writes `read_index`
+// and moves them back. `reset_lock` only keeps an emptying of the ring (emulation
+// thread) from overlapping a fill (audio thread).
+struct SampleRing {
+  int16_t values[SAMPLE_RING_VALUES];  // stereo pairs, left first
+  uint32_t write_index;                // in values, producer only
+  uint32_t read_index;                 // in values, consumer only
+  std::atomic<int> buffered_pairs;     // made and not yet played
+  std::atomic<int> free_pairs;         // room left
+  std::atomic<int> producer_ready;     // the sound unit has been set up since the program started
+  std::mutex reset_lock;
+};
+
+// Producer: appends one pair, or returns 0 when the ring is full.
+int SampleRing_Push(SampleRing& r, int16_t left, int16_t right);
+// Empties the ring (nothing buffered, all room free).
+void SampleRing_Reset(SampleRing& r);
+// At the sound unit's set-up: zeroes the stored pairs, empties the ring and marks the
+// producer ready.
+void SampleRing_Start(SampleRing& r);
+// Consumer: copies `bytes` / 4 pairs into `buffer`. Silence until the producer is
+// ready; a ring holding fewer pairs leaves `buffer` as it was (its old sound plays
+// again).
+void SampleRing_Fill(SampleRing& r, uint8_t* buffer, int bytes);
