@@ -6,10 +6,10 @@
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libsdl2-dev libgl-dev libgl1-mesa-dev
-              libimgui-dev libpng-dev)
+              libimgui-dev libpng-dev fonts-dejavu-core)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
                gcc-arm-none-eabi libnewlib-arm-none-eabi sdcc clang libclang-rt-14-dev
-               sox imagemagick)
+               sox imagemagick python3)
 
 wanted=("${run_packages[@]}")
 if [ "${1:-}" = "--test" ]; then
