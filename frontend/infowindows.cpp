@@ -37,7 +37,7 @@ void Splash_Show() {
   std::vector<uint32_t> pixels;
   int width = 0, height = 0;
   if (!Resources_SplashPixels(&pixels, &width, &height)) return;
-  static const ToolWindowDesc desc = {"Brindlecast", SPLASH_WIDTH, SPLASH_HEIGHT, splash_draw,
+  static const ToolWindowDesc desc = {"Brindlecast v0.1.0", SPLASH_WIDTH, SPLASH_HEIGHT, splash_draw,
                                       splash_update, splash_closing,
                                       TOOLWINDOW_BORDERLESS | TOOLWINDOW_CENTERED | TOOLWINDOW_NO_PADDING |
                                           TOOLWINDOW_NO_FOCUS,

@@ -69,6 +69,12 @@ void Ui_DestroyContext(ImGuiContext* context) {
 }
 
 void Ui_NewFrame(SDL_Window* window) {
+  // The pointer's shape is the business of the window under it; the others leave it be.
+  ImGuiIO& io = ImGui::GetIO();
+  if (SDL_GetMouseFocus() == window)
+    io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
+  else
+    io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
   ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   // The back end reads the pointer through SDL's global mouse state, which X11 caches
@@ -77,7 +83,7 @@ void Ui_NewFrame(SDL_Window* window) {
   if (SDL_GetMouseFocus() == window) {
     int x, y;
     SDL_GetMouseState(&x, &y);
-    ImGui::GetIO().MousePos = ImVec2((float)x, (float)y);
+    io.MousePos = ImVec2((float)x, (float)y);
   }
   ImGui::NewFrame();
 }
