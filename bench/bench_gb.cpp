@@ -2,6 +2,7 @@
 // DMG and in GBC mode, the emulation loop alone (no conversion, no sound output).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -32,11 +33,14 @@ static void run(const char* label, int hardware, const char* rom, int frames) {
   GB_RomClose(0);
 }
 
+// bench_gb [ROM [FRAMES [DMG|GBC]]]: the third argument runs one mode alone (for
+// profiling one mode under valgrind).
 int main(int argc, char** argv) {
   const char* rom = argc > 1 ? argv[1] : BRINDLECAST_TESTROMS "/gb/blargg/cpu_instrs.gb";
   int frames = argc > 2 ? atoi(argv[2]) : 3600;
-  printf("cpu_instrs.gb, %d frames\n", frames);
-  run("DMG", HW_GB, rom, frames);
-  run("GBC", HW_GBC, rom, frames);
+  const std::string only = argc > 3 ? argv[3] : "";
+  printf("%s, %d frames\n", rom, frames);
+  if (only.empty() || only == "DMG") run("DMG", HW_GB, rom, frames);
+  if (only.empty() || only == "GBC") run("GBC", HW_GBC, rom, frames);
   return 0;
 }
