@@ -50,6 +50,17 @@ void DebugGroup::Check(const std::string& label, bool checked) {
   items.push_back(std::move(item));
 }
 
+void DebugGroup::Checks(const std::vector<std::pair<std::string, bool>>& checks) {
+  DebugItem item;
+  item.kind = DEBUG_ITEM_CHECKS;
+  item.rows.push_back({"", {}});
+  for (const auto& [label, checked] : checks) {
+    item.columns.push_back(label);
+    item.rows[0].checks.push_back(checked);
+  }
+  items.push_back(std::move(item));
+}
+
 void DebugGroup::Grid(const std::vector<std::string>& columns, const std::vector<DebugGridRow>& rows) {
   DebugItem item;
   item.kind = DEBUG_ITEM_GRID;

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A picture of RGBA pixels (red in the low byte), rows packed.
@@ -45,7 +46,8 @@ std::string Debug_Format(const char* format, ...) __attribute__((format(printf, 
 
 // A register viewer's contents: groups of labelled values, check boxes and grids
 // of check boxes.
-enum DebugItemKind { DEBUG_ITEM_VALUE, DEBUG_ITEM_TEXT, DEBUG_ITEM_CHECK, DEBUG_ITEM_GRID };
+// CHECKS is a row of check boxes on one line (labels in `columns`, states in rows[0]).
+enum DebugItemKind { DEBUG_ITEM_VALUE, DEBUG_ITEM_TEXT, DEBUG_ITEM_CHECK, DEBUG_ITEM_GRID, DEBUG_ITEM_CHECKS };
 struct DebugGridRow {
   std::string label;
   std::vector<bool> checks;
@@ -65,6 +67,7 @@ struct DebugGroup {
   void Value(const std::string& label, const std::string& value);
   void Text(const std::string& text);
   void Check(const std::string& label, bool checked);
+  void Checks(const std::vector<std::pair<std::string, bool>>& checks);
   void Grid(const std::vector<std::string>& columns, const std::vector<DebugGridRow>& rows);
 };
 

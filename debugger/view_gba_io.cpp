@@ -171,10 +171,11 @@ void DmaTab(std::vector<DebugGroup>& out) {
     int timing = (control >> 12) & 3;
     g.Value("Timing", timing < 3 ? kTiming[timing] : kSpecial[n]);
     g.Value("Size", Debug_Format("%d bytes", count * (Bit(control, 10) ? 4 : 2)));
-    g.Check("Repeat", Bit(control, 9));
-    g.Check("IRQ Enable", Bit(control, 14));
-    g.Check("DMA Enable", Bit(control, 15));
-    if (n == 3) g.Check("Game Pak DRQ", Bit(control, 11));
+    g.Checks({{"Repeat", Bit(control, 9)}, {"IRQ Enable", Bit(control, 14)}});
+    if (n == 3)
+      g.Checks({{"DMA Enable", Bit(control, 15)}, {"Game Pak DRQ", Bit(control, 11)}});
+    else
+      g.Checks({{"DMA Enable", Bit(control, 15)}});
     out.push_back(g);
   }
 }
