@@ -82,8 +82,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> info = in.bytes(8);
   std::vector<uint8_t> source = in.bytes(MAX_SOURCE);
 
-  GBA_SetBiosPresent(0);
-  GBA_RomLoad(nullptr, 0, rom.data(), rom.size());
+  // A full load clears 32 MB and every device; it is needed only after a run that
+  // may have reached the I/O registers or the CPU's state. Otherwise clearing the RAM
+  // regions and the registers gives the same start.
+  static bool reload = true;
+  if (reload) {
+    GBA_SetBiosPresent(0);
+    GBA_RomLoad(nullptr, 0, rom.data(), rom.size());
+  } else {
+    memset(GBA_EWRAM, 0, GBA_EWRAM_SIZE);
+    memset(GBA_IWRAM, 0, GBA_IWRAM_SIZE);
+    memset(GBA_VRAM, 0, GBA_VRAM_SIZE);
+    memset(GBA_Palette, 0, GBA_PALETTE_SIZE);
+    memset(GBA_OAM, 0, GBA_OAM_SIZE);
+    GBA_CPUInit();
+  }
+  GBA_CPUExitRequest = false;
+  reload = destination_place % 8 == 7 || function == 0x00 || function == 0x01 || function == 0x02 ||
+           function == 0x19 || function == 0x26 || function == 0x27;
   GBA_CPURegisters& cpu = GBA_CPUState;
   cpu.R[0] = place_source(source_place, source);
   cpu.R[1] = place_destination(destination_place, any_destination);
@@ -101,6 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (function == 0x01) cpu.R[0] = r2;  // RegisterRamReset's flags
   GBA_SWI(function);
-  GBA_RomClose(0);
+  // The ROM copy is the image again (the source may have been placed in it).
+  if (source_place % 8 == 4 || source_place % 8 == 5) {
+    memset(GBA_ROM, 0, 0x10000);
+    memset(GBA_ROM + GBA_ROM_MAX_SIZE - 0x10000, 0, 0x10000);
+    memcpy(GBA_ROM, rom.data(), rom.size());
+  }
   return 0;
 }
