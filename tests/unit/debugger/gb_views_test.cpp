@@ -201,6 +201,47 @@ TEST_F(GbViews, SpriteNumbersOutsideTheTableAreIgnored) {
   EXPECT_EQ(Debug_GBSprView.text.substr(0, 9), "Size: 8x8");
 }
 
+class GbcViews : public GbViews {
+ protected:
+  void SetUp() override {
+    rom[0x143] = 0x80;  // GBC functions
+    Load(HW_GBC);
+    ASSERT_TRUE(GB_GBCMode);
+  }
+};
+
+TEST_F(GbcViews, PaletteMapAndTileViewsUseThePaletteMemoryAndTheBankOneAttributes) {
+  GB_MemWrite8(0xFF68, 0x80 | 0x12);  // background palette 2, colour 1, auto-increment
+  GB_MemWrite8(0xFF69, 0x1F);         // 0x7C1F: red and blue at full
+  GB_MemWrite8(0xFF69, 0x7C);
+  Debug_GBPalViewReset();
+  Debug_GBPalViewClick(0, 25, 45);  // colour 1 of palette 2
+  EXPECT_EQ(Debug_GBPalView.lines[0], "Value: 0x7C1F");
+  EXPECT_EQ(Debug_GBPalView.lines[1], "RGB: (31,0,31)");
+  EXPECT_EQ(Debug_GBPalView.lines[2], "Index: 2[1]");
+  EXPECT_EQ(Debug_GBPalView.grids[0].At(30, 50), Debug_Color15(0x7C1F));
+
+  // Map cell (1, 0): tile 3 from bank 1, flipped horizontally, palette 2.
+  GB_MemWrite8(0xFF4F, 0);
+  GB_MemWrite8(0x9801, 3);
+  GB_MemWrite8(0xFF4F, 1);
+  GB_MemWrite8(0x9801, 0x08 | 0x20 | 2);
+  GB_MemWrite8(0x8030, 0x80);  // bank 1, tile 3, row 0: the leftmost pixel is colour 1
+  GB_MemWrite8(0xFF4F, 0);
+  Debug_GBMapViewReset();
+  Debug_GBMapViewClick(8, 0);
+  EXPECT_EQ(Debug_GBMapView.text, "Pos: 1,0\r\nAddr: 0x9801\r\nTile: 3 (Bank 1)\r\nFlip: -H\r\nPal: 2\r\nPriority: 0");
+  EXPECT_EQ(Debug_GBMapView.map.At(15, 0), Debug_Color15(0x7C1F));  // flipped to the right edge
+  EXPECT_EQ(Debug_GBMapView.tile.At(63, 0), Debug_Color15(0x7C1F));
+  Debug_GBMapViewRefresh();  // any other action selects cell (0, 0)
+  EXPECT_EQ(Debug_GBMapView.text.substr(0, 9), "Pos: 0,0\r");
+
+  Debug_GBTileViewReset();
+  Debug_GBTileViewClick(1, 24, 0);
+  EXPECT_EQ(Debug_GBTileView.text, "Tile: 3(3)\r\nAddr: 0x8030\r\nBank: 1");
+  EXPECT_EQ(Debug_GBTileView.banks[1].At(24, 0), Debug_RGB(168, 168, 168));  // raw index 1 in greys
+}
+
 class SgbView : public GbViews {
  protected:
   void SetUp() override {
