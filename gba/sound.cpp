@@ -3,7 +3,6 @@
 // when half empty.
 #include "gba/sound.h"
 
-#include <array>
 #include <cstring>
 
 #include "gba/cpu.h"
@@ -15,43 +14,6 @@
 
 SampleRing GBA_SampleRing;
 GBA_SoundState GBA_Sound;
-
-// ---- Tables (the Game Boy unit's; built here so the GBA library stands alone) ----
-
-// Two 16-step periods per row: the step frequency 131072 / (2048 - x) is twice the
-// square's pitch at 22050 pairs per second.
-static constexpr std::array<int8_t, 4 * 32> build_duty_table() {
-  std::array<int8_t, 4 * 32> t{};
-  for (int duty = 0; duty < 4; duty++)
-    for (int i = 0; i < 32; i++) {
-      int step = i & 15;
-      bool high = duty == 0   ? step >= 8 && step <= 9
-                  : duty == 1 ? step >= 8 && step <= 11
-                  : duty == 2 ? step >= 4 && step <= 11
-                              : step <= 7 || step >= 12;
-      t[duty * 32 + i] = high ? 127 : -128;
-    }
-  return t;
-}
-
-// Output bits of the noise shift register, eight per byte, first bit in bit 7.
-template <size_t Bytes>
-static constexpr std::array<uint8_t, Bytes> build_noise_table(bool seven_bit) {
-  std::array<uint8_t, Bytes> t{};
-  unsigned lfsr = 0x7FFF;
-  for (size_t bit = 0; bit < Bytes * 8; bit++) {
-    unsigned out = ~lfsr & 1;
-    unsigned x = (lfsr ^ (lfsr >> 1)) & 1;
-    lfsr = (lfsr >> 1) | (x << 14);
-    if (seven_bit) lfsr = (lfsr & ~0x40u) | (x << 6);
-    t[bit / 8] = (uint8_t)(t[bit / 8] | (out << (7 - bit % 8)));
-  }
-  return t;
-}
-
-static constexpr std::array<int8_t, 4 * 32> duty_table = build_duty_table();
-static constexpr std::array<uint8_t, 4096> noise_table15 = build_noise_table<4096>(false);
-static constexpr std::array<uint8_t, 16> noise_table7 = build_noise_table<16>(true);
 
 enum {
   SOUNDCNT_X_MASTER = 0x0080,
@@ -73,20 +35,13 @@ static void set_status(int n, bool on) {
   else status_bits() &= (uint16_t)~(1 << n);
 }
 
-static uint32_t tone_frequency_hz(int frequency) {
-  if (frequency >= 2048) return 0;
-  return 131072u / (uint32_t)(2048 - frequency);
-}
-
 static int channel_volume(int n) {
   return n == 2 ? GBA_Sound.wave_level : GBA_Sound.ch[n].envelope_volume;
 }
 
 static void update_volumes(int n) {
-  GBA_ToneChannel& c = GBA_Sound.ch[n];
-  int v = channel_volume(n);
-  c.right_volume = (GBA_Sound.routing >> n) & 1 ? v * GBA_Sound.right_level : 0;
-  c.left_volume = (GBA_Sound.routing >> (4 + n)) & 1 ? v * GBA_Sound.left_level : 0;
+  GB_SoundRoute(GBA_Sound.ch[n], n, channel_volume(n), GBA_Sound.routing, GBA_Sound.left_level,
+                GBA_Sound.right_level);
 }
 
 static void update_all_volumes() {
@@ -100,22 +55,6 @@ static void switch_off(int n) {
 }
 
 // ---- Samples ----
-
-static int square_sample(const GBA_ToneChannel& c) {
-  uint32_t p = (c.pair_count * c.frequency_hz * 16u) / GBA_SAMPLE_RATE % 32;
-  return duty_table[(size_t)c.duty * 32 + p];
-}
-
-static int wave_sample(const GBA_ToneChannel& c) {
-  uint32_t p = (c.pair_count * c.frequency_hz * 16u) / GBA_SAMPLE_RATE % 64;
-  return GBA_Sound.wave_table[p];
-}
-
-static int noise_sample(const GBA_ToneChannel& c) {
-  uint32_t bit = (c.pair_count * c.frequency_hz) / 44100u;
-  uint8_t byte = GBA_Sound.noise_7bit ? noise_table7[(bit / 8) % 16] : noise_table15[(bit / 8) % 4096];
-  return (byte >> (7 - bit % 8)) & 1 ? 127 : -127;
-}
 
 static int16_t scale(int sum) {
   if (sum < -0x10000) sum = -0x10000;
@@ -132,14 +71,8 @@ void GBA_SoundGeneratePair() {
     return;
   }
   int left = 0, right = 0;
-  for (int n = 0; n < 4; n++) {
-    GBA_ToneChannel& c = GBA_Sound.ch[n];
-    if (!c.on || !(Config.channels_enabled & (1 << n))) continue;
-    int s = n < 2 ? square_sample(c) : n == 2 ? wave_sample(c) : noise_sample(c);
-    left += s * c.left_volume;
-    right += s * c.right_volume;
-    c.pair_count++;
-  }
+  GB_SoundMixChannels(GBA_Sound.ch, GBA_Sound.wave_table, 64, GBA_Sound.noise_7bit, Config.channels_enabled,
+                      left, right);
   // The tone channels at 25 %, 50 % or 100 % (ratio 3 is prohibited and silent).
   static const int psg_quarters[4] = {1, 2, 4, 0};
   left = left * psg_quarters[GBA_Sound.psg_ratio] >> 2;
@@ -155,51 +88,16 @@ void GBA_SoundGeneratePair() {
 
 // ---- The 256 Hz tick ----
 
-static void envelope_step(int n) {
-  GBA_ToneChannel& c = GBA_Sound.ch[n];
-  if (!c.envelope_active || c.envelope_period == 0) return;
-  if (c.envelope_countdown != 0) {
-    c.envelope_countdown--;
-    return;
-  }
-  c.envelope_countdown = c.envelope_period * 4;
-  if (c.envelope_increase) {
-    if (c.envelope_volume > 14) c.envelope_active = false;
-    else c.envelope_volume++;
-  } else {
-    if (c.envelope_volume == 0) c.envelope_active = false;
-    else c.envelope_volume--;
-  }
-  update_volumes(n);
-}
-
 static void tick() {
   for (int n = 0; n < 4; n++) {
-    GBA_ToneChannel& c = GBA_Sound.ch[n];
+    GB_SoundChannel& c = GBA_Sound.ch[n];
     if (!c.on) continue;
-    if (n == 2) {
-      // Channel 3's counter runs whether or not length is enabled.
-      if (c.length_counter != 0) c.length_counter--;
-      else if (c.length_enable) switch_off(n);
-    } else if (c.length_enable) {
-      if (c.length_counter != 0) c.length_counter--;
-      else switch_off(n);
+    if (GB_SoundLengthTick(c, n == 2)) {
+      switch_off(n);
+      continue;
     }
-  }
-  for (int n : {0, 1, 3})
-    if (GBA_Sound.ch[n].on) envelope_step(n);
-  GBA_ToneChannel& c1 = GBA_Sound.ch[0];
-  if (c1.on && GBA_Sound.sweep_time != 0) {
-    if (GBA_Sound.sweep_countdown != 0) {
-      GBA_Sound.sweep_countdown--;
-    } else {
-      GBA_Sound.sweep_countdown = GBA_Sound.sweep_time * 2;
-      int delta = GBA_Sound.sweep_shadow >> GBA_Sound.sweep_shift;
-      GBA_Sound.sweep_shadow += GBA_Sound.sweep_add ? delta : -delta;
-      // A sweep past the top of the 11-bit range silences the channel, as on hardware.
-      if (GBA_Sound.sweep_shadow > 2047) switch_off(0);
-      else c1.frequency_hz = tone_frequency_hz(GBA_Sound.sweep_shadow);
-    }
+    if (n != 2 && GB_SoundEnvelopeTick(c)) update_volumes(n);
+    if (n == 0 && GB_SoundSweepTick(GBA_Sound.sweep, c)) switch_off(0);
   }
 }
 
@@ -224,28 +122,16 @@ int32_t GBA_SoundClocks(int32_t clocks) {
 
 // ---- Register writes ----
 
+// The 64 samples played: with two banks the other bank first, then the selected one.
 static void build_wave_table() {
   int played = GBA_Sound.wave_bank;
   int first = GBA_Sound.wave_two_banks ? played ^ 1 : played;
-  for (int half = 0; half < 2; half++) {
-    const uint8_t* bank = GBA_Sound.wave_ram[half == 0 ? first : played];
-    for (int k = 0; k < 16; k++) {
-      GBA_Sound.wave_table[half * 32 + 2 * k] = (int8_t)((bank[k] >> 4) * 16 - 127);
-      GBA_Sound.wave_table[half * 32 + 2 * k + 1] = (int8_t)((bank[k] & 0xF) * 16 - 127);
-    }
-  }
-}
-
-static void start_envelope(GBA_ToneChannel& c, uint16_t reg) {
-  c.envelope_volume = reg >> 12;
-  c.envelope_period = (reg >> 8) & 7;
-  c.envelope_increase = (reg & 0x0800) != 0;
-  c.envelope_active = true;
-  c.envelope_countdown = c.envelope_period * 4;
+  GB_WaveUnpack(GBA_Sound.wave_ram[first], GBA_Sound.wave_table);
+  GB_WaveUnpack(GBA_Sound.wave_ram[played], GBA_Sound.wave_table + 32);
 }
 
 static void envelope_change(int n, uint16_t value) {
-  GBA_ToneChannel& c = GBA_Sound.ch[n];
+  GB_SoundChannel& c = GBA_Sound.ch[n];
   if (!c.on) return;
   if (c.envelope_active && c.envelope_period == 0) c.envelope_volume = (c.envelope_volume + 1) & 15;
   else if (!(value & 0x0800)) c.envelope_volume = (c.envelope_volume + 2) & 15;
@@ -253,20 +139,15 @@ static void envelope_change(int n, uint16_t value) {
 }
 
 static void trigger(int n) {
-  GBA_ToneChannel& c = GBA_Sound.ch[n];
+  GB_SoundChannel& c = GBA_Sound.ch[n];
   c.on = true;
   if (n == 0) {
-    uint16_t sweep = GBA_Sound.sound1cnt_l;
-    GBA_Sound.sweep_shadow = c.frequency;
-    GBA_Sound.sweep_time = (sweep >> 4) & 7;
-    GBA_Sound.sweep_countdown = GBA_Sound.sweep_time * 2;
-    GBA_Sound.sweep_add = !(sweep & 0x0008);
-    GBA_Sound.sweep_shift = sweep & 7;
-    start_envelope(c, GBA_Sound.sound1cnt_h);
+    GB_SoundStartSweep(GBA_Sound.sweep, GBA_Sound.sound1cnt_l, c.frequency);
+    GB_SoundStartEnvelope(c, GBA_Sound.sound1cnt_h >> 8u);
   } else if (n == 1) {
-    start_envelope(c, GBA_Sound.sound2cnt_l);
+    GB_SoundStartEnvelope(c, GBA_Sound.sound2cnt_l >> 8u);
   } else if (n == 3) {
-    start_envelope(c, GBA_Sound.sound4cnt_l);
+    GB_SoundStartEnvelope(c, GBA_Sound.sound4cnt_l >> 8u);
   }
   update_volumes(n);
   set_status(n, true);
@@ -314,10 +195,10 @@ static void power_on() {
     f.sample = 0;
     fifo_reset(f);
   }
-  GBA_Sound.sweep_time = 0;
+  GBA_Sound.sweep.time = 0;
   for (int n : {0, 1, 3}) GBA_Sound.ch[n].envelope_active = false;
   GBA_Sound.wave_enable = false;
-  for (GBA_ToneChannel& c : GBA_Sound.ch) c.length_enable = false;
+  for (GB_SoundChannel& c : GBA_Sound.ch) c.length_enable = false;
   GBA_Sound.master_enable = true;
 }
 
@@ -340,7 +221,7 @@ void GBA_SoundRegisterWrite(uint32_t address, uint16_t v) {
     case GBA_IO_SOUND1CNT_H:
     case GBA_IO_SOUND2CNT_L: {
       int n = o == GBA_IO_SOUND1CNT_H ? 0 : 1;
-      S.ch[n].length_counter = (64 - (v & 0x3F)) * 4;
+      S.ch[n].length_counter = GB_SoundLengthTicks(v);
       S.ch[n].duty = (v >> 6) & 3;
       if (n == 0) S.sound1cnt_h = v;
       else S.sound2cnt_l = v;
@@ -351,7 +232,7 @@ void GBA_SoundRegisterWrite(uint32_t address, uint16_t v) {
     case GBA_IO_SOUND2CNT_H: {
       int n = o == GBA_IO_SOUND1CNT_X ? 0 : 1;
       S.ch[n].frequency = v & 0x7FF;
-      S.ch[n].frequency_hz = tone_frequency_hz(S.ch[n].frequency);
+      S.ch[n].frequency_hz = GB_ToneFrequencyHz(S.ch[n].frequency);
       S.ch[n].length_enable = (v & 0x4000) != 0;
       if (v & 0x8000) trigger(n);
       break;
@@ -363,7 +244,7 @@ void GBA_SoundRegisterWrite(uint32_t address, uint16_t v) {
         set_status(2, true);
         build_wave_table();
         S.ch[2].pair_count = 0;
-        S.ch[2].frequency_hz = tone_frequency_hz(S.ch[2].frequency);
+        S.ch[2].frequency_hz = GB_ToneFrequencyHz(S.ch[2].frequency);
         S.wave_enable = true;
       } else {
         S.wave_enable = false;
@@ -371,37 +252,28 @@ void GBA_SoundRegisterWrite(uint32_t address, uint16_t v) {
         set_status(2, false);
       }
       break;
-    case GBA_IO_SOUND3CNT_H: {
-      static const int levels[4] = {0, 15, 7, 3};
-      S.ch[2].length_counter = (256 - (v & 0xFF)) * 4;
-      S.wave_level = (v & 0x8000) ? 12 : levels[(v >> 13) & 3];
+    case GBA_IO_SOUND3CNT_H:
+      S.ch[2].length_counter = GB_WaveLengthTicks(v);
+      S.wave_level = (v & 0x8000) ? 12 : GB_WaveLevel(v >> 13);  // bit 15: 75 %
       update_volumes(2);
       break;
-    }
     case GBA_IO_SOUND3CNT_X:
       S.ch[2].frequency = v & 0x7FF;
-      if (S.wave_enable) S.ch[2].frequency_hz = tone_frequency_hz(S.ch[2].frequency);
+      if (S.wave_enable) S.ch[2].frequency_hz = GB_ToneFrequencyHz(S.ch[2].frequency);
       S.ch[2].length_enable = (v & 0x4000) != 0;
       if ((v & 0x8000) && S.wave_enable) trigger_wave();
       break;
     case GBA_IO_SOUND4CNT_L:
-      S.ch[3].length_counter = (64 - (v & 0x3F)) * 4;
+      S.ch[3].length_counter = GB_SoundLengthTicks(v);
       S.sound4cnt_l = v;
       break;
-    case GBA_IO_SOUND4CNT_H: {
-      static const uint32_t ratios[8] = {0x100000, 0x80000, 0x40000, 0x2AAAB, 0x20000, 0x1999A, 0x15555, 0x12492};
-      int s = (v >> 4) & 0xF;
+    case GBA_IO_SOUND4CNT_H:
       S.noise_7bit = (v & 0x0008) != 0;
-      if (s >= 14) {
-        S.ch[3].frequency_hz = 0;
-        break;
-      }
-      uint32_t f = ratios[v & 7] >> (s + 1);
-      S.ch[3].frequency_hz = f > 0x40000 ? 0x40000 : f;
+      S.ch[3].frequency_hz = GB_NoiseFrequencyHz(v & 0xFF);
+      if (S.ch[3].frequency_hz == 0) break;  // shifts 14 and 15: the write stops here
       S.ch[3].length_enable = (v & 0x4000) != 0;
       if (v & 0x8000) trigger(3);
       break;
-    }
     case GBA_IO_SOUNDCNT_L:
       S.right_level = v & 7;
       S.left_level = (v >> 4) & 7;

@@ -306,7 +306,7 @@ TEST(GBSoundSweep, ShiftsTheFrequencyAndSwitchesOffPast2047) {
   Trigger(NR13, 1000);
   ASSERT_EQ(GB_Sound.ch[0].on, 1);
   Ticks(3);
-  EXPECT_EQ(GB_Sound.sweep_shadow, 1500);
+  EXPECT_EQ(GB_Sound.sweep.shadow, 1500);
   EXPECT_EQ(GB_Sound.ch[0].frequency_hz, 131072u / (2048 - 1500));
   Ticks(3);
   EXPECT_EQ(GB_Sound.ch[0].on, 0);
@@ -319,7 +319,7 @@ TEST(GBSoundSweep, ShiftsTheFrequencyAndSwitchesOffPast2047) {
   Write(NR12, 0xF0);
   Trigger(NR13, 1024);
   Ticks(6);
-  EXPECT_EQ(GB_Sound.sweep_shadow, 576);
+  EXPECT_EQ(GB_Sound.sweep.shadow, 576);
   EXPECT_EQ(GB_Sound.ch[0].on, 1);
 }
 
