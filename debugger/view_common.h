@@ -25,7 +25,8 @@ struct DebugPicture {
 };
 
 inline uint32_t Debug_RGB(int r, int g, int b) {
-  return 0xFF000000u | static_cast<uint32_t>(b) << 16 | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(r);
+  return 0xFF000000u | static_cast<uint32_t>(b) << 16 | static_cast<uint32_t>(g) << 8 |
+         static_cast<uint32_t>(r);
 }
 // A 15-bit colour (red in bits 0-4) with each component shifted left by 3.
 inline uint32_t Debug_Color15(uint16_t c) {
@@ -47,7 +48,13 @@ std::string Debug_Format(const char* format, ...) __attribute__((format(printf, 
 // A register viewer's contents: groups of labelled values, check boxes and grids
 // of check boxes.
 // CHECKS is a row of check boxes on one line (labels in `columns`, states in rows[0]).
-enum DebugItemKind { DEBUG_ITEM_VALUE, DEBUG_ITEM_TEXT, DEBUG_ITEM_CHECK, DEBUG_ITEM_GRID, DEBUG_ITEM_CHECKS };
+enum DebugItemKind {
+  DEBUG_ITEM_VALUE,
+  DEBUG_ITEM_TEXT,
+  DEBUG_ITEM_CHECK,
+  DEBUG_ITEM_GRID,
+  DEBUG_ITEM_CHECKS
+};
 struct DebugGridRow {
   std::string label;
   std::vector<bool> checks;

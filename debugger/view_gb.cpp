@@ -1,7 +1,8 @@
 // Contents of the GB disassembly, memory, I/O, palette, sprite, map and tile windows.
+#include "debugger/view_gb.h"
+
 #include <algorithm>
 
-#include "debugger/view_gb.h"
 #include "gb/debug.h"
 #include "gb/gb.h"
 #include "shell/rom.h"
@@ -68,8 +69,12 @@ void Debug_GBDisasmRefresh() {
   GB_DebugGetCPU(&cpu);
   GB_DisasmViewState& v = Debug_GBDisasmView;
   v.registers = {
-      Debug_Format("AF: %04X", cpu.af), Debug_Format("BC: %04X", cpu.bc), Debug_Format("DE: %04X", cpu.de),
-      Debug_Format("HL: %04X", cpu.hl), Debug_Format("PC: %04X", cpu.pc), Debug_Format("SP: %04X", cpu.sp),
+      Debug_Format("AF: %04X", cpu.af),
+      Debug_Format("BC: %04X", cpu.bc),
+      Debug_Format("DE: %04X", cpu.de),
+      Debug_Format("HL: %04X", cpu.hl),
+      Debug_Format("PC: %04X", cpu.pc),
+      Debug_Format("SP: %04X", cpu.sp),
       "",
       Debug_Format("C:%d H:%d", (cpu.af >> 4) & 1, (cpu.af >> 5) & 1),
       Debug_Format("N:%d Z:%d", (cpu.af >> 6) & 1, (cpu.af >> 7) & 1),
@@ -92,7 +97,8 @@ void Debug_GBDisasmRefresh() {
   v.stack_selected = -1;
   for (int i = 0; i < GB_STACK_LINES; i++) {
     uint16_t address = static_cast<uint16_t>(cpu.sp - 16 + 2 * i);
-    uint16_t value = static_cast<uint16_t>(GB_MemPeek8(address) | GB_MemPeek8(static_cast<uint16_t>(address + 1)) << 8);
+    uint16_t value =
+        static_cast<uint16_t>(GB_MemPeek8(address) | GB_MemPeek8(static_cast<uint16_t>(address + 1)) << 8);
     v.stack.push_back(Debug_Format("%04X:%04X", address, value));
     if (address == cpu.sp) v.stack_selected = i;
   }
@@ -121,7 +127,8 @@ void Debug_GBMemViewRefresh() {
     if (v.mode16) {
       for (int i = 0; i < 16; i++) {
         uint16_t w = static_cast<uint16_t>(a + 2 * i);
-        uint16_t value = static_cast<uint16_t>(GB_MemPeek8(w) | GB_MemPeek8(static_cast<uint16_t>(w + 1)) << 8);
+        uint16_t value =
+            static_cast<uint16_t>(GB_MemPeek8(w) | GB_MemPeek8(static_cast<uint16_t>(w + 1)) << 8);
         s += Debug_Format("%04X", value);
         if (i != 15) s += i == 7 ? "  " : " ";
       }
@@ -363,8 +370,9 @@ void Debug_GBSprViewRefresh() {
   int bank = GB_GBCMode ? (attr >> 3) & 1 : 0;
   int palette = GB_GBCMode ? attr & 7 : (attr >> 4) & 1;
   bool hflip = attr & 0x20, vflip = attr & 0x40;
-  v.text = Debug_Format("Size: 8x%d\r\nPosition: %d,%d\r\nTile: %d (Bank %d)\r\nPriority: %d\r\nPal. Number: %d\r\nOther: %s%s",
-                        height, x, y, tile, bank, (attr >> 7) & 1, palette, hflip ? "H" : " ", vflip ? "V" : " ");
+  v.text = Debug_Format(
+      "Size: 8x%d\r\nPosition: %d,%d\r\nTile: %d (Bank %d)\r\nPriority: %d\r\nPal. Number: %d\r\nOther: %s%s",
+      height, x, y, tile, bank, (attr >> 7) & 1, palette, hflip ? "H" : " ", vflip ? "V" : " ");
 
   DebugPicture& p = v.picture;
   p.Resize(128, 128);
@@ -451,9 +459,10 @@ void Debug_GBMapViewRefresh() {
   const uint8_t* vram = GB_DebugVRAM();
   int map_offset = (v.map_9c00 ? 0x1C00 : 0x1800) + v.cell_y * 32 + v.cell_x;
   int attr = GB_GBCMode ? vram[0x2000 + map_offset] : 0;
-  v.text = Debug_Format("Pos: %d,%d\r\nAddr: 0x%04X\r\nTile: %d (Bank %d)\r\nFlip: %s%s\r\nPal: %d\r\nPriority: %d",
-                        v.cell_x, v.cell_y, 0x8000 + map_offset, vram[map_offset], (attr >> 3) & 1,
-                        (attr & 0x40) ? "V" : "-", (attr & 0x20) ? "H" : "-", attr & 7, (attr >> 7) & 1);
+  v.text = Debug_Format(
+      "Pos: %d,%d\r\nAddr: 0x%04X\r\nTile: %d (Bank %d)\r\nFlip: %s%s\r\nPal: %d\r\nPriority: %d", v.cell_x,
+      v.cell_y, 0x8000 + map_offset, vram[map_offset], (attr >> 3) & 1, (attr & 0x40) ? "V" : "-",
+      (attr & 0x20) ? "H" : "-", attr & 7, (attr >> 7) & 1);
 }
 
 void Debug_GBMapViewClick(int x, int y) {
@@ -483,14 +492,16 @@ void Debug_GBTileViewRefresh() {
     DebugPicture& p = v.banks[bank];
     p.Resize(128, 192);
     for (int y = 0; y < 192; y++)
-      for (int x = 0; x < 128; x++) p.At(x, y) = Grey(TilePixel(bank, ((y / 8) * 16 + x / 8) * 16, x & 7, y & 7));
+      for (int x = 0; x < 128; x++)
+        p.At(x, y) = Grey(TilePixel(bank, ((y / 8) * 16 + x / 8) * 16, x & 7, y & 7));
   }
   v.tile_picture.Resize(64, 64);
   for (int y = 0; y < 64; y++)
     for (int x = 0; x < 64; x++) v.tile_picture.At(x, y) = Grey(TilePixel(v.bank, v.tile * 16, x / 8, y / 8));
   int half = v.tile >= 256 ? v.tile - 256 : v.tile;
   if (GB_GBCMode)
-    v.text = Debug_Format("Tile: %d(%d)\r\nAddr: 0x%04X\r\nBank: %d", v.tile, half, 0x8000 + v.tile * 16, v.bank);
+    v.text =
+        Debug_Format("Tile: %d(%d)\r\nAddr: 0x%04X\r\nBank: %d", v.tile, half, 0x8000 + v.tile * 16, v.bank);
   else
     v.text = Debug_Format("Tile: %d(%d)\r\nAddr: 0x%04X\r\nBank: -", v.tile, half, 0x8000 + v.tile * 16);
 }

@@ -18,8 +18,8 @@ extern const uint8_t GB_ViewerGreys[4][3];
 enum { GB_DISASM_LINES = 30, GB_STACK_LINES = 18 };
 struct GB_DisasmViewState {
   std::vector<std::string> registers;
-  std::vector<std::string> code;  // "%04X:%s"
-  int code_selected = -1;         // the line at PC
+  std::vector<std::string> code;   // "%04X:%s"
+  int code_selected = -1;          // the line at PC
   std::vector<std::string> stack;  // "%04X:%04X"
   int stack_selected = -1;         // the line at SP
 };
@@ -56,7 +56,12 @@ void Debug_GBIOViewBuild(std::vector<DebugGroup>* groups);
 
 // ---------------------------------------------------------------------------------
 // Palette viewer: 8 palettes x 4 colours for backgrounds and sprites.
-enum { GB_PALVIEW_SQUARE = 22, GB_PALVIEW_PITCH = 20, GB_PALVIEW_W = 3 * 20 + 22, GB_PALVIEW_H = 7 * 20 + 22 };
+enum {
+  GB_PALVIEW_SQUARE = 22,
+  GB_PALVIEW_PITCH = 20,
+  GB_PALVIEW_W = 3 * 20 + 22,
+  GB_PALVIEW_H = 7 * 20 + 22
+};
 struct GB_PalViewState {
   int side = 0;   // 0 background, 1 sprite
   int entry = 0;  // palette * 4 + colour, 0-31
@@ -81,7 +86,7 @@ struct GB_SprViewState {
 extern GB_SprViewState Debug_GBSprView;
 void Debug_GBSprViewReset();
 void Debug_GBSprViewRefresh();
-void Debug_GBSprViewSetEntry(int entry);  // scroll bar, clamped to 0-39
+void Debug_GBSprViewSetEntry(int entry);                     // scroll bar, clamped to 0-39
 void Debug_GBSprViewNumberChanged(const std::string& text);  // ignored unless 0-39
 
 // ---------------------------------------------------------------------------------
@@ -106,7 +111,7 @@ struct GB_TileViewState {
   int bank = 0;
   int tile = 0;  // 0-383
   std::string text;
-  DebugPicture banks[2];  // 128 x 192 each
+  DebugPicture banks[2];      // 128 x 192 each
   DebugPicture tile_picture;  // 64 x 64
 };
 extern GB_TileViewState Debug_GBTileView;
@@ -117,18 +122,18 @@ void Debug_GBTileViewClick(int bank, int x, int y);
 // ---------------------------------------------------------------------------------
 // SGB viewer.
 struct SGB_ViewState {
-  int border_cell = 0;     // 0-1023
-  int border_tile = 0;     // 0-255
-  int tile_palette = 4;    // 4-7, the "Pal:" list
-  int atf = 0;             // 0-44, reset to the current file at every refresh
-  int atf_cell = 0;        // 0-359
-  int palette_entry = 0;   // palette * 16 + colour, 0-127
-  DebugPicture border;     // 256 x 256
+  int border_cell = 0;            // 0-1023
+  int border_tile = 0;            // 0-255
+  int tile_palette = 4;           // 4-7, the "Pal:" list
+  int atf = 0;                    // 0-44, reset to the current file at every refresh
+  int atf_cell = 0;               // 0-359
+  int palette_entry = 0;          // palette * 16 + colour, 0-127
+  DebugPicture border;            // 256 x 256
   DebugPicture border_cell_tile;  // 64 x 64
-  DebugPicture tiles;      // 128 x 128
-  DebugPicture tile;       // 64 x 64
-  DebugPicture atf_picture;  // 160 x 144
-  DebugPicture palettes;   // 16 x 8 squares of 10 pixels
+  DebugPicture tiles;             // 128 x 128
+  DebugPicture tile;              // 64 x 64
+  DebugPicture atf_picture;       // 160 x 144
+  DebugPicture palettes;          // 16 x 8 squares of 10 pixels
   std::string border_text, tile_text, atf_text, palette_text, packets_text, command_text, other_text;
 };
 extern SGB_ViewState Debug_SGBView;

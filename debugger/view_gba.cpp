@@ -1,8 +1,9 @@
 // Contents of the GBA disassembly, memory, palette, sprite, map and tile windows.
+#include "debugger/view_gba.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "debugger/view_gba.h"
 #include "gba/debug.h"
 #include "shell/rom.h"
 
@@ -61,7 +62,8 @@ void Debug_GBADisasmRefresh() {
   GBA_DebugCPU cpu;
   GBA_DebugGetCPU(&cpu);
   GBA_DisasmContent& v = Debug_GBADisasmView;
-  v.thumb_view = Debug_GBADisasmMode == GBA_DISASM_THUMB || (Debug_GBADisasmMode == GBA_DISASM_AUTO && cpu.ThumbState);
+  v.thumb_view =
+      Debug_GBADisasmMode == GBA_DISASM_THUMB || (Debug_GBADisasmMode == GBA_DISASM_AUTO && cpu.ThumbState);
   uint32_t pc = cpu.R[15];
   if (Debug_GBADisasmFollowPC) {
     Debug_GBADisasmFollowPC = false;
@@ -73,12 +75,14 @@ void Debug_GBADisasmRefresh() {
 
   v.registers.clear();
   for (int r = 0; r < 16; r++)
-    v.registers.push_back(r < 10 ? Debug_Format("R%d:   %08X", r, cpu.R[r]) : Debug_Format("R%d:  %08X", r, cpu.R[r]));
+    v.registers.push_back(r < 10 ? Debug_Format("R%d:   %08X", r, cpu.R[r])
+                                 : Debug_Format("R%d:  %08X", r, cpu.R[r]));
   v.registers.push_back(Debug_Format("CPSR: %08X", cpu.CPSR));
   v.registers.push_back(Debug_Format("SPSR: %08X", cpu.SPSR));
   v.registers.push_back(" ");
   uint32_t f = cpu.CPSR;
-  v.registers.push_back(Debug_Format("N:%d Z:%d C:%d V:%d", (f >> 31) & 1, (f >> 30) & 1, (f >> 29) & 1, (f >> 28) & 1));
+  v.registers.push_back(
+      Debug_Format("N:%d Z:%d C:%d V:%d", (f >> 31) & 1, (f >> 30) & 1, (f >> 29) & 1, (f >> 28) & 1));
   v.registers.push_back(Debug_Format("I:%d F:%d     T:%d", (f >> 7) & 1, (f >> 6) & 1, (f >> 5) & 1));
   int mode_index = cpu.ModeIndex >= 0 && cpu.ModeIndex < 7 ? cpu.ModeIndex : 0;
   v.registers.push_back(Debug_Format("MODE:%02X (%s)", f & 0x1F, kModeNames[mode_index]));
@@ -218,7 +222,8 @@ static void DrawPaletteGrid(int side) {
     int x0 = (i & 15) * GBA_PALVIEW_PITCH, y0 = (i / 16) * GBA_PALVIEW_PITCH;
     uint32_t c = Debug_Color15(PaletteColor(side * 256 + i));
     for (int y = 0; y < 11; y++)
-      for (int x = 0; x < 11; x++) g.At(x0 + x, y0 + y) = (x == 0 || y == 0 || x == 10 || y == 10) ? border : c;
+      for (int x = 0; x < 11; x++)
+        g.At(x0 + x, y0 + y) = (x == 0 || y == 0 || x == 10 || y == 10) ? border : c;
   }
   if (Debug_GBAPalView.side == side) {
     int e = Debug_GBAPalView.entry;
@@ -287,7 +292,8 @@ void Debug_GBASprViewRefresh() {
       "Priority: %d\r\nPal. Number: %d\r\nAttr: %04X|%04X|%04X\r\nMatrix entry: %d\r\nOther: %s%s%s%s",
       (a0 & 0x100) ? "Affine" : "Regular", w, h, x, y, mode, kModes[mode], color256 ? tile / 2 : tile,
       color256 ? 256 : 16, (a2 >> 10) & 3, color256 ? 0 : a2 >> 12, a0, a1, a2, (a1 >> 9) & 0x1F,
-      (a0 & 0x1000) ? "M" : " ", (a1 & 0x1000) ? "H" : " ", (a1 & 0x2000) ? "V" : " ", (a0 & 0x200) ? "D" : " ");
+      (a0 & 0x1000) ? "M" : " ", (a1 & 0x1000) ? "H" : " ", (a1 & 0x2000) ? "V" : " ",
+      (a0 & 0x200) ? "D" : " ");
 
   // The tiles as stored: unrotated, unflipped, at the nominal size.
   DebugPicture& p = v.picture;
@@ -341,13 +347,20 @@ GBA_MapViewState Debug_GBAMapView;
 
 GBA_MapKind Debug_GBAMapLayerKind(int mode, int layer) {
   switch (mode) {
-    case 0: return GBA_MAP_TEXT;
-    case 1: return layer < 2 ? GBA_MAP_TEXT : layer == 2 ? GBA_MAP_AFFINE : GBA_MAP_NONE;
-    case 2: return layer >= 2 ? GBA_MAP_AFFINE : GBA_MAP_NONE;
-    case 3: return layer == 2 ? GBA_MAP_BITMAP3 : GBA_MAP_NONE;
-    case 4: return layer == 2 ? GBA_MAP_BITMAP4 : GBA_MAP_NONE;
-    case 5: return layer == 2 ? GBA_MAP_BITMAP5 : GBA_MAP_NONE;
-    default: return GBA_MAP_NONE;
+    case 0:
+      return GBA_MAP_TEXT;
+    case 1:
+      return layer < 2 ? GBA_MAP_TEXT : layer == 2 ? GBA_MAP_AFFINE : GBA_MAP_NONE;
+    case 2:
+      return layer >= 2 ? GBA_MAP_AFFINE : GBA_MAP_NONE;
+    case 3:
+      return layer == 2 ? GBA_MAP_BITMAP3 : GBA_MAP_NONE;
+    case 4:
+      return layer == 2 ? GBA_MAP_BITMAP4 : GBA_MAP_NONE;
+    case 5:
+      return layer == 2 ? GBA_MAP_BITMAP5 : GBA_MAP_NONE;
+    default:
+      return GBA_MAP_NONE;
   }
 }
 
@@ -373,7 +386,9 @@ static uint32_t MapEntryAddress(const GBA_MapViewState& v, uint16_t cnt, int cx,
 
 static void MapDrawLayer(GBA_MapViewState& v, uint16_t cnt) {
   std::fill(v.layer_pixels.begin(), v.layer_pixels.end(), 0u);
-  auto put = [&](int x, int y, uint32_t c) { v.layer_pixels[static_cast<size_t>(y) * GBA_MAPVIEW_LAYER_MAX + x] = c; };
+  auto put = [&](int x, int y, uint32_t c) {
+    v.layer_pixels[static_cast<size_t>(y) * GBA_MAPVIEW_LAYER_MAX + x] = c;
+  };
   switch (v.kind) {
     case GBA_MAP_TEXT: {
       bool color256 = cnt & 0x80;
@@ -410,12 +425,14 @@ static void MapDrawLayer(GBA_MapViewState& v, uint16_t cnt) {
       break;
     case GBA_MAP_BITMAP3:
       for (int y = 0; y < 160; y++)
-        for (int x = 0; x < 240; x++) put(x, y, Debug_Color15(GBA_MemPeek16(0x06000000u + 2u * (240 * y + x))));
+        for (int x = 0; x < 240; x++)
+          put(x, y, Debug_Color15(GBA_MemPeek16(0x06000000u + 2u * (240 * y + x))));
       break;
     case GBA_MAP_BITMAP4: {
       uint32_t base = BitmapBase();
       for (int y = 0; y < 160; y++)
-        for (int x = 0; x < 240; x++) put(x, y, Debug_Color15(PaletteColor(GBA_MemPeek8(base + 240 * y + x))));
+        for (int x = 0; x < 240; x++)
+          put(x, y, Debug_Color15(PaletteColor(GBA_MemPeek8(base + 240 * y + x))));
       break;
     }
     case GBA_MAP_BITMAP5: {
@@ -451,10 +468,12 @@ static void MapTilePanel(GBA_MapViewState& v) {
     uint16_t entry = GBA_MemPeek16(address);
     int tile = entry & 0x3FF;
     bool color256 = cnt & 0x80;
-    DrawTileEnlarged(v.tile, CharBase(cnt) + (color256 ? 64u : 32u) * tile, color256, color256 ? 0 : (entry >> 12) * 16);
+    DrawTileEnlarged(v.tile, CharBase(cnt) + (color256 ? 64u : 32u) * tile, color256,
+                     color256 ? 0 : (entry >> 12) * 16);
     if (color256)
-      v.tile_text = Debug_Format("Tile: %d (%s%s)\r\nPos: %d,%d\r\nPal: --\r\nAddr: 0x%08X\r\n", tile,
-                                 (entry & 0x400) ? "H" : "-", (entry & 0x800) ? "V" : "-", v.cell_x, v.cell_y, address);
+      v.tile_text =
+          Debug_Format("Tile: %d (%s%s)\r\nPos: %d,%d\r\nPal: --\r\nAddr: 0x%08X\r\n", tile,
+                       (entry & 0x400) ? "H" : "-", (entry & 0x800) ? "V" : "-", v.cell_x, v.cell_y, address);
     else
       v.tile_text = Debug_Format("Tile: %d (%s%s)\r\nPos: %d,%d\r\nPal: %d\r\nAddr: 0x%08X\r\n", tile,
                                  (entry & 0x400) ? "H" : "-", (entry & 0x800) ? "V" : "-", v.cell_x, v.cell_y,
@@ -463,7 +482,8 @@ static void MapTilePanel(GBA_MapViewState& v) {
     uint32_t address = MapEntryAddress(v, cnt, v.cell_x, v.cell_y);
     int tile = GBA_MemPeek8(address);
     DrawTileEnlarged(v.tile, CharBase(cnt) + 64u * tile, true, 0);
-    v.tile_text = Debug_Format("Tile: %d (--)\r\nPos: %d,%d\r\nPal: --\r\nAddr: 0x%08X\r\n", tile, v.cell_x, v.cell_y, address);
+    v.tile_text = Debug_Format("Tile: %d (--)\r\nPos: %d,%d\r\nPal: --\r\nAddr: 0x%08X\r\n", tile, v.cell_x,
+                               v.cell_y, address);
   } else {
     v.tile.Resize(64, 64);
     FillChecker(v.tile, 4);
@@ -496,35 +516,40 @@ void Debug_GBAMapViewRefresh() {
       v.width = kSizes[cnt >> 14][0];
       v.height = kSizes[cnt >> 14][1];
       v.description = Debug_Format(
-          "Size: %dx%d (Text)\r\nColors: %d\r\nPriority: %d\r\nWrap: 1\r\nChar Base: 0x%08X\r\nScrn Base: 0x%08X\r\nMosaic: %d",
+          "Size: %dx%d (Text)\r\nColors: %d\r\nPriority: %d\r\nWrap: 1\r\nChar Base: 0x%08X\r\nScrn Base: "
+          "0x%08X\r\nMosaic: %d",
           v.width, v.height, (cnt & 0x80) ? 256 : 16, priority, CharBase(cnt), ScreenBase(cnt), mosaic);
       break;
     }
     case GBA_MAP_AFFINE:
       v.width = v.height = 128 << (cnt >> 14);
       v.description = Debug_Format(
-          "Size: %dx%d (Affine)\r\nColors: 256\r\nPriority: %d\r\nWrap: %d\r\nChar Base: 0x%08X\r\nScrn Base: 0x%08X\r\nMosaic: %d",
+          "Size: %dx%d (Affine)\r\nColors: 256\r\nPriority: %d\r\nWrap: %d\r\nChar Base: 0x%08X\r\nScrn "
+          "Base: 0x%08X\r\nMosaic: %d",
           v.width, v.height, priority, (cnt >> 13) & 1, CharBase(cnt), ScreenBase(cnt), mosaic);
       break;
     case GBA_MAP_BITMAP3:
       v.width = 240;
       v.height = 160;
       v.description = Debug_Format(
-          "Size: 240x160 (Bitmap)\r\nColors: 16bit\r\nPriority: %d\r\nWrap: 0\r\nChar Base: ----------\r\nScrn Base: 0x06000000\r\nMosaic: %d",
+          "Size: 240x160 (Bitmap)\r\nColors: 16bit\r\nPriority: %d\r\nWrap: 0\r\nChar Base: "
+          "----------\r\nScrn Base: 0x06000000\r\nMosaic: %d",
           priority, mosaic);
       break;
     case GBA_MAP_BITMAP4:
       v.width = 240;
       v.height = 160;
       v.description = Debug_Format(
-          "Size: 240x160 (Bitmap)\r\nColors: 256\r\nPriority: %d\r\nWrap: 0\r\nChar Base: ----------\r\nScrn Base: 0x%08X\r\nMosaic: %d",
+          "Size: 240x160 (Bitmap)\r\nColors: 256\r\nPriority: %d\r\nWrap: 0\r\nChar Base: ----------\r\nScrn "
+          "Base: 0x%08X\r\nMosaic: %d",
           priority, BitmapBase(), mosaic);
       break;
     case GBA_MAP_BITMAP5:
       v.width = 160;
       v.height = 128;
       v.description = Debug_Format(
-          "Size: 160x128 (Bitmap)\r\nColors: 16bit\r\nPriority: %d\r\nWrap: 0\r\nChar Base: ----------\r\nScrn Base: 0x%08X\r\nMosaic: %d",
+          "Size: 160x128 (Bitmap)\r\nColors: 16bit\r\nPriority: %d\r\nWrap: 0\r\nChar Base: "
+          "----------\r\nScrn Base: 0x%08X\r\nMosaic: %d",
           priority, BitmapBase(), mosaic);
       break;
     case GBA_MAP_NONE:
@@ -573,7 +598,8 @@ void Debug_GBAMapViewClick(int x, int y) {
 // ---------------------------------------------------------------------------------
 // Tile viewer
 
-const uint32_t Debug_GBATileViewBases[6] = {0x06000000, 0x06004000, 0x06008000, 0x0600C000, 0x06010000, 0x06014000};
+const uint32_t Debug_GBATileViewBases[6] = {0x06000000, 0x06004000, 0x06008000,
+                                            0x0600C000, 0x06010000, 0x06014000};
 GBA_TileViewState Debug_GBATileView;
 
 void Debug_GBATileViewReset() {

@@ -16,25 +16,25 @@ bool Debug_GBARunning();
 // Disassembly: code around the program counter, registers and flags.
 enum { GBA_DISASM_AUTO = 0, GBA_DISASM_ARM = 1, GBA_DISASM_THUMB = 2 };
 enum { GBA_DISASM_LINES = 30 };
-extern int Debug_GBADisasmMode;         // GBA_DISASM_*
-extern uint32_t Debug_GBADisasmStart;   // address of the first code line
-extern bool Debug_GBADisasmFollowPC;    // re-centre on R15 at the next refresh
+extern int Debug_GBADisasmMode;        // GBA_DISASM_*
+extern uint32_t Debug_GBADisasmStart;  // address of the first code line
+extern bool Debug_GBADisasmFollowPC;   // re-centre on R15 at the next refresh
 
 struct GBA_DisasmContent {
   bool thumb_view = false;
   std::vector<std::string> registers;
-  std::vector<std::string> code;       // GBA_DISASM_LINES lines
-  std::vector<uint32_t> addresses;     // the address of each code line
-  int selected = -1;                   // the line at R15, or -1
+  std::vector<std::string> code;    // GBA_DISASM_LINES lines
+  std::vector<uint32_t> addresses;  // the address of each code line
+  int selected = -1;                // the line at R15, or -1
 };
 extern GBA_DisasmContent Debug_GBADisasmView;
 
-void Debug_GBADisasmReset();      // state of a newly opened window
+void Debug_GBADisasmReset();  // state of a newly opened window
 void Debug_GBADisasmRefresh();
 void Debug_GBADisasmSetMode(int mode);
-void Debug_GBADisasmScroll(int lines);   // +1 = Down arrow, -1 = Up arrow
-void Debug_GBADisasmWheel(int delta);    // multiples of 120, positive away from the user
-void Debug_GBADisasmStep();              // the "Step F7" command
+void Debug_GBADisasmScroll(int lines);  // +1 = Down arrow, -1 = Up arrow
+void Debug_GBADisasmWheel(int delta);   // multiples of 120, positive away from the user
+void Debug_GBADisasmStep();             // the "Step F7" command
 
 // ---------------------------------------------------------------------------------
 // Memory viewer: 16 lines of 32 bytes in 8-, 16- or 32-bit units.
@@ -140,8 +140,8 @@ void Debug_GBAMapViewClick(int x, int y);
 extern const uint32_t Debug_GBATileViewBases[6];
 struct GBA_TileViewState {
   uint32_t base = 0x06000000;
-  int colors = 16;   // 16 or 256
-  int palette = 0;   // 0-15
+  int colors = 16;  // 16 or 256
+  int palette = 0;  // 0-15
   int tile_x = 0, tile_y = 0;
   std::string text;
   DebugPicture overview;  // 256 x 256

@@ -26,9 +26,10 @@ void DisplayTab(std::vector<DebugGroup>& out) {
   lcd.Value("000h DISPCNT", Hex16(dispcnt));
   lcd.Value("Video Mode", Debug_Format("%d", dispcnt & 7));
   static const char* const kDispcnt[13] = {
-      "CGB Mode (?)", "Display Frame Select", "H-Blank Interval Free", "1D Character Mapping", "Forced Blank",
-      "Display BG0",  "Display BG1",          "Display BG2",           "Display BG3",          "Display OBJ",
-      "Display Window 0", "Display Window 1", "Display OBJ Window"};
+      "CGB Mode (?)",      "Display Frame Select", "H-Blank Interval Free", "1D Character Mapping",
+      "Forced Blank",      "Display BG0",          "Display BG1",           "Display BG2",
+      "Display BG3",       "Display OBJ",          "Display Window 0",      "Display Window 1",
+      "Display OBJ Window"};
   for (int i = 0; i < 13; i++) lcd.Check(kDispcnt[i], Bit(dispcnt, 3 + i));
   out.push_back(lcd);
 
@@ -67,9 +68,9 @@ void DisplayTab(std::vector<DebugGroup>& out) {
   uint16_t winin = Io(0x048), winout = Io(0x04A);
   windows.Value("048/04Ah WIN[IN/OUT]", Debug_Format("%04X|%04X", winin, winout));
   windows.Grid({"Bg0", "Bg1", "Bg2", "Bg3", "Obj", "Spe"}, {{"IN0", Bits(winin, 0, 6)},
-                                                           {"IN1", Bits(winin, 8, 6)},
-                                                           {"OUT", Bits(winout, 0, 6)},
-                                                           {"OBJ", Bits(winout, 8, 6)}});
+                                                            {"IN1", Bits(winin, 8, 6)},
+                                                            {"OUT", Bits(winout, 0, 6)},
+                                                            {"OBJ", Bits(winout, 8, 6)}});
   out.push_back(windows);
 
   uint16_t bldcnt = Io(0x050), bldalpha = Io(0x052), bldy = Io(0x054);
@@ -77,11 +78,13 @@ void DisplayTab(std::vector<DebugGroup>& out) {
   blend.Value("050h BLDCNT", Hex16(bldcnt));
   blend.Value("052h BLDALPHA", Hex16(bldalpha));
   blend.Value("054h BLDY", Hex16(bldy));
-  blend.Text(Debug_Format("EVA %2d|EVB %2d", std::min(bldalpha & 0x1F, 16), std::min((bldalpha >> 8) & 0x1F, 16)));
+  blend.Text(
+      Debug_Format("EVA %2d|EVB %2d", std::min(bldalpha & 0x1F, 16), std::min((bldalpha >> 8) & 0x1F, 16)));
   blend.Text(Debug_Format("EVY %2d", std::min(bldy & 0x1F, 16)));
   static const char* const kBlendModes[4] = {"Mode: None", "Mode: Alpha", "Mode: White", "Mode: Black"};
   blend.Text(kBlendModes[(bldcnt >> 6) & 3]);
-  blend.Grid({"BG0", "BG1", "BG2", "BG3", "OBJ", "BD"}, {{"1st", Bits(bldcnt, 0, 6)}, {"2nd", Bits(bldcnt, 8, 6)}});
+  blend.Grid({"BG0", "BG1", "BG2", "BG3", "OBJ", "BD"},
+             {{"1st", Bits(bldcnt, 0, 6)}, {"2nd", Bits(bldcnt, 8, 6)}});
   out.push_back(blend);
 }
 
@@ -94,12 +97,19 @@ std::string BgSize(int mode, int bg, uint16_t cnt) {
   const char* none = "---------";
   int size = cnt >> 14;
   switch (mode) {
-    case 0: return kText[size];
-    case 1: return bg < 2 ? kText[size] : bg == 2 ? kAffine[size] : none;
-    case 2: return bg >= 2 ? kAffine[size] : none;
-    case 3: case 4: return bg == 2 ? "240x160" : none;
-    case 5: return bg == 2 ? "160x128" : none;
-    default: return none;
+    case 0:
+      return kText[size];
+    case 1:
+      return bg < 2 ? kText[size] : bg == 2 ? kAffine[size] : none;
+    case 2:
+      return bg >= 2 ? kAffine[size] : none;
+    case 3:
+    case 4:
+      return bg == 2 ? "240x160" : none;
+    case 5:
+      return bg == 2 ? "160x128" : none;
+    default:
+      return none;
   }
 }
 
@@ -140,10 +150,10 @@ void BackgroundsTab(std::vector<DebugGroup>& out) {
   }
   out.push_back(affine);
 
-  static const char* const kModes[8] = {"Video Mode: 0 (4 txt)",        "Video Mode: 1 (2 txt, 1 aff)",
-                                        "Video Mode: 2 (2 aff)",        "Video Mode: 3 (bitmap 16bit)",
-                                        "Video Mode: 4 (bitmap 8bit)",  "Video Mode: 5 (bitmap 16bit)",
-                                        "Video Mode: 6 (INVALID)",      "Video Mode: 7 (INVALID)"};
+  static const char* const kModes[8] = {"Video Mode: 0 (4 txt)",       "Video Mode: 1 (2 txt, 1 aff)",
+                                        "Video Mode: 2 (2 aff)",       "Video Mode: 3 (bitmap 16bit)",
+                                        "Video Mode: 4 (bitmap 8bit)", "Video Mode: 5 (bitmap 16bit)",
+                                        "Video Mode: 6 (INVALID)",     "Video Mode: 7 (INVALID)"};
   DebugGroup line{"", {}};
   line.Text(kModes[mode]);
   out.push_back(line);
@@ -268,7 +278,8 @@ void SoundTab(std::vector<DebugGroup>& out) {
 
   DebugGroup wave{"090h Wave RAM", {}};
   wave.Check(Debug_Format("%04X|%04X|%04X|%04X", Io(0x090), Io(0x092), Io(0x094), Io(0x096)), true);
-  wave.Check(Debug_Format("%04X|%04X|%04X|%04X", Io(0x098), Io(0x09A), Io(0x09C), Io(0x09E)), Bit(Io(0x070), 5));
+  wave.Check(Debug_Format("%04X|%04X|%04X|%04X", Io(0x098), Io(0x09A), Io(0x09C), Io(0x09E)),
+             Bit(Io(0x070), 5));
   out.push_back(wave);
 
   static const char* const kBias[4] = {"9bit | 32.768kHz", "8bit | 65.536kHz", "7bit | 131.072kHz",
@@ -318,12 +329,24 @@ void Debug_GBAIOViewReset() {
 void Debug_GBAIOViewBuild(int tab, std::vector<DebugGroup>* groups) {
   groups->clear();
   switch (tab) {
-    case 0: DisplayTab(*groups); break;
-    case 1: BackgroundsTab(*groups); break;
-    case 2: DmaTab(*groups); break;
-    case 3: TimersTab(*groups); break;
-    case 4: SoundTab(*groups); break;
-    default: OtherTab(*groups); break;
+    case 0:
+      DisplayTab(*groups);
+      break;
+    case 1:
+      BackgroundsTab(*groups);
+      break;
+    case 2:
+      DmaTab(*groups);
+      break;
+    case 3:
+      TimersTab(*groups);
+      break;
+    case 4:
+      SoundTab(*groups);
+      break;
+    default:
+      OtherTab(*groups);
+      break;
   }
 }
 

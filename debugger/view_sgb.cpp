@@ -13,12 +13,12 @@ struct Command {
   const char* packets;
 };
 const Command kCommands[32] = {
-    {"PAL01", "1"},    {"PAL23", "1"},    {"PAL03", "1"},    {"PAL12", "1"},    {"ATTR_BLK", "1~7"},
-    {"ATTR_LIN", "1~7"}, {"ATTR_DIV", "1"}, {"ATTR_CHR", "1~6"}, {"SOUND", "1"},  {"SOU_TRN", "1"},
-    {"PAL_SET", "1"},  {"PAL_TRN", "1"},  {"ATRC_EN", "1"},  {"TEST_EN", "1"},  {"ICON_EN", "1"},
-    {"DATA_SND", "1"}, {"DATA_TRN", "1"}, {"MLT_REG", "1"},  {"JUMP", "1"},     {"CHR_TRN", "1"},
-    {"PCT_TRN", "1"},  {"ATTR_TRN", "1"}, {"ATTR_SET", "1"}, {"MASK_EN", "1"},  {"OBJ_TRN", "1"},
-    {"???", "1?"},     {"UNKNOWN", "?"},  {"UNKNOWN", "?"},  {"UNKNOWN", "?"},  {"UNKNOWN", "?"},
+    {"PAL01", "1"},       {"PAL23", "1"},       {"PAL03", "1"},      {"PAL12", "1"},   {"ATTR_BLK", "1~7"},
+    {"ATTR_LIN", "1~7"},  {"ATTR_DIV", "1"},    {"ATTR_CHR", "1~6"}, {"SOUND", "1"},   {"SOU_TRN", "1"},
+    {"PAL_SET", "1"},     {"PAL_TRN", "1"},     {"ATRC_EN", "1"},    {"TEST_EN", "1"}, {"ICON_EN", "1"},
+    {"DATA_SND", "1"},    {"DATA_TRN", "1"},    {"MLT_REG", "1"},    {"JUMP", "1"},    {"CHR_TRN", "1"},
+    {"PCT_TRN", "1"},     {"ATTR_TRN", "1"},    {"ATTR_SET", "1"},   {"MASK_EN", "1"}, {"OBJ_TRN", "1"},
+    {"???", "1?"},        {"UNKNOWN", "?"},     {"UNKNOWN", "?"},    {"UNKNOWN", "?"}, {"UNKNOWN", "?"},
     {"BIOS_1 (?)", "1?"}, {"BIOS_2 (?)", "1?"},
 };
 
@@ -26,8 +26,8 @@ const Command kCommands[32] = {
 int BorderTilePixel(const GB_DebugSGB& s, int tile, int x, int y) {
   const uint8_t* t = s.border_tiles[tile & 0xFF];
   int shift = 7 - x;
-  return ((t[2 * y] >> shift) & 1) | ((t[2 * y + 1] >> shift) & 1) << 1 | ((t[16 + 2 * y] >> shift) & 1) << 2 |
-         ((t[17 + 2 * y] >> shift) & 1) << 3;
+  return ((t[2 * y] >> shift) & 1) | ((t[2 * y + 1] >> shift) & 1) << 1 |
+         ((t[16 + 2 * y] >> shift) & 1) << 2 | ((t[17 + 2 * y] >> shift) & 1) << 3;
 }
 
 int CellPalette(uint16_t entry) {
@@ -84,7 +84,8 @@ static void DrawBorder(SGB_ViewState& v, const GB_DebugSGB& s) {
   v.border_cell_tile.Resize(64, 64);
   for (int y = 0; y < 64; y++)
     for (int x = 0; x < 64; x++)
-      v.border_cell_tile.At(x, y) = Debug_Color15(s.palettes[palette][BorderCellPixel(s, v.border_cell, x / 8, y / 8)]);
+      v.border_cell_tile.At(x, y) =
+          Debug_Color15(s.palettes[palette][BorderCellPixel(s, v.border_cell, x / 8, y / 8)]);
   v.border_text = Debug_Format("Pos: %2d,%2d\r\nTile: %d\r\nFlip: %s%s\r\nPal: %d", cx, cy, entry & 0xFF,
                                (entry & 0x4000) ? "H" : "-", (entry & 0x8000) ? "V" : "-", palette);
 }
@@ -93,11 +94,13 @@ static void DrawTiles(SGB_ViewState& v, const GB_DebugSGB& s) {
   const uint16_t* colors = s.palettes[v.tile_palette & 7];
   v.tiles.Resize(128, 128);
   for (int y = 0; y < 128; y++)
-    for (int x = 0; x < 128; x++) v.tiles.At(x, y) = Debug_Color15(colors[BorderTilePixel(s, (y / 8) * 16 + x / 8, x & 7, y & 7)]);
+    for (int x = 0; x < 128; x++)
+      v.tiles.At(x, y) = Debug_Color15(colors[BorderTilePixel(s, (y / 8) * 16 + x / 8, x & 7, y & 7)]);
   Debug_FrameRect(v.tiles, (v.border_tile % 16) * 8, (v.border_tile / 16) * 8, 8, 8);
   v.tile.Resize(64, 64);
   for (int y = 0; y < 64; y++)
-    for (int x = 0; x < 64; x++) v.tile.At(x, y) = Debug_Color15(colors[BorderTilePixel(s, v.border_tile, x / 8, y / 8)]);
+    for (int x = 0; x < 64; x++)
+      v.tile.At(x, y) = Debug_Color15(colors[BorderTilePixel(s, v.border_tile, x / 8, y / 8)]);
   v.tile_text = Debug_Format("Tile: %d", v.border_tile);
 }
 
@@ -109,7 +112,8 @@ static void DrawATF(SGB_ViewState& v, const GB_DebugSGB& s) {
       int palette = file[(y / 8) * 20 + x / 8] & 3;
       int px = x & 7, py = y & 7;
       int quadrant = (px >= 4 ? 1 : 0) + (py >= 4 ? 2 : 0);
-      v.atf_picture.At(x, y) = (px == 0 || py == 0) ? Debug_RGB(0, 0, 0) : Debug_Color15(s.palettes[palette][quadrant]);
+      v.atf_picture.At(x, y) =
+          (px == 0 || py == 0) ? Debug_RGB(0, 0, 0) : Debug_Color15(s.palettes[palette][quadrant]);
     }
   }
   int cx = v.atf_cell % 20, cy = v.atf_cell / 20;
@@ -130,8 +134,8 @@ static void DrawPalettes(SGB_ViewState& v, const GB_DebugSGB& s) {
   Debug_FrameRect(v.palettes, color * 10, palette * 10, 10, 10);
   Debug_FrameRect(v.palettes, color * 10 + 1, palette * 10 + 1, 8, 8);
   uint16_t c = s.palettes[palette][color];
-  v.palette_text = Debug_Format("Pal: %d|Color: %2d\r\nRGB: %2d,%2d,%2d", palette, color, c & 0x1F, (c >> 5) & 0x1F,
-                                (c >> 10) & 0x1F);
+  v.palette_text = Debug_Format("Pal: %d|Color: %2d\r\nRGB: %2d,%2d,%2d", palette, color, c & 0x1F,
+                                (c >> 5) & 0x1F, (c >> 10) & 0x1F);
 }
 
 static void DrawTexts(SGB_ViewState& v, const GB_DebugSGB& s) {
@@ -141,17 +145,18 @@ static void DrawTexts(SGB_ViewState& v, const GB_DebugSGB& s) {
   for (int p = 0; p < count; p++) {
     const uint8_t* b = s.packets[p];
     if (p) v.packets_text += "\r\n";
-    v.packets_text += Debug_Format("%d : %02X%02X %02X%02X %02X%02X %02X%02X %02X%02X %02X%02X %02X%02X %02X%02X", p + 1,
-                                   b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12],
-                                   b[13], b[14], b[15]);
+    v.packets_text += Debug_Format(
+        "%d : %02X%02X %02X%02X %02X%02X %02X%02X %02X%02X %02X%02X %02X%02X %02X%02X", p + 1, b[0], b[1],
+        b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
   }
   int code = header >> 3;
-  v.command_text = Debug_Format("CMD:0x%02X %s(%s)", code, Debug_SGBCommandName(code), Debug_SGBCommandPackets(code));
+  v.command_text =
+      Debug_Format("CMD:0x%02X %s(%s)", code, Debug_SGBCommandName(code), Debug_SGBCommandPackets(code));
   static const char* const kMasks[4] = {"Normal", "Freeze", "Black", "Backdrop"};
-  v.other_text = Debug_Format("Players: %d\r\n\r\nScreen: %s\r\n\r\nAttraction: %d\r\nTest Speed: %d\r\n\r\nSGB Disabled: %d",
-                              s.player_count ? s.player_count : 1,
-                              kMasks[s.mask_mode >= 0 && s.mask_mode <= 3 ? s.mask_mode : 0], s.attraction_flag,
-                              s.test_speed, s.disabled);
+  v.other_text = Debug_Format(
+      "Players: %d\r\n\r\nScreen: %s\r\n\r\nAttraction: %d\r\nTest Speed: %d\r\n\r\nSGB Disabled: %d",
+      s.player_count ? s.player_count : 1, kMasks[s.mask_mode >= 0 && s.mask_mode <= 3 ? s.mask_mode : 0],
+      s.attraction_flag, s.test_speed, s.disabled);
 }
 
 void Debug_SGBViewRefresh() {

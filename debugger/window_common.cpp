@@ -125,12 +125,13 @@ void Debug_PopListFont() {
   ImGui::PopFont();
 }
 
-void Debug_Lines(const char* id, const std::vector<std::string>& lines, int selected, float x, float y, float width,
-                 float height, float scale) {
+void Debug_Lines(const char* id, const std::vector<std::string>& lines, int selected, float x, float y,
+                 float width, float height, float scale) {
   ImGui::SetCursorPos(ImVec2(x, y));
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0.06f, 0.06f, 0.07f, 1.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(3, 2));
-  ImGui::BeginChild(id, ImVec2(width, height), true, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::BeginChild(id, ImVec2(width, height), true,
+                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::PushFont(Ui_Font(UI_FONT_MONO));
   ImGui::SetWindowFontScale(scale);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 1));
@@ -151,7 +152,8 @@ void Debug_Lines(const char* id, const std::vector<std::string>& lines, int sele
   ImGui::PopStyleColor();
 }
 
-void Debug_TextBox(const char* id, const std::string& text, float x, float y, float width, float height, float scale) {
+void Debug_TextBox(const char* id, const std::string& text, float x, float y, float width, float height,
+                   float scale) {
   ImGui::SetCursorPos(ImVec2(x, y));
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0.06f, 0.06f, 0.07f, 1.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(3, 2));
@@ -166,8 +168,8 @@ void Debug_TextBox(const char* id, const std::string& text, float x, float y, fl
   ImGui::PopStyleColor();
 }
 
-bool Debug_Picture(const char* id, unsigned* texture, const DebugPicture& picture, float x, float y, float scale,
-                   int* px, int* py) {
+bool Debug_Picture(const char* id, unsigned* texture, const DebugPicture& picture, float x, float y,
+                   float scale, int* px, int* py) {
   if (picture.width <= 0 || picture.height <= 0) return false;
   Ui_UploadTexture(texture, picture.pixels.data(), picture.width, picture.height, 0);
   ImGui::SetCursorPos(ImVec2(x, y));
@@ -177,7 +179,8 @@ bool Debug_Picture(const char* id, unsigned* texture, const DebugPicture& pictur
   ImGui::SetCursorPos(ImVec2(x, y));
   // Pressed on the button going down, the same frame DebugWindow_Clicked sees.
   bool clicked = ImGui::InvisibleButton(
-      id, size, ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight | ImGuiButtonFlags_PressedOnClick);
+      id, size,
+      ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight | ImGuiButtonFlags_PressedOnClick);
   if (clicked) {
     ImVec2 m = ImGui::GetIO().MouseClickedPos[ImGui::IsMouseClicked(ImGuiMouseButton_Right) ? 1 : 0];
     int cx = static_cast<int>((m.x - corner.x) / scale), cy = static_cast<int>((m.y - corner.y) / scale);
@@ -202,7 +205,8 @@ bool Debug_ScrollBar(const char* id, int* value, int min, int max, int step, flo
     ImGui::SetCursorPos(ImVec2(x, y + arrow));
     // Top is the minimum, as a window's scroll bar.
     int inverted = max - (*value - min);
-    if (ImGui::VSliderInt("##bar", ImVec2(arrow, bar), &inverted, min, max, "")) *value = max - (inverted - min);
+    if (ImGui::VSliderInt("##bar", ImVec2(arrow, bar), &inverted, min, max, ""))
+      *value = max - (inverted - min);
     ImGui::SetCursorPos(ImVec2(x, y + arrow + bar));
   } else {
     ImGui::SetCursorPos(ImVec2(x + arrow, y));
@@ -218,8 +222,8 @@ bool Debug_ScrollBar(const char* id, int* value, int min, int max, int step, flo
   return *value != before;
 }
 
-void Debug_Groups(const char* id, const std::vector<DebugGroup>& groups, float x, float y, float width, float height,
-                  const std::vector<std::string>& column_starts) {
+void Debug_Groups(const char* id, const std::vector<DebugGroup>& groups, float x, float y, float width,
+                  float height, const std::vector<std::string>& column_starts) {
   ImGui::SetCursorPos(ImVec2(x, y));
   ImGui::BeginChild(id, ImVec2(width, height), false, ImGuiWindowFlags_HorizontalScrollbar);
   ImGui::PushFont(Ui_Font(UI_FONT_MONO));
@@ -251,7 +255,9 @@ void Debug_Groups(const char* id, const std::vector<DebugGroup>& groups, float x
   auto value_width = [&](const DebugItem& item) {
     return ImGui::CalcTextSize(item.label.c_str()).x + 8 + ImGui::CalcTextSize(item.text.c_str()).x;
   };
-  auto wrapped = [&](const DebugItem& item) { return item.kind == DEBUG_ITEM_VALUE && value_width(item) > max_width; };
+  auto wrapped = [&](const DebugItem& item) {
+    return item.kind == DEBUG_ITEM_VALUE && value_width(item) > max_width;
+  };
   auto item_height = [&](const DebugItem& item) {
     if (item.kind == DEBUG_ITEM_GRID) return line * (1 + item.rows.size());
     return wrapped(item) ? 2 * line : line;
@@ -259,23 +265,29 @@ void Debug_Groups(const char* id, const std::vector<DebugGroup>& groups, float x
   auto grid_metrics = [&](const DebugItem& item, float* label_w, float* cell_w) {
     *label_w = 0;
     *cell_w = square + 3;
-    for (const DebugGridRow& r : item.rows) *label_w = std::max(*label_w, ImGui::CalcTextSize(r.label.c_str()).x);
-    for (const std::string& c : item.columns) *cell_w = std::max(*cell_w, ImGui::CalcTextSize(c.c_str()).x + 3);
+    for (const DebugGridRow& r : item.rows)
+      *label_w = std::max(*label_w, ImGui::CalcTextSize(r.label.c_str()).x);
+    for (const std::string& c : item.columns)
+      *cell_w = std::max(*cell_w, ImGui::CalcTextSize(c.c_str()).x + 3);
     *label_w += 5;
   };
   auto item_width = [&](const DebugItem& item) {
     switch (item.kind) {
       case DEBUG_ITEM_VALUE:
         if (wrapped(item))
-          return std::max(ImGui::CalcTextSize(item.label.c_str()).x, ImGui::CalcTextSize(item.text.c_str()).x);
+          return std::max(ImGui::CalcTextSize(item.label.c_str()).x,
+                          ImGui::CalcTextSize(item.text.c_str()).x);
         return value_width(item);
-      case DEBUG_ITEM_TEXT: return ImGui::CalcTextSize(WithoutCR(item.text).c_str()).x;
+      case DEBUG_ITEM_TEXT:
+        return ImGui::CalcTextSize(WithoutCR(item.text).c_str()).x;
       case DEBUG_ITEM_CHECKS: {
         float w = 0;
-        for (const std::string& label : item.columns) w += square + 4 + ImGui::CalcTextSize(label.c_str()).x + 8;
+        for (const std::string& label : item.columns)
+          w += square + 4 + ImGui::CalcTextSize(label.c_str()).x + 8;
         return w - 8;
       }
-      case DEBUG_ITEM_CHECK: return square + 4 + ImGui::CalcTextSize(item.label.c_str()).x;
+      case DEBUG_ITEM_CHECK:
+        return square + 4 + ImGui::CalcTextSize(item.label.c_str()).x;
       case DEBUG_ITEM_GRID: {
         float label_w, cell_w;
         grid_metrics(item, &label_w, &cell_w);
@@ -292,7 +304,8 @@ void Debug_Groups(const char* id, const std::vector<DebugGroup>& groups, float x
   for (const DebugGroup& g : groups) {
     float needed = title + bottom_pad;
     for (const DebugItem& item : g.items) needed += item_height(item);
-    bool explicit_start = std::find(column_starts.begin(), column_starts.end(), g.title) != column_starts.end();
+    bool explicit_start =
+        std::find(column_starts.begin(), column_starts.end(), g.title) != column_starts.end();
     if (cy > 0 && (explicit_start || (column_starts.empty() && cy + needed > limit))) next_column();
     Segment seg = {column, cy, 0, g.title.c_str()};
     widths[column] = std::max(widths[column], ImGui::CalcTextSize(g.title.c_str()).x + 12);
@@ -318,7 +331,8 @@ void Debug_Groups(const char* id, const std::vector<DebugGroup>& groups, float x
   std::vector<float> lefts(widths.size(), 2.0f);
   for (size_t c = 1; c < widths.size(); c++) lefts[c] = lefts[c - 1] + widths[c - 1] + gap;
 
-  for (const Segment& seg : segments) Frame(lefts[seg.column], seg.top, widths[seg.column], seg.bottom - seg.top, seg.title);
+  for (const Segment& seg : segments)
+    Frame(lefts[seg.column], seg.top, widths[seg.column], seg.bottom - seg.top, seg.title);
   int item_id = 0;
   for (const Placed& p : placed) {
     const DebugItem& item = *p.item;

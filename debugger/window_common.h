@@ -13,12 +13,12 @@
 enum { DEBUG_WINDOW_TEXTURES = 8 };
 
 struct DebugWindow {
-  ToolWindowDesc desc;   // title, client size, draw; update/closing/user are filled in
-  ToolWindowFn draw;     // the window's own draw (desc.draw wraps it)
-  void (*reset)();       // the view's state of a newly opened window
-  void (*refresh)();     // rewrites the contents from the machine
-  ToolWindow* window;    // open instance, or nullptr
-  bool focused;          // had the keyboard focus at the last pump
+  ToolWindowDesc desc;  // title, client size, draw; update/closing/user are filled in
+  ToolWindowFn draw;    // the window's own draw (desc.draw wraps it)
+  void (*reset)();      // the view's state of a newly opened window
+  void (*refresh)();    // rewrites the contents from the machine
+  ToolWindow* window;   // open instance, or nullptr
+  bool focused;         // had the keyboard focus at the last pump
   unsigned textures[DEBUG_WINDOW_TEXTURES];
 };
 

@@ -14,8 +14,15 @@ namespace {
 
 int WheelNotches() { return static_cast<int>(ImGui::GetIO().MouseWheel); }
 DebugWindow* Self(ToolWindow* tw) { return static_cast<DebugWindow*>(ToolWindow_User(tw)); }
-DebugWindow Window(const char* title, int width, int height, ToolWindowFn draw, void (*reset)(), void (*refresh)()) {
-  return {{title, width, height, draw, nullptr, nullptr, TOOLWINDOW_NO_PADDING, nullptr}, draw, reset, refresh, nullptr, false, {}};
+DebugWindow Window(const char* title, int width, int height, ToolWindowFn draw, void (*reset)(),
+                   void (*refresh)()) {
+  return {{title, width, height, draw, nullptr, nullptr, TOOLWINDOW_NO_PADDING, nullptr},
+          draw,
+          reset,
+          refresh,
+          nullptr,
+          false,
+          {}};
 }
 void NoReset() {}
 
@@ -114,7 +121,8 @@ void PalDraw(ToolWindow* tw) {
     float x = 6 + side * 106;
     Ui_GroupBox(kSides[side], x, 4, 100, 192);
     int px, py;
-    if (Debug_Picture(side ? "##obj" : "##bg", &Self(tw)->textures[side], v.grids[side], x + 9, 26, 1.0f, &px, &py)) {
+    if (Debug_Picture(side ? "##obj" : "##bg", &Self(tw)->textures[side], v.grids[side], x + 9, 26, 1.0f, &px,
+                      &py)) {
       Debug_GBPalViewClick(side, px, py);
       acted = true;
     }
@@ -123,7 +131,8 @@ void PalDraw(ToolWindow* tw) {
   Debug_Lines("##values", v.lines, -1, 6, 202, 206, 60);
 }
 
-DebugWindow pal_window = Window("Palette Viewer", 218, 270, PalDraw, Debug_GBPalViewReset, Debug_GBPalViewRefresh);
+DebugWindow pal_window =
+    Window("Palette Viewer", 218, 270, PalDraw, Debug_GBPalViewReset, Debug_GBPalViewRefresh);
 
 // ---------------------------------------------------------------------------------
 // Sprite viewer
@@ -148,7 +157,8 @@ void SprDraw(ToolWindow* tw) {
   Debug_Picture("##sprite", &Self(tw)->textures[0], v.picture, 170, 6);
 }
 
-DebugWindow spr_window = Window("Sprite Viewer", 305, 175, SprDraw, Debug_GBSprViewReset, Debug_GBSprViewRefresh);
+DebugWindow spr_window =
+    Window("Sprite Viewer", 305, 175, SprDraw, Debug_GBSprViewReset, Debug_GBSprViewRefresh);
 
 // ---------------------------------------------------------------------------------
 // Map viewer
@@ -163,7 +173,8 @@ void MapDraw(ToolWindow* tw) {
   }
   Ui_GroupBox("Tile Base", 270, 2, 150, 46);
   ImGui::SetCursorPos(ImVec2(278, 22));
-  if (ImGui::RadioButton("0x8000", !v.tiles_8800)) v.tiles_8800 = false, acted = true, Debug_GBMapViewRefresh();
+  if (ImGui::RadioButton("0x8000", !v.tiles_8800))
+    v.tiles_8800 = false, acted = true, Debug_GBMapViewRefresh();
   ImGui::SetCursorPos(ImVec2(350, 22));
   if (ImGui::RadioButton("0x8800", v.tiles_8800)) v.tiles_8800 = true, acted = true, Debug_GBMapViewRefresh();
   Ui_GroupBox("Map Base", 270, 52, 150, 46);
@@ -176,7 +187,8 @@ void MapDraw(ToolWindow* tw) {
   Debug_Picture("##tile", &Self(tw)->textures[1], v.tile, 270, 222);
 }
 
-DebugWindow map_window = Window("Map Viewer", 427, 298, MapDraw, Debug_GBMapViewReset, Debug_GBMapViewRefresh);
+DebugWindow map_window =
+    Window("Map Viewer", 427, 298, MapDraw, Debug_GBMapViewReset, Debug_GBMapViewRefresh);
 
 // ---------------------------------------------------------------------------------
 // Tile viewer
@@ -189,7 +201,8 @@ void TileDraw(ToolWindow* tw) {
     ImGui::SetCursorPos(ImVec2(x, 4));
     ImGui::Text("Bank %d", bank);
     int px, py;
-    if (Debug_Picture(bank ? "##bank1" : "##bank0", &Self(tw)->textures[bank], v.banks[bank], x, 24, 1.0f, &px, &py)) {
+    if (Debug_Picture(bank ? "##bank1" : "##bank0", &Self(tw)->textures[bank], v.banks[bank], x, 24, 1.0f,
+                      &px, &py)) {
       Debug_GBTileViewClick(bank, px, py);
       acted = true;
     }
@@ -199,7 +212,8 @@ void TileDraw(ToolWindow* tw) {
   Debug_TextBox("##text", v.text, 282, 94, 118, 60);
 }
 
-DebugWindow tile_window = Window("Tile Viewer", 407, 234, TileDraw, Debug_GBTileViewReset, Debug_GBTileViewRefresh);
+DebugWindow tile_window =
+    Window("Tile Viewer", 407, 234, TileDraw, Debug_GBTileViewReset, Debug_GBTileViewRefresh);
 
 // ---------------------------------------------------------------------------------
 // SGB viewer
@@ -267,7 +281,7 @@ void Debugger_OpenGBTiles() { DebugWindow_Open(&tile_window); }
 void Debugger_OpenSGB() { DebugWindow_Open(&sgb_window); }
 
 void Debugger_CloseGBWindows() {
-  for (DebugWindow* w : {&disasm_window, &mem_window, &io_window, &pal_window, &spr_window, &map_window, &tile_window,
-                         &sgb_window})
+  for (DebugWindow* w : {&disasm_window, &mem_window, &io_window, &pal_window, &spr_window, &map_window,
+                         &tile_window, &sgb_window})
     DebugWindow_Close(w);
 }

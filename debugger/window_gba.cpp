@@ -14,8 +14,15 @@ namespace {
 
 int WheelNotches() { return static_cast<int>(ImGui::GetIO().MouseWheel); }
 DebugWindow* Self(ToolWindow* tw) { return static_cast<DebugWindow*>(ToolWindow_User(tw)); }
-DebugWindow Window(const char* title, int width, int height, ToolWindowFn draw, void (*reset)(), void (*refresh)()) {
-  return {{title, width, height, draw, nullptr, nullptr, TOOLWINDOW_NO_PADDING, nullptr}, draw, reset, refresh, nullptr, false, {}};
+DebugWindow Window(const char* title, int width, int height, ToolWindowFn draw, void (*reset)(),
+                   void (*refresh)()) {
+  return {{title, width, height, draw, nullptr, nullptr, TOOLWINDOW_NO_PADDING, nullptr},
+          draw,
+          reset,
+          refresh,
+          nullptr,
+          false,
+          {}};
 }
 
 // ---------------------------------------------------------------------------------
@@ -42,7 +49,8 @@ void DisasmDraw(ToolWindow*) {
   if (!acted && DebugWindow_Clicked()) Debug_GBADisasmRefresh();
 }
 
-DebugWindow disasm_window = Window("Disassembly", 600, 500, DisasmDraw, Debug_GBADisasmReset, Debug_GBADisasmRefresh);
+DebugWindow disasm_window =
+    Window("Disassembly", 600, 500, DisasmDraw, Debug_GBADisasmReset, Debug_GBADisasmRefresh);
 
 // ---------------------------------------------------------------------------------
 // Memory viewer
@@ -107,7 +115,8 @@ void IODraw(ToolWindow*) {
   if (!acted && DebugWindow_Clicked()) Debug_GBAIOViewRefresh();
   // The backgrounds' controls fill two columns; scrolling and affine registers the third.
   static const std::vector<std::string> kNoStarts, kBackgroundStarts = {"BG scroll"};
-  Debug_Groups("##io", Debug_GBAIOViewGroups, 2, 30, 496, 328, Debug_GBAIOViewTab == 1 ? kBackgroundStarts : kNoStarts);
+  Debug_Groups("##io", Debug_GBAIOViewGroups, 2, 30, 496, 328,
+               Debug_GBAIOViewTab == 1 ? kBackgroundStarts : kNoStarts);
 }
 
 DebugWindow io_window = Window("I/O Viewer", 500, 360, IODraw, Debug_GBAIOViewReset, Debug_GBAIOViewRefresh);
@@ -123,7 +132,8 @@ void PalDraw(ToolWindow* tw) {
     float x = side ? 197 : 12;
     Ui_GroupBox(kSides[side], x - 8, 2, 177, 190);
     int px, py;
-    if (Debug_Picture(side ? "##obj" : "##bg", &Self(tw)->textures[side], v.grids[side], x, 23, 1.0f, &px, &py)) {
+    if (Debug_Picture(side ? "##obj" : "##bg", &Self(tw)->textures[side], v.grids[side], x, 23, 1.0f, &px,
+                      &py)) {
       Debug_GBAPalViewClick(side, px, py);
       acted = true;
     }
@@ -132,7 +142,8 @@ void PalDraw(ToolWindow* tw) {
   Debug_Lines("##values", v.lines, -1, 4, 198, 367, 66);
 }
 
-DebugWindow pal_window = Window("Palette Viewer", 375, 270, PalDraw, Debug_GBAPalViewReset, Debug_GBAPalViewRefresh);
+DebugWindow pal_window =
+    Window("Palette Viewer", 375, 270, PalDraw, Debug_GBAPalViewReset, Debug_GBAPalViewRefresh);
 
 // ---------------------------------------------------------------------------------
 // Sprite viewer
@@ -145,7 +156,8 @@ void SprDraw(ToolWindow* tw) {
     acted = true;
   }
   int entry = v.entry;
-  if (Debug_ScrollBar("##entry", &entry, 0, 127, 1, 54, 6, 110)) Debug_GBASprViewSetEntry(entry), acted = true;
+  if (Debug_ScrollBar("##entry", &entry, 0, 127, 1, 54, 6, 110))
+    Debug_GBASprViewSetEntry(entry), acted = true;
   if (ImGui::IsKeyPressed(SDL_SCANCODE_PAGEUP)) Debug_GBASprViewSetEntry(v.entry - 8), acted = true;
   if (ImGui::IsKeyPressed(SDL_SCANCODE_PAGEDOWN)) Debug_GBASprViewSetEntry(v.entry + 8), acted = true;
   if (ImGui::IsKeyPressed(SDL_SCANCODE_HOME)) Debug_GBASprViewSetEntry(0), acted = true;
@@ -156,7 +168,8 @@ void SprDraw(ToolWindow* tw) {
   Debug_Picture("##sprite", &Self(tw)->textures[0], v.picture, 170, 6);
 }
 
-DebugWindow spr_window = Window("Sprite Viewer", 305, 255, SprDraw, Debug_GBASprViewReset, Debug_GBASprViewRefresh);
+DebugWindow spr_window =
+    Window("Sprite Viewer", 305, 255, SprDraw, Debug_GBASprViewReset, Debug_GBASprViewRefresh);
 
 // ---------------------------------------------------------------------------------
 // Map viewer
@@ -184,7 +197,8 @@ void MapDraw(ToolWindow* tw) {
   Debug_TextBox("##tiletext", v.tile_text, 360, 218, 116, 64);
 }
 
-DebugWindow map_window = Window("Map Viewer", 482, 313, MapDraw, Debug_GBAMapViewReset, Debug_GBAMapViewRefresh);
+DebugWindow map_window =
+    Window("Map Viewer", 482, 313, MapDraw, Debug_GBAMapViewReset, Debug_GBAMapViewRefresh);
 
 // ---------------------------------------------------------------------------------
 // Tile viewer
@@ -193,14 +207,16 @@ void TileDraw(ToolWindow* tw) {
   GBA_TileViewState& v = Debug_GBATileView;
   unsigned* textures = Self(tw)->textures;
   int px, py;
-  if (Debug_Picture("##overview", &textures[0], v.overview, 6, 6, 1.0f, &px, &py)) Debug_GBATileViewClick(px, py);
+  if (Debug_Picture("##overview", &textures[0], v.overview, 6, 6, 1.0f, &px, &py))
+    Debug_GBATileViewClick(px, py);
 
   Ui_GroupBox("Character Base Block", 270, 2, 192, 134);
   static const char* const kBases[6] = {"0x06000000 - BG", "0x06004000 - BG",     "0x06008000 - BG",
                                         "0x0600C000 - BG", "0x06010000 - OBJ/BG", "0x06014000 - (OBJ)"};
   for (int i = 0; i < 6; i++) {
     ImGui::SetCursorPos(ImVec2(280, 22 + 18 * i));
-    if (ImGui::RadioButton(kBases[i], v.base == Debug_GBATileViewBases[i])) Debug_GBATileViewSetBase(Debug_GBATileViewBases[i]);
+    if (ImGui::RadioButton(kBases[i], v.base == Debug_GBATileViewBases[i]))
+      Debug_GBATileViewSetBase(Debug_GBATileViewBases[i]);
   }
   Ui_GroupBox("Colors", 270, 140, 192, 42);
   ImGui::SetCursorPos(ImVec2(280, 160));
@@ -220,7 +236,8 @@ void TileDraw(ToolWindow* tw) {
   if (ImGui::IsKeyPressed(SDL_SCANCODE_END)) Debug_GBATileViewSetPalette(15);
 }
 
-DebugWindow tile_window = Window("Tile Viewer", 467, 298, TileDraw, Debug_GBATileViewReset, Debug_GBATileViewRefresh);
+DebugWindow tile_window =
+    Window("Tile Viewer", 467, 298, TileDraw, Debug_GBATileViewReset, Debug_GBATileViewRefresh);
 
 }  // namespace
 
@@ -233,6 +250,7 @@ void Debugger_OpenGBAMap() { DebugWindow_Open(&map_window); }
 void Debugger_OpenGBATiles() { DebugWindow_Open(&tile_window); }
 
 void Debugger_CloseGBAWindows() {
-  for (DebugWindow* w : {&disasm_window, &mem_window, &io_window, &pal_window, &spr_window, &map_window, &tile_window})
+  for (DebugWindow* w :
+       {&disasm_window, &mem_window, &io_window, &pal_window, &spr_window, &map_window, &tile_window})
     DebugWindow_Close(w);
 }

@@ -11,6 +11,7 @@
 namespace {
 
 // nullptr marks the two opcodes formatted specially: 0x10 (stop) and 0xCB (prefix).
+// clang-format off
 const char* const kMnemonic[256] = {
     // 0x00
     "nop", "ld bc,#0x%04X", "ld [bc],a", "inc bc", "inc b", "dec b", "ld b,#0x%02X", "rlca",
@@ -83,6 +84,7 @@ const uint8_t kOperandKind[256] = {
     1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 2, 0, 0, 0, 1, 0,  // 0xE0
     1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 2, 0, 0, 0, 1, 0,  // 0xF0
 };
+// clang-format on
 
 const char* const kCBOperation[8] = {"rlc", "rrc", "rl", "rr", "sla", "sra", "swap", "srl"};
 const char* const kCBBitOperation[3] = {"bit", "res", "set"};
@@ -90,7 +92,7 @@ const char* const kRegister[8] = {"b", "c", "d", "e", "h", "l", "[hl]", "a"};
 
 // Which 4 KB regions list as code. Regions 0x0 and 0xF have holes (the cartridge
 // header, the I/O registers) handled in IsCodeAddress.
-const bool kCodeRegion[16] = {true, true, true, true, true, true, true, true,
+const bool kCodeRegion[16] = {true,  true,  true,  true,  true,  true,  true,  true,
                               false, false, false, false, false, false, false, true};
 
 bool IsCodeAddress(uint16_t address) {

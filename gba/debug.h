@@ -21,8 +21,8 @@ uint8_t GBA_MemPeek8(uint32_t address);
 uint16_t GBA_MemPeek16(uint32_t address);
 uint32_t GBA_MemPeek32(uint32_t address);
 
-uint16_t GBA_TimerReload(int n);           // the value a timer reloads on overflow
-int GBA_SoundChannelVolume(int channel);   // 1-4: envelope volume (3: output level)
+uint16_t GBA_TimerReload(int n);          // the value a timer reloads on overflow
+int GBA_SoundChannelVolume(int channel);  // 1-4: envelope volume (3: output level)
 
 // One instruction or one IRQ entry.
 void GBA_DebugStep();

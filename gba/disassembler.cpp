@@ -141,13 +141,27 @@ void ArmMultiplySpace(Line& line, uint32_t op, const char* c) {
     return;
   }
   switch (Bits(op, 21, 3)) {
-    case 0: Put(line, "mul%s%s r%u, r%u, r%u", c, s, r16, rm, rs); return;
-    case 1: Put(line, "mla%s%s r%u, r%u, r%u, r%u", c, s, r16, rm, rs, r12); return;
-    case 4: Put(line, "umull%s%s r%u, r%u, r%u, r%u", c, s, r12, r16, rm, rs); return;
-    case 5: Put(line, "umlal%s%s r%u, r%u, r%u, r%u", c, s, r12, r16, rm, rs); return;
-    case 6: Put(line, "smull%s%s r%u, r%u, r%u, r%u", c, s, r12, r16, rm, rs); return;
-    case 7: Put(line, "smlal%s%s r%u, r%u, r%u, r%u", c, s, r12, r16, rm, rs); return;
-    default: Put(line, "Undefined Instruction #0-2"); return;
+    case 0:
+      Put(line, "mul%s%s r%u, r%u, r%u", c, s, r16, rm, rs);
+      return;
+    case 1:
+      Put(line, "mla%s%s r%u, r%u, r%u, r%u", c, s, r16, rm, rs, r12);
+      return;
+    case 4:
+      Put(line, "umull%s%s r%u, r%u, r%u, r%u", c, s, r12, r16, rm, rs);
+      return;
+    case 5:
+      Put(line, "umlal%s%s r%u, r%u, r%u, r%u", c, s, r12, r16, rm, rs);
+      return;
+    case 6:
+      Put(line, "smull%s%s r%u, r%u, r%u, r%u", c, s, r12, r16, rm, rs);
+      return;
+    case 7:
+      Put(line, "smlal%s%s r%u, r%u, r%u, r%u", c, s, r12, r16, rm, rs);
+      return;
+    default:
+      Put(line, "Undefined Instruction #0-2");
+      return;
   }
 }
 
@@ -161,7 +175,10 @@ void ArmHalfwordTransfer(Line& line, uint32_t op, uint32_t address, const char* 
     Put(line, "Undefined Instruction #0-4");
     return;
   }
-  const char* form = !load ? "str%sh r%u, " : sh == 1 ? "ldr%sh r%u, " : sh == 2 ? "ldr%ssb r%u, " : "ldr%ssh r%u, ";
+  const char* form = !load     ? "str%sh r%u, "
+                     : sh == 1 ? "ldr%sh r%u, "
+                     : sh == 2 ? "ldr%ssb r%u, "
+                               : "ldr%ssh r%u, ";
   uint32_t offset = (Bits(op, 8, 4) << 4) | Bits(op, 0, 4);
   const char* sign = up ? "+" : "-";
 
@@ -345,7 +362,8 @@ void ArmDisassemble(Line& line, uint32_t op, uint32_t address) {
             Bits(op, 12, 4), Bits(op, 16, 4), Bits(op, 0, 4), Bits(op, 5, 3));
       } else {
         Put(line, "[!]%s%s p%u, #0x%01X, r%u, c%u, c%u, #0x%01X", Bit(op, 20) ? "mrc" : "mcr", c,
-            Bits(op, 8, 4), Bits(op, 21, 3), Bits(op, 12, 4), Bits(op, 16, 4), Bits(op, 0, 4), Bits(op, 5, 3));
+            Bits(op, 8, 4), Bits(op, 21, 3), Bits(op, 12, 4), Bits(op, 16, 4), Bits(op, 0, 4),
+            Bits(op, 5, 3));
       }
       return;
   }

@@ -172,17 +172,18 @@ TEST_F(GbViews, IoViewerShowsTheReadMasks) {
   EXPECT_EQ(tac, "F8");  // TAC = 0 reads with its unused bits set
   std::vector<std::string> titles;
   for (const DebugGroup& g : Debug_GBIOViewGroups) titles.push_back(g.title);
-  EXPECT_EQ(titles, (std::vector<std::string>{"Screen", "GB Palettes", "GBC Palettes", "Other", "GBC DMA",
-                                              "Snd Channel 1", "Snd Channel 2", "Snd Channel 3", "Snd Channel 4",
-                                              "Snd Control", "DMA Info.", "MBC", "CPU Speed", "IRQs", "Clocks"}));
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"Screen", "GB Palettes", "GBC Palettes", "Other", "GBC DMA",
+                                      "Snd Channel 1", "Snd Channel 2", "Snd Channel 3", "Snd Channel 4",
+                                      "Snd Control", "DMA Info.", "MBC", "CPU Speed", "IRQs", "Clocks"}));
 }
 
 TEST_F(GbViews, MonochromePaletteSquaresUseTheViewerGreys) {
   GB_MemWrite8(0xFF47, 0x1B);  // BGP: colour 0 -> 3, 1 -> 2, 2 -> 1, 3 -> 0
   Debug_GBPalViewReset();
   Debug_GBPalViewRefresh();
-  EXPECT_EQ(Debug_GBPalView.grids[0].At(10, 10), Debug_RGB(0, 0, 0));           // colour 0: black
-  EXPECT_EQ(Debug_GBPalView.grids[0].At(70, 10), Debug_RGB(255, 255, 255));     // colour 3: white
+  EXPECT_EQ(Debug_GBPalView.grids[0].At(10, 10), Debug_RGB(0, 0, 0));        // colour 0: black
+  EXPECT_EQ(Debug_GBPalView.grids[0].At(70, 10), Debug_RGB(255, 255, 255));  // colour 3: white
   EXPECT_EQ(Debug_GBPaletteColor(0, 0, 1), (80 >> 3) | (80 >> 3) << 5 | (80 >> 3) << 10);
   EXPECT_EQ(Debug_GBPaletteColor(0, 1, 0), 0);  // other palettes: black
   Debug_GBPalViewClick(0, 65, 5);               // palette 0, colour 3
@@ -230,7 +231,8 @@ TEST_F(GbcViews, PaletteMapAndTileViewsUseThePaletteMemoryAndTheBankOneAttribute
   GB_MemWrite8(0xFF4F, 0);
   Debug_GBMapViewReset();
   Debug_GBMapViewClick(8, 0);
-  EXPECT_EQ(Debug_GBMapView.text, "Pos: 1,0\r\nAddr: 0x9801\r\nTile: 3 (Bank 1)\r\nFlip: -H\r\nPal: 2\r\nPriority: 0");
+  EXPECT_EQ(Debug_GBMapView.text,
+            "Pos: 1,0\r\nAddr: 0x9801\r\nTile: 3 (Bank 1)\r\nFlip: -H\r\nPal: 2\r\nPriority: 0");
   EXPECT_EQ(Debug_GBMapView.map.At(15, 0), Debug_Color15(0x7C1F));  // flipped to the right edge
   EXPECT_EQ(Debug_GBMapView.tile.At(63, 0), Debug_Color15(0x7C1F));
   Debug_GBMapViewRefresh();  // any other action selects cell (0, 0)
@@ -252,7 +254,7 @@ class SgbView : public GbViews {
 
 TEST_F(SgbView, ShowsTheCurrentAttributeFileAndTheBorderPalette) {
   SGB_VideoState.current_atf = 12;
-  SGB_VideoState.attribute_files[12][21] = 3;  // cell (1, 1)
+  SGB_VideoState.attribute_files[12][21] = 3;           // cell (1, 1)
   SGB_VideoState.border_map[0] = 2 << 10 | 0x4000 | 5;  // palette bits 2, flipped, tile 5
   SGB_Receiver.packets[0][0] = 0x16 << 3 | 1;           // ATTR_SET, one packet
   SGB_Receiver.packets[0][1] = 12;

@@ -37,11 +37,13 @@ class GbaViews : public ::testing::Test {
     SystemMode = SYSTEM_NONE;
   }
   static void Io(uint32_t offset, uint16_t value) { GBA_MemPoke16(0x04000000u + offset, value); }
-  static std::string Find(const std::vector<DebugGroup>& groups, const std::string& group, const std::string& label) {
+  static std::string Find(const std::vector<DebugGroup>& groups, const std::string& group,
+                          const std::string& label) {
     for (const DebugGroup& g : groups)
       if (g.title == group)
         for (const DebugItem& item : g.items)
-          if (item.label == label || (item.kind == DEBUG_ITEM_TEXT && item.text.rfind(label, 0) == 0)) return item.text;
+          if (item.label == label || (item.kind == DEBUG_ITEM_TEXT && item.text.rfind(label, 0) == 0))
+            return item.text;
     return "<missing>";
   }
 };
@@ -207,8 +209,8 @@ TEST_F(GbaViews, SpriteViewerNegativeYAndTheEmptyShape) {
 
 TEST_F(GbaViews, MapViewerLayersPerModeScrollAndCellAddresses) {
   Debug_GBAMapViewReset();
-  Io(GBA_IO_DISPCNT, 2);              // mode 2: BG2 and BG3, both affine
-  Io(GBA_IO_BG2CNT, 0x0200);          // 128 x 128, screen block 2
+  Io(GBA_IO_DISPCNT, 2);                 // mode 2: BG2 and BG3, both affine
+  Io(GBA_IO_BG2CNT, 0x0200);             // 128 x 128, screen block 2
   GBA_MemPoke8(0x06001000 + 16 + 2, 7);  // cell (2, 1)
   Debug_GBAMapViewRefresh();
   GBA_MapViewState& v = Debug_GBAMapView;
@@ -220,8 +222,8 @@ TEST_F(GbaViews, MapViewerLayersPerModeScrollAndCellAddresses) {
   EXPECT_EQ(v.kind, GBA_MAP_AFFINE);
   EXPECT_EQ(v.scroll_max_x, 0);
   EXPECT_EQ(v.scroll_max_y, 0);
-  EXPECT_EQ(v.view.At(200, 8), Debug_RGB(255, 0, 0));       // beyond the 128 pixels
-  EXPECT_EQ(v.view.At(10, 10), Debug_Checker(10, 10));       // transparent map
+  EXPECT_EQ(v.view.At(200, 8), Debug_RGB(255, 0, 0));   // beyond the 128 pixels
+  EXPECT_EQ(v.view.At(10, 10), Debug_Checker(10, 10));  // transparent map
   Debug_GBAMapViewClick(20, 12);
   EXPECT_EQ(v.tile_text, "Tile: 7 (--)\r\nPos: 2,1\r\nPal: --\r\nAddr: 0x06001012\r\n");
   Debug_GBAMapViewClick(130, 12);  // beyond the layer: nothing
@@ -280,8 +282,8 @@ TEST_F(GbaViews, PaletteViewerSelectsByClick) {
   Debug_GBAPalViewReset();
   EXPECT_EQ(Debug_GBAPalView.lines[0], "Address: 0x05000000");
   Debug_GBAPalViewClick(0, 13, 13);
-  EXPECT_EQ(Debug_GBAPalView.lines,
-            (std::vector<std::string>{"Address: 0x05000022", "Value: 0x7C1F", "RGB: (31,0,31)", "Index: 17|1[1]"}));
+  EXPECT_EQ(Debug_GBAPalView.lines, (std::vector<std::string>{"Address: 0x05000022", "Value: 0x7C1F",
+                                                              "RGB: (31,0,31)", "Index: 17|1[1]"}));
   EXPECT_EQ(Debug_GBAPalView.grids[0].At(15, 15), Debug_Color15(0x7C1F));
   EXPECT_EQ(Debug_GBAPalView.grids[0].At(10, 10), Debug_RGB(255, 0, 0));  // framed
   Debug_GBAPalViewClick(1, 200, 5);  // outside the grid: nothing selected

@@ -160,15 +160,15 @@ TEST_F(GbaDisasm, ArmPcRelativeLoadsShowTheValueBehindThem) {
   GBA_MemPoke32(0x08000004, 0xCAFEBABE);
   GBA_MemPoke16(0x08000010, 0x8001);
   GBA_MemPoke8(0x08000014, 0x80);
-  EXPECT_EQ(Arm(0xE59F0004), "ldr r0, =0x12345678");      // pre-indexed, plus
-  EXPECT_EQ(Arm(0xE51F0004), "ldr r0, =0xCAFEBABE");      // pre-indexed, minus
-  EXPECT_EQ(Arm(0xE49F0004), "ldr r0, =0x00000000");      // post-indexed: the word at +8
-  EXPECT_EQ(Arm(0x05DF100C), "ldreqb r1, =0x00000080");   // byte, zero-extended
-  EXPECT_EQ(Arm(0xE1DF20B8), "ldrh r2, =0x00008001");     // halfword zero-extended
-  EXPECT_EQ(Arm(0xE1DF20F8), "ldrsh r2, =0xFFFF8001");    // halfword sign-extended
-  EXPECT_EQ(Arm(0xE1DF20D8), "ldrsb r2, =0x00000001");    // byte, sign-extended
+  EXPECT_EQ(Arm(0xE59F0004), "ldr r0, =0x12345678");     // pre-indexed, plus
+  EXPECT_EQ(Arm(0xE51F0004), "ldr r0, =0xCAFEBABE");     // pre-indexed, minus
+  EXPECT_EQ(Arm(0xE49F0004), "ldr r0, =0x00000000");     // post-indexed: the word at +8
+  EXPECT_EQ(Arm(0x05DF100C), "ldreqb r1, =0x00000080");  // byte, zero-extended
+  EXPECT_EQ(Arm(0xE1DF20B8), "ldrh r2, =0x00008001");    // halfword zero-extended
+  EXPECT_EQ(Arm(0xE1DF20F8), "ldrsh r2, =0xFFFF8001");   // halfword sign-extended
+  EXPECT_EQ(Arm(0xE1DF20D8), "ldrsb r2, =0x00000001");   // byte, sign-extended
   EXPECT_EQ(Arm(0xE1DF20DC), "ldrsb r2, =0xFFFFFF80");
-  EXPECT_EQ(Arm(0xE1DF20B9), "ldrh r2, =0x00008001");     // odd address: bit 0 cleared
+  EXPECT_EQ(Arm(0xE1DF20B9), "ldrh r2, =0x00008001");  // odd address: bit 0 cleared
   // A misaligned word load yields the aligned word rotated, as on the bus.
   EXPECT_EQ(Arm(0xE59F0005), "ldr r0, =0x78123456");
   // Stores and register offsets keep the address text.
