@@ -113,6 +113,18 @@ static inline uint16_t pop16() {
   return v;
 }
 
+// LDH and LD (C) reach 0xFF00-0xFFFF. High RAM takes no decoding, and IE reads as its
+// high RAM byte; only a write of IE has a side effect.
+static inline uint8_t read_high(uint8_t low) {
+  return low >= 0x80 ? GB_Memory.hram[low - 0x80] : GB_IORegisterRead8((uint16_t)(0xFF00 | low));
+}
+static inline void write_high(uint8_t low, uint8_t v) {
+  if (low >= 0x80 && low != 0xFF)
+    GB_Memory.hram[low - 0x80] = v;
+  else
+    GB_MemWriteSlow((uint16_t)(0xFF00 | low), v);
+}
+
 static inline uint8_t zflag(uint8_t v) { return v ? 0 : GB_FLAG_Z; }
 
 // Conditions: NZ Z NC C.
@@ -156,10 +168,10 @@ static int ld_a_hld() { A = GB_MemRead8(cpu.hl.w--); return 0; }
 static int ld_nn_sp() { GB_MemWrite16(fetch16(), cpu.sp); return 0; }
 static int ld_nn_a() { GB_MemWrite8(fetch16(), A); return 0; }
 static int ld_a_nn() { A = GB_MemRead8(fetch16()); return 0; }
-static int ldh_n_a() { GB_MemWrite8((uint16_t)(0xFF00 | fetch8()), A); return 0; }
-static int ldh_a_n() { A = GB_MemRead8((uint16_t)(0xFF00 | fetch8())); return 0; }
-static int ldh_c_a() { GB_MemWrite8((uint16_t)(0xFF00 | cpu.bc.b.lo), A); return 0; }
-static int ldh_a_c() { A = GB_MemRead8((uint16_t)(0xFF00 | cpu.bc.b.lo)); return 0; }
+static int ldh_n_a() { write_high(fetch8(), A); return 0; }
+static int ldh_a_n() { A = read_high(fetch8()); return 0; }
+static int ldh_c_a() { write_high(cpu.bc.b.lo, A); return 0; }
+static int ldh_a_c() { A = read_high(cpu.bc.b.lo); return 0; }
 static int ld_sp_hl() { cpu.sp = cpu.hl.w; return 0; }
 
 template <int P>
@@ -540,17 +552,26 @@ static bool keys_wake_stop() {
   return (!(p1 & 0x20) && (keys & 0x0F)) || (!(p1 & 0x10) && (keys & 0xF0));
 }
 
-void GB_CPUStep() {
-  if (GB_Devices.hdma_mode != HDMA_NONE && GB_GBCMode) {
-    int clocks = 0;
-    if (GB_HdmaStep(&clocks)) {
-      GB_ClocksAdvance(clocks);
-      GB_DevicesUpdate();
-      return;
-    }
-  }
-  GB_DevicesUpdate();
+// One instruction at PC, its time handed to the devices.
+static inline void execute() {
+  const uint8_t op = fetch8();
+  const int clocks = GB_INSTR_CYCLES[op] + opcode_table[op]();
+  GB_ClocksAdvance(clocks >> cpu.double_speed);
+}
 
+// A GBC video RAM DMA step that took the CPU's turn. Out of line, like step_slow, so
+// the common step needs no stack frame.
+[[gnu::noinline]] static bool hdma_took_step() {
+  int clocks = 0;
+  if (!GB_HdmaStep(&clocks)) return false;
+  GB_ClocksAdvance(clocks);
+  GB_DevicesUpdate();
+  return true;
+}
+
+// The rest of a step when the CPU is halted or stopped, EI is taking effect, or an
+// interrupt may be dispatched.
+[[gnu::noinline]] static void step_slow() {
   const uint8_t pending = GB_Memory.hram[0x7F] & GB_Memory.io[GB_IO_IF] & GB_INT_MASK;
   if (pending) {
     if (cpu.state == CPU_HALTED) cpu.state = CPU_RUNNING;
@@ -566,16 +587,13 @@ void GB_CPUStep() {
   }
 
   switch (cpu.state) {
-    case CPU_RUNNING: {
+    case CPU_RUNNING:
       if (cpu.ei_pending) {
         cpu.ei_pending = 0;
         cpu.ime = 1;
       }
-      uint8_t op = fetch8();
-      int clocks = GB_INSTR_CYCLES[op] + opcode_table[op]();
-      GB_ClocksAdvance(clocks >> cpu.double_speed);
+      execute();
       break;
-    }
     case CPU_HALTED:
       GB_ClocksAdvance(4 >> cpu.double_speed);
       GB_DevicesUpdate();
@@ -585,4 +603,15 @@ void GB_CPUStep() {
       if (keys_wake_stop()) cpu.state = CPU_RUNNING;
       break;
   }
+}
+
+void GB_CPUStep() {
+  if (GB_Devices.hdma_mode != HDMA_NONE && GB_GBCMode && hdma_took_step()) return;
+  GB_DevicesUpdate();
+  // Mostly the CPU just runs: no EI taking effect and nothing to dispatch.
+  if (cpu.state != CPU_RUNNING || cpu.ei_pending ||
+      (cpu.ime && (GB_Memory.hram[0x7F] & GB_Memory.io[GB_IO_IF] & GB_INT_MASK)))
+    step_slow();
+  else
+    execute();
 }

@@ -104,11 +104,11 @@ uint8_t GB_MemReadSlow(uint16_t address) {
     default:
       break;
   }
-  if (address < 0xFE00) return m.wram[m.wram_bank][address & 0xFFF];  // echo of 0xD000-0xDDFF
-  if (address < 0xFEA0) return m.oam[address - 0xFE00];
-  if (address < 0xFF00) return GB_HardwareType == HW_GBC ? m.after_oam[after_oam_index(address)] : 0xFF;
-  if (address < 0xFF80) return GB_IORegisterRead8(address);
-  return m.hram[address - 0xFF80];
+  if (address >= 0xFF80) return m.hram[address - 0xFF80];  // 0xFFFF is IE
+  if (address >= 0xFF00) return GB_IORegisterRead8(address);
+  if (address >= 0xFEA0) return GB_HardwareType == HW_GBC ? m.after_oam[after_oam_index(address)] : 0xFF;
+  if (address >= 0xFE00) return m.oam[address - 0xFE00];
+  return m.wram[m.wram_bank][address & 0xFFF];  // echo of 0xD000-0xDDFF
 }
 
 // The debugger's read: what GB_MemRead8 returns, without its one side effect (a P1
@@ -123,53 +123,40 @@ uint8_t GB_MemPeek8(uint16_t address) {
 
 void GB_MemWriteSlow(uint16_t address, uint8_t value) {
   GB_MemoryState& m = GB_Memory;
-  if (address < 0x8000) {
-    GB_CartWrite(address, value);
-    return;
+  switch (address >> 12) {
+    case 0x0: case 0x1: case 0x2: case 0x3: case 0x4: case 0x5: case 0x6: case 0x7:
+    case 0xA: case 0xB:
+      GB_CartWrite(address, value);
+      return;
+    case 0x8: case 0x9:
+      m.vram[m.vram_bank * GB_VRAM_BANK_SIZE + (address - 0x8000)] = value;
+      return;
+    case 0xC: case 0xE:
+      m.wram[0][address & 0xFFF] = value;
+      return;
+    case 0xD:
+      m.wram[m.wram_bank][address & 0xFFF] = value;
+      return;
+    default:
+      break;
   }
-  if (address < 0xA000) {
-    m.vram[m.vram_bank * GB_VRAM_BANK_SIZE + (address - 0x8000)] = value;
-    return;
-  }
-  if (address < 0xC000) {
-    GB_CartWrite(address, value);
-    return;
-  }
-  if (address < 0xD000) {
-    m.wram[0][address & 0xFFF] = value;
-    return;
-  }
-  if (address < 0xE000) {
-    m.wram[m.wram_bank][address & 0xFFF] = value;
-    return;
-  }
-  if (address < 0xF000) {
-    m.wram[0][address & 0xFFF] = value;
-    return;
-  }
-  if (address < 0xFE00) {
-    m.wram[m.wram_bank][address & 0xFFF] = value;
-    return;
-  }
-  if (address < 0xFEA0) {
-    m.oam[address - 0xFE00] = value;
-    return;
-  }
-  if (address < 0xFF00) {
-    if (GB_HardwareType == HW_GBC) m.after_oam[after_oam_index(address)] = value;
-    return;
-  }
-  if (address < 0xFF80) {
+  if (address >= 0xFF80) {
+    if (address == 0xFFFF) {
+      GB_DevicesSync();
+      m.hram[0x7F] = value;
+      GB_StatInterruptCheck();
+      return;
+    }
+    m.hram[address - 0xFF80] = value;
+  } else if (address >= 0xFF00) {
     GB_IORegisterWrite8(address, value);
-    return;
+  } else if (address >= 0xFEA0) {
+    if (GB_HardwareType == HW_GBC) m.after_oam[after_oam_index(address)] = value;
+  } else if (address >= 0xFE00) {
+    m.oam[address - 0xFE00] = value;
+  } else {
+    m.wram[m.wram_bank][address & 0xFFF] = value;  // echo of 0xD000-0xDDFF
   }
-  if (address == 0xFFFF) {
-    GB_DevicesSync();
-    m.hram[0x7F] = value;
-    GB_StatInterruptCheck();
-    return;
-  }
-  m.hram[address - 0xFF80] = value;
 }
 
 // ---------------------------------------------------------------------------

@@ -149,10 +149,22 @@ inline void GB_MemWrite8(uint16_t address, uint8_t value) {
   else
     GB_MemWriteSlow(address, value);
 }
+// Both bytes from one directly mapped 4 KB block when they lie in it; otherwise byte by
+// byte, low byte first.
 inline uint16_t GB_MemRead16(uint16_t address) {
+  const uint8_t* p = GB_MemHost.read_map[address >> 12];
+  const unsigned offset = address & 0xFFF;
+  if (p && offset != 0xFFF) return (uint16_t)(p[offset] | p[offset + 1] << 8);
   return (uint16_t)(GB_MemRead8(address) | GB_MemRead8((uint16_t)(address + 1)) << 8);
 }
 inline void GB_MemWrite16(uint16_t address, uint16_t value) {
+  uint8_t* p = GB_MemHost.write_map[address >> 12];
+  const unsigned offset = address & 0xFFF;
+  if (p && offset != 0xFFF) {
+    p[offset] = (uint8_t)value;
+    p[offset + 1] = (uint8_t)(value >> 8);
+    return;
+  }
   GB_MemWrite8(address, (uint8_t)value);
   GB_MemWrite8((uint16_t)(address + 1), (uint8_t)(value >> 8));
 }
