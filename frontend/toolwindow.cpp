@@ -107,7 +107,10 @@ ToolWindow* ToolWindow_Open(ToolWindow** slot, const ToolWindowDesc* desc) {
   if (desc->flags & TOOLWINDOW_BORDERLESS) flags |= SDL_WINDOW_BORDERLESS;
   // A window the window manager leaves alone: shown on top, never given the focus.
   if (desc->flags & TOOLWINDOW_NO_FOCUS) flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_SKIP_TASKBAR;
-  bool main_had_focus = Ui_MainWindow && SDL_GetKeyboardFocus() == Ui_MainWindow;
+  // The main window keeps the focus it has, or is about to get (its focus event may
+  // still be queued right after start-up).
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  bool main_had_focus = Ui_MainWindow && (focus == Ui_MainWindow || focus == nullptr);
   SDL_Window* window = SDL_CreateWindow(desc->title, x, y, desc->width, desc->height, flags);
   if (!window) return nullptr;
   // Without a window manager SDL focuses every window it shows; undo that here.

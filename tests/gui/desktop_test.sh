@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The desktop program for real, under Xvfb with Mesa's software OpenGL, driven by
-# xdotool: the title's frame rate, the window size per zoom, F12, Ctrl+P, Ctrl+M, the
-# Configuration window (closing it applies and writes the ini file), the information
-# windows and Ctrl+E (exit status 0, settings written).
+# xdotool: the title's frame rate, the splash screen, the window size per zoom, F12,
+# Ctrl+P, Ctrl+M, the Configuration window (closing it applies and writes the ini
+# file), the information windows and Ctrl+E (exit status 0, settings written).
 #   desktop_test.sh BRINDLECAST ROM WORKDIR
 set -u
 bin=$1
@@ -100,6 +100,11 @@ for _ in $(seq 100); do main=$(main_window) && break; sleep 0.1; done
 [ -n "${main:-}" ] || fail "no main window"
 wait_fps_above 50 20 || fail "title never showed the frame rate (last: '$(title)')"
 echo "title: $(title)"
+# The splash screen is up for its 4 seconds while the game already runs, then goes.
+[ -n "$(window_named 'Brindlecast v0.1.0')" ] || fail "no splash screen beside the running game"
+for _ in $(seq 60); do [ -z "$(window_named 'Brindlecast v0.1.0')" ] && break; sleep 0.1; done
+[ -z "$(window_named 'Brindlecast v0.1.0')" ] || fail "the splash screen did not close by itself"
+echo "splash: shown while the game ran, closed by itself"
 size=$(geometry "$main")
 w=${size%x*}
 h=${size#*x}
