@@ -267,4 +267,3 @@ void ConfigDialog_Open() {
   ToolWindow_Open(&config_window, &desc);
 }
 
-int ConfigDialog_IsOpen() { return config_window != nullptr; }

@@ -5,4 +5,3 @@
 
 // Opens the window, or brings the open one to the front.
 void ConfigDialog_Open();
-int ConfigDialog_IsOpen();

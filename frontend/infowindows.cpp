@@ -46,7 +46,6 @@ void Splash_Show() {
   Ui_UploadTexture(&splash_texture, pixels.data(), width, height, 0);
 }
 
-int Splash_IsOpen() { return splash_window != nullptr; }
 
 // --- Text windows -----------------------------------------------------------------
 

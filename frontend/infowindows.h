@@ -5,7 +5,6 @@
 // Shows the splash picture centred on the desktop; it closes itself after 4 s or on a
 // mouse click. Nothing waits for it.
 void Splash_Show();
-int Splash_IsOpen();
 void SystemStatus_Open();
 void About_Open();
 void License_Open();
