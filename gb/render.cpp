@@ -67,73 +67,120 @@ static void fill(uint16_t* out, uint16_t colour) {
   for (int x = 0; x < SCREEN_W; x++) out[x] = colour;
 }
 
-static inline uint16_t tile_data_address(int tile) {
-  if (io(GB_IO_LCDC) & GB_LCDC_TILE_DATA) return (uint16_t)(tile * 16);
-  return (uint16_t)(0x0800 + ((tile + 128) & 0xFF) * 16);
-}
-
 // ---------------------------------------------------------------------------
 // Background and window, shared by every renderer
 
 // The 8 bits of a tile row byte spread into 8 bytes, leftmost pixel (bit 7) first;
-// the flipped table puts bit 0 first.
-struct SpreadTables {
-  uint64_t normal[256];
-  uint64_t flipped[256];
+// and each byte with its bits in reverse order, for horizontally flipped tiles.
+struct TileTables {
+  uint64_t spread[256];
+  uint8_t reverse[256];
 };
-static constexpr SpreadTables make_spread_tables() {
-  SpreadTables t{};
+static constexpr TileTables make_tile_tables() {
+  TileTables t{};
   for (int b = 0; b < 256; b++)
     for (int i = 0; i < 8; i++) {
-      if (b & (0x80 >> i)) t.normal[b] |= (uint64_t)1 << (8 * i);
-      if (b & (1 << i)) t.flipped[b] |= (uint64_t)1 << (8 * i);
+      if (b & (0x80 >> i)) t.spread[b] |= (uint64_t)1 << (8 * i);
+      if (b & (1 << i)) t.reverse[b] |= (uint8_t)(0x80 >> i);
     }
   return t;
 }
-static constexpr SpreadTables spread = make_spread_tables();
+static constexpr TileTables tile_tables = make_tile_tables();
 
 // Eight colour indices of a tile row, one per byte, in screen order.
 static inline uint64_t tile_row_indices(uint8_t lo, uint8_t hi, bool flip) {
-  const uint64_t* t = flip ? spread.flipped : spread.normal;
-  return t[lo] | t[hi] << 1;
+  if (flip) {
+    lo = tile_tables.reverse[lo];
+    hi = tile_tables.reverse[hi];
+  }
+  return tile_tables.spread[lo] | tile_tables.spread[hi] << 1;
+}
+
+// The colours of a four-colour palette for every group of four pixels of a tile row:
+// entry (low plane nibble | high plane nibble << 4) holds the group's four colours,
+// leftmost first, so a row of eight pixels takes two lookups. Built from the four
+// colours (colour c in bits 16c-16c+15 of the key) and rebuilt only when they change.
+struct QuadColours {
+  uint64_t key;        // the four colours the table was built from
+  bool built;          // the table holds the colours of `key`
+  uint64_t quad[256];  // four BGR555 colours per pair of plane nibbles
+};
+
+static const uint64_t* quad_colours(QuadColours& q, uint64_t key) {
+  if (q.built && q.key == key) return q.quad;
+  uint32_t pair[16];  // two pixels: plane bits 1 (left pixel) and 0 of the low and high planes
+  for (int k = 0; k < 16; k++) {
+    const int lo = k & 3, hi = k >> 2;
+    const int left = (lo >> 1) | (hi >> 1) << 1, right = (lo & 1) | (hi & 1) << 1;
+    pair[k] = (uint32_t)((key >> (16 * left)) & 0xFFFF) | (uint32_t)((key >> (16 * right)) & 0xFFFF) << 16;
+  }
+  for (int k = 0; k < 256; k++) {
+    const int lo = k & 15, hi = k >> 4;
+    q.quad[k] = pair[(lo >> 2) | (hi >> 2) << 2] | (uint64_t)pair[(lo & 3) | (hi & 3) << 2] << 32;
+  }
+  q.key = key;
+  q.built = true;
+  return q.quad;
+}
+
+// Tables of the colours in use: the monochrome renderers' background colours, and the
+// eight GBC background palettes.
+static QuadColours mono_quads;
+static QuadColours gbc_quads[8];
+
+static uint64_t colour_key(const uint16_t* colours) {
+  return colours[0] | (uint64_t)colours[1] << 16 | (uint64_t)colours[2] << 32 | (uint64_t)colours[3] << 48;
 }
 
 // Draws pixels [x0, x1) of the line from one map row: px is the map column (in pixels)
 // of pixel x0 and tile_row the pixel row inside the tiles. GBC reads the attributes
-// (palette, bank, flips, priority) from VRAM bank 1. With `colours` (4 entries, or on
-// GBC 32: palette * 4 + colour index) the pixels' colours go straight to `out` too.
+// (palette, bank, flips, priority) from VRAM bank 1. With `quads` (one table, or on GBC
+// one per palette) the pixels' colours go straight to `out` too.
 template <bool GBC>
-static void draw_map_run(uint16_t map, int map_row, int tile_row, int px, int x0, int x1, const uint16_t* colours,
-                         uint16_t* out) {
+static void draw_map_run(uint16_t map, int map_row, int tile_row, int px, int x0, int x1,
+                         const uint64_t* const* quads, uint16_t* out) {
   const uint8_t* vram = GB_Memory.vram;
+  // Tile data: numbers 0-255 from 0x8000, or signed numbers around 0x9000.
+  const bool unsigned_tiles = io(GB_IO_LCDC) & GB_LCDC_TILE_DATA;
   uint8_t index[SCREEN_W + 16], priority[SCREEN_W + 16];
   uint16_t colour[SCREEN_W + 16];
   const int offset = px & 7, count = x1 - x0;
   const int tiles = (offset + count + 7) >> 3;
   int column = px >> 3;
-  const uint16_t row_base = (uint16_t)(map + map_row * 32);
+  const uint8_t* map_row_entries = vram + map + map_row * 32;
   for (int t = 0; t < tiles; t++, column++) {
-    uint16_t entry = (uint16_t)(row_base + (column & 31));
-    int tile = vram[entry];
-    int attr = GBC ? vram[GB_VRAM_BANK_SIZE + entry] : 0;
-    int row = (attr & BG_ATTR_FLIP_Y) ? 7 - tile_row : tile_row;
-    const uint8_t* data = vram + ((attr & BG_ATTR_BANK) ? GB_VRAM_BANK_SIZE : 0) + tile_data_address(tile) + row * 2;
-    uint64_t pixels = tile_row_indices(data[0], data[1], attr & BG_ATTR_FLIP_X);
+    const int entry = column & 31;
+    const int tile = map_row_entries[entry];
+    const int attr = GBC ? map_row_entries[GB_VRAM_BANK_SIZE + entry] : 0;
+    const int row = (attr & BG_ATTR_FLIP_Y) ? 7 - tile_row : tile_row;
+    const int tile_address = unsigned_tiles ? tile * 16 : 0x0800 + ((tile + 128) & 0xFF) * 16;
+    const uint8_t* data = vram + ((attr & BG_ATTR_BANK) ? GB_VRAM_BANK_SIZE : 0) + tile_address + row * 2;
+    uint8_t lo = data[0], hi = data[1];
+    if (attr & BG_ATTR_FLIP_X) {
+      lo = tile_tables.reverse[lo];
+      hi = tile_tables.reverse[hi];
+    }
+    const uint64_t pixels = tile_tables.spread[lo] | tile_tables.spread[hi] << 1;
     memcpy(index + t * 8, &pixels, 8);
-    if (GBC) memset(priority + t * 8, (attr & BG_ATTR_PRIORITY) ? 1 : 0, 8);
-    if (colours) {
-      const uint16_t* c = colours + (attr & BG_ATTR_PALETTE) * 4;
-      for (int k = 0; k < 8; k++) colour[t * 8 + k] = c[(pixels >> (8 * k)) & 3];
+    if (GBC) {
+      const uint64_t flag = (attr & BG_ATTR_PRIORITY) ? 0x0101010101010101ull : 0;
+      memcpy(priority + t * 8, &flag, 8);
+    }
+    if (quads) {
+      const uint64_t* q = quads[attr & BG_ATTR_PALETTE];
+      const uint64_t left = q[(lo >> 4) | (hi & 0xF0)], right = q[(lo & 0x0F) | (hi << 4 & 0xF0)];
+      memcpy(colour + t * 8, &left, 8);
+      memcpy(colour + t * 8 + 4, &right, 8);
     }
   }
   memcpy(GB_Render.line_bg_index + x0, index + offset, (size_t)count);
   if (GBC) memcpy(GB_Render.line_bg_priority + x0, priority + offset, (size_t)count);
-  if (colours) memcpy(out + x0, colour + offset, (size_t)count * sizeof(uint16_t));
+  if (quads) memcpy(out + x0, colour + offset, (size_t)count * sizeof(uint16_t));
 }
 
-// Background and window of one line into GB_Render (and, with `colours`, into `out`).
+// Background and window of one line into GB_Render (and, with `quads`, into `out`).
 template <bool GBC>
-static void draw_background_window(int line, const uint16_t* colours, uint16_t* out) {
+static void draw_background_window(int line, const uint64_t* const* quads, uint16_t* out) {
   const uint8_t lcdc = io(GB_IO_LCDC);
   const int wx = io(GB_IO_WX);
   int window_start = SCREEN_W;
@@ -142,13 +189,13 @@ static void draw_background_window(int line, const uint16_t* colours, uint16_t* 
   if (bg_end > 0) {
     int by = (line + io(GB_IO_SCY)) & 0xFF;
     uint16_t map = (lcdc & GB_LCDC_BG_MAP) ? 0x1C00 : 0x1800;
-    draw_map_run<GBC>(map, by >> 3, by & 7, io(GB_IO_SCX), 0, bg_end, colours, out);
+    draw_map_run<GBC>(map, by >> 3, by & 7, io(GB_IO_SCX), 0, bg_end, quads, out);
   }
   if (window_start < SCREEN_W) {
     int counter = GB_Render.window_line_counter;
     uint16_t map = (lcdc & GB_LCDC_WINDOW_MAP) ? 0x1C00 : 0x1800;
     int px = window_start - wx + 7;  // window column shown at window_start
-    draw_map_run<GBC>(map, (counter >> 3) & 31, counter & 7, px, window_start, SCREEN_W, colours, out);
+    draw_map_run<GBC>(map, (counter >> 3) & 31, counter & 7, px, window_start, SCREEN_W, quads, out);
     GB_Render.window_line_counter++;
   }
 }
@@ -236,7 +283,8 @@ static void compose_mono(int line, uint16_t* out, const MonoColours& col, const 
     draw_background_window<false>(line, nullptr, out);
     for (int x = 0; x < SCREEN_W; x++) out[x] = col.bg[cells[x >> 3] & 3][index[x]];
   } else {
-    draw_background_window<false>(line, col.bg[0], out);
+    const uint64_t* quads[1] = {quad_colours(mono_quads, colour_key(col.bg[0]))};
+    draw_background_window<false>(line, quads, out);
   }
   if (!(lcdc & GB_LCDC_OBJ_ENABLE)) return;
   LineSprite sprites[10];
@@ -322,9 +370,13 @@ void GB_RenderLineGBC(int line) {
     fill(out, GB_SoundMasterEnabled() ? WHITE : 0x0000);
   } else {
     const uint8_t lcdc = io(GB_IO_LCDC);
-    uint16_t bg_colours[32];
-    for (int e = 0; e < 32; e++) bg_colours[e] = (uint16_t)(GB_BGPaletteRAM[e * 2] | GB_BGPaletteRAM[e * 2 + 1] << 8);
-    draw_background_window<true>(line, bg_colours, out);
+    const uint64_t* quads[8];
+    for (int p = 0; p < 8; p++) {
+      uint64_t key;
+      memcpy(&key, GB_BGPaletteRAM + p * 8, 8);  // four little-endian colours
+      quads[p] = quad_colours(gbc_quads[p], key);
+    }
+    draw_background_window<true>(line, quads, out);
     const uint8_t* index = GB_Render.line_bg_index;
     if (lcdc & GB_LCDC_OBJ_ENABLE) {
       // LCDC bit 0 clear takes every priority away from the background.
