@@ -283,6 +283,33 @@ TEST_F(RenderGbcTest, AttributesSelectPaletteBankAndFlips) {
   EXPECT_EQ(row[8], 0);
 }
 
+// Every pixel of a row distinct (colours 3 2 1 0 0 1 2 3 would hide a flip, so 3 3 2 1 0 0 0 0),
+// drawn plain, flipped, and again after its palette changed through the data port.
+TEST_F(RenderGbcTest, FlippedTilesAndPaletteWritesBetweenLines) {
+  for (int r = 0; r < 8; r++) {
+    GB_Memory.vram[16 + r * 2] = 0xA0;      // low plane: pixels 0 and 2
+    GB_Memory.vram[16 + r * 2 + 1] = 0xF0;  // high plane: pixels 0-3
+  }
+  GB_Memory.vram[0x1800] = 1;
+  GB_Memory.vram[0x3800] = 0x02;          // palette 2
+  GB_Memory.vram[0x1801] = 1;
+  GB_Memory.vram[0x3801] = 0x20 | 0x02;   // palette 2, flipped horizontally
+  const int expected[8] = {3, 2, 3, 2, 0, 0, 0, 0};
+  const uint16_t* row = render(0);
+  for (int x = 0; x < 8; x++) {
+    EXPECT_EQ(row[x], 2 * 4 + expected[x]) << x;
+    EXPECT_EQ(row[8 + x], 2 * 4 + expected[7 - x]) << x;
+    EXPECT_EQ(GB_Render.line_bg_index[x], expected[x]) << x;
+  }
+  GB_MemWrite8(0xFF68, 0x80 | (2 * 4 + 3) * 2);  // palette 2 colour 3, auto-increment
+  GB_MemWrite8(0xFF69, 0x34);
+  GB_MemWrite8(0xFF69, 0x12);
+  row = render(1);
+  EXPECT_EQ(row[0], 0x1234);
+  EXPECT_EQ(row[1], 2 * 4 + 2);
+  EXPECT_EQ(row[15], 0x1234);
+}
+
 TEST_F(RenderGbcTest, SpritesKeepOamOrderAndBackgroundPriority) {
   solid_tile(1, 1);
   solid_tile(2, 2);
