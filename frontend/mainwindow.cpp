@@ -403,6 +403,17 @@ static Uint32 event_window_id(const SDL_Event* e) {
   }
 }
 
+int MainWindow_TranslateAccelerator(const SDL_Event* e) {
+  if (e->type != SDL_KEYDOWN) return 0;
+  SDL_Keymod mod = (SDL_Keymod)e->key.keysym.mod;
+  int command = Accelerator_Find(Keymap_ToVKey(e->key.keysym.sym), (mod & KMOD_CTRL) != 0,
+                                 (mod & KMOD_SHIFT) != 0, (mod & KMOD_ALT) != 0);
+  if (!command) return 0;
+  // Held down, an accelerator fires once; a greyed item's accelerator does nothing.
+  if (!e->key.repeat && command_enabled(command)) MainWindow_PostCommand(command);
+  return 1;
+}
+
 static void handle_key(const SDL_Event* e) {
   int vkey = Keymap_ToVKey(e->key.keysym.sym);
   if (e->type == SDL_KEYUP) {
@@ -410,14 +421,7 @@ static void handle_key(const SDL_Event* e) {
     return;
   }
   if (mw.menu_open) return;  // an open menu takes the keyboard
-  SDL_Keymod mod = (SDL_Keymod)e->key.keysym.mod;
-  int command = Accelerator_Find(vkey, (mod & KMOD_CTRL) != 0, (mod & KMOD_SHIFT) != 0,
-                                 (mod & KMOD_ALT) != 0);
-  if (command) {
-    // Held down, an accelerator fires once; a greyed item's accelerator does nothing.
-    if (!e->key.repeat && command_enabled(command)) MainWindow_PostCommand(command);
-    return;
-  }
+  if (MainWindow_TranslateAccelerator(e)) return;
   Input_KeyDown(vkey);
 }
 

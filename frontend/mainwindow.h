@@ -29,6 +29,9 @@ void MainWindow_RequestQuit();
 
 // Window, keyboard and mouse events of the main window.
 void MainWindow_HandleEvent(const SDL_Event* event);
+// The accelerators work from every window of the program, as one message loop serves
+// them all: 1 when the key-down was one (its command is queued).
+int MainWindow_TranslateAccelerator(const SDL_Event* event);
 // Uploads and draws a picture (nullptr or width 0: the window is cleared) with the
 // menu bar, then shows it.
 void MainWindow_Present(const uint32_t* pixels, int width, int height, float dx, float dy, int linear);

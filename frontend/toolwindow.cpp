@@ -192,6 +192,12 @@ int ToolWindow_HandleEvent(const SDL_Event* e) {
     w->close_requested = true;
     return 1;
   }
+  ImGui::SetCurrentContext(w->imgui);
+  // Menu shortcuts work here too, except while a text field takes the typing (and
+  // while a dialog box waits for its answer).
+  if (e->type == SDL_KEYDOWN && !modal_window && !ImGui::GetIO().WantTextInput &&
+      MainWindow_TranslateAccelerator(e))
+    return 1;
   if (e->type == SDL_KEYDOWN) w->down_this_frame.push_back(e->key.keysym.scancode);
   if (e->type == SDL_KEYUP && std::find(w->down_this_frame.begin(), w->down_this_frame.end(),
                                         e->key.keysym.scancode) != w->down_this_frame.end()) {
@@ -199,7 +205,6 @@ int ToolWindow_HandleEvent(const SDL_Event* e) {
     w->dirty_frames = FRAMES_AFTER_EVENT;
     return 1;
   }
-  ImGui::SetCurrentContext(w->imgui);
   ImGui_ImplSDL2_ProcessEvent(e);
   w->dirty_frames = FRAMES_AFTER_EVENT;
   return 1;
