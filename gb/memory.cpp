@@ -111,6 +111,15 @@ uint8_t GB_MemReadSlow(uint16_t address) {
   return m.wram[m.wram_bank][address & 0xFFF];  // echo of 0xD000-0xDDFF
 }
 
+uint16_t GB_MemRead16Slow(uint16_t address) {
+  return (uint16_t)(GB_MemRead8(address) | GB_MemRead8((uint16_t)(address + 1)) << 8);
+}
+
+void GB_MemWrite16Slow(uint16_t address, uint16_t value) {
+  GB_MemWrite8(address, (uint8_t)value);
+  GB_MemWrite8((uint16_t)(address + 1), (uint8_t)(value >> 8));
+}
+
 // The debugger's read: what GB_MemRead8 returns, without its one side effect (a P1
 // read stores the joypad lines it computes). In SGB mode the stored P1 is shown.
 uint8_t GB_MemPeek8(uint16_t address) {

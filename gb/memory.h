@@ -134,9 +134,12 @@ struct GB_MemoryHost {
 };
 extern GB_MemoryHost GB_MemHost;
 
-// The slow paths of the bus (cartridge RAM, OAM, I/O, high RAM, boot ROM).
+// The slow paths of the bus (cartridge RAM, OAM, I/O, high RAM, boot ROM); the 16-bit
+// ones also take accesses that straddle two 4 KB blocks.
 uint8_t GB_MemReadSlow(uint16_t address);
 void GB_MemWriteSlow(uint16_t address, uint8_t value);
+uint16_t GB_MemRead16Slow(uint16_t address);
+void GB_MemWrite16Slow(uint16_t address, uint16_t value);
 
 inline uint8_t GB_MemRead8(uint16_t address) {
   const uint8_t* p = GB_MemHost.read_map[address >> 12];
@@ -155,7 +158,7 @@ inline uint16_t GB_MemRead16(uint16_t address) {
   const uint8_t* p = GB_MemHost.read_map[address >> 12];
   const unsigned offset = address & 0xFFF;
   if (p && offset != 0xFFF) return (uint16_t)(p[offset] | p[offset + 1] << 8);
-  return (uint16_t)(GB_MemRead8(address) | GB_MemRead8((uint16_t)(address + 1)) << 8);
+  return GB_MemRead16Slow(address);
 }
 inline void GB_MemWrite16(uint16_t address, uint16_t value) {
   uint8_t* p = GB_MemHost.write_map[address >> 12];
@@ -165,8 +168,7 @@ inline void GB_MemWrite16(uint16_t address, uint16_t value) {
     p[offset + 1] = (uint8_t)(value >> 8);
     return;
   }
-  GB_MemWrite8(address, (uint8_t)value);
-  GB_MemWrite8((uint16_t)(address + 1), (uint8_t)(value >> 8));
+  GB_MemWrite16Slow(address, value);
 }
 
 // GB_MemRead8 without side effects, for the debugger and the disassembler.

@@ -106,8 +106,7 @@ struct QuadColours {
   uint64_t quad[256];  // four BGR555 colours per pair of plane nibbles
 };
 
-static const uint64_t* quad_colours(QuadColours& q, uint64_t key) {
-  if (q.built && q.key == key) return q.quad;
+[[gnu::noinline]] static void build_quad_colours(QuadColours& q, uint64_t key) {
   uint32_t pair[16];  // two pixels: plane bits 1 (left pixel) and 0 of the low and high planes
   for (int k = 0; k < 16; k++) {
     const int lo = k & 3, hi = k >> 2;
@@ -120,6 +119,10 @@ static const uint64_t* quad_colours(QuadColours& q, uint64_t key) {
   }
   q.key = key;
   q.built = true;
+}
+
+static inline const uint64_t* quad_colours(QuadColours& q, uint64_t key) {
+  if (!q.built || q.key != key) build_quad_colours(q, key);
   return q.quad;
 }
 
