@@ -88,7 +88,9 @@ void GBA_SoundGeneratePair() {
 
 // ---- The 256 Hz tick ----
 
-static void tick() {
+// Out of line: GBA_SoundClocks runs at every device step and this only at 256 Hz, so
+// its registers stay off the common path.
+[[gnu::noinline]] static void tick() {
   for (int n = 0; n < 4; n++) {
     GB_SoundChannel& c = GBA_Sound.ch[n];
     if (!c.on) continue;

@@ -4,19 +4,6 @@
 #include <cstddef>
 #include <cstring>
 
-int SampleRing_Push(SampleRing& r, int16_t left, int16_t right) {
-  // Acquire: the consumer has finished reading the slots it gave back.
-  if (r.free_pairs.load(std::memory_order_acquire) <= 0) return 0;
-  uint32_t w = r.write_index;
-  r.values[w] = left;
-  r.values[w + 1] = right;
-  r.write_index = (w + 2) % SAMPLE_RING_VALUES;
-  r.free_pairs.fetch_sub(1, std::memory_order_relaxed);
-  // Release: the consumer that sees the new count also sees the pair.
-  r.buffered_pairs.fetch_add(1, std::memory_order_release);
-  return 1;
-}
-
 void SampleRing_Reset(SampleRing& r) {
   std::lock_guard<std::mutex> hold(r.reset_lock);
   r.write_index = 0;
