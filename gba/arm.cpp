@@ -14,24 +14,20 @@ typedef int (*ArmHandler)(uint32_t op);  // returns the clocks charged
 static uint32_t CodeRegion;  // region of the executing instruction
 static bool Leave;           // stop after this instruction: the instruction set changed
 
-static inline GBA_CPURegisters& Cpu() { return GBA_CPUState; }
 static inline int F() { return GBA_FetchCost32(CodeRegion, GBA_SequentialFetch); }
-static inline int N32(uint32_t a) { return GBA_Cost32N(GBA_Region(a)); }
-static inline int S32(uint32_t a) { return GBA_Cost32S(GBA_Region(a)); }
-static inline int N16(uint32_t a) { return GBA_Cost16N(GBA_Region(a)); }
 
 // A register operand; R15 reads as the instruction address plus `pc_offset`.
 static inline uint32_t Reg(uint32_t n, uint32_t pc_offset) {
-  return n == 15 ? Cpu().R[15] + pc_offset : Cpu().R[n];
+  return n == 15 ? GBA_CPUState.R[15] + pc_offset : GBA_CPUState.R[n];
 }
 
 // Program counter writes stay word-aligned in ARM state (the loop adds 4 afterwards).
 static inline uint32_t JumpArm(uint32_t target) {
-  Cpu().R[15] = (target & ~3u) - 4;
-  return Cpu().R[15];
+  GBA_CPUState.R[15] = (target & ~3u) - 4;
+  return GBA_CPUState.R[15];
 }
 static inline uint32_t JumpThumb(uint32_t target) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   s.CPSR |= GBA_CPSR_T;
   s.ThumbState = 1;
   s.R[15] = (target & ~1u) - 4;
@@ -52,7 +48,7 @@ static inline void BiosExceptionReturn(uint32_t mode_before, uint32_t target) {
 // Data processing
 
 static int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carry) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   const uint32_t opcode = (op >> 21) & 15;
   const bool set = (op >> 20) & 1;
   const uint32_t rd = (op >> 12) & 15;
@@ -153,7 +149,7 @@ static int ArmDataProcImmShift(uint32_t op) {
 
 static int ArmDataProcRegShift(uint32_t op) {
   bool c = CarryFlag();
-  uint32_t amount = Cpu().R[(op >> 8) & 15] & 0xFF;  // Rs = R15 reads the address itself
+  uint32_t amount = GBA_CPUState.R[(op >> 8) & 15] & 0xFF;  // Rs = R15 reads the address itself
   uint32_t b = ShiftByRegister((op >> 5) & 3, Reg(op & 15, 12), amount, c);
   return DataProcessing(op, Reg((op >> 16) & 15, 12), b, c);
 }
@@ -169,7 +165,7 @@ static int ArmDataProcImm(uint32_t op) {
 // PSR transfers
 
 static inline bool UserOrSystem() {
-  int m = Cpu().ModeIndex;
+  int m = GBA_CPUState.ModeIndex;
   return m == GBA_MODEINDEX_USER || m == GBA_MODEINDEX_SYSTEM;
 }
 
@@ -184,12 +180,12 @@ static uint32_t FieldMask(uint32_t op) {
 
 static int ArmMrsCpsr(uint32_t op) {
   uint32_t rd = (op >> 12) & 15;
-  if (rd != 15) Cpu().R[rd] = Cpu().CPSR;
+  if (rd != 15) GBA_CPUState.R[rd] = GBA_CPUState.CPSR;
   return F();
 }
 
 static int ArmMrsSpsr(uint32_t op) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   if (UserOrSystem()) {
     Debug_DebugMsg("mrs Rd,spsr -- in user/system mode.\npc = 0x%08X", s.R[15]);
     GBA_CPUExitRequest = true;
@@ -201,7 +197,7 @@ static int ArmMrsSpsr(uint32_t op) {
 }
 
 static int MsrCpsr(uint32_t op, uint32_t value) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   if (s.ModeIndex == GBA_MODEINDEX_USER) {
     if (op & (1u << 19)) s.CPSR = (s.CPSR & 0x00FFFFFFu) | (value & 0xFF000000u);
     return F();
@@ -214,7 +210,7 @@ static int MsrCpsr(uint32_t op, uint32_t value) {
 }
 
 static int MsrSpsr(uint32_t op, uint32_t value, bool immediate) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   if (UserOrSystem()) {
     if (immediate)
       Debug_DebugMsg("msr spsr,Inm -- in user/system mode.\npc = 0x%08X", s.R[15]);
@@ -229,8 +225,8 @@ static int MsrSpsr(uint32_t op, uint32_t value, bool immediate) {
 }
 
 static inline uint32_t MsrImmediate(uint32_t op) { return Ror32(op & 0xFF, ((op >> 8) & 15) * 2); }
-static int ArmMsrCpsrReg(uint32_t op) { return MsrCpsr(op, Cpu().R[op & 15]); }
-static int ArmMsrSpsrReg(uint32_t op) { return MsrSpsr(op, Cpu().R[op & 15], false); }
+static int ArmMsrCpsrReg(uint32_t op) { return MsrCpsr(op, GBA_CPUState.R[op & 15]); }
+static int ArmMsrSpsrReg(uint32_t op) { return MsrSpsr(op, GBA_CPUState.R[op & 15], false); }
 static int ArmMsrCpsrImm(uint32_t op) { return MsrCpsr(op, MsrImmediate(op)); }
 static int ArmMsrSpsrImm(uint32_t op) { return MsrSpsr(op, MsrImmediate(op), true); }
 
@@ -238,7 +234,7 @@ static int ArmMsrSpsrImm(uint32_t op) { return MsrSpsr(op, MsrImmediate(op), tru
 // Multiplies and swaps
 
 static int ArmMultiply(uint32_t op) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t rd = (op >> 16) & 15, rn = (op >> 12) & 15, rs = (op >> 8) & 15, rm = op & 15;
   bool accumulate = (op >> 21) & 1;
   int m = MultiplyCycles(s.R[rs], true);
@@ -250,7 +246,7 @@ static int ArmMultiply(uint32_t op) {
 }
 
 static int ArmMultiplyLong(uint32_t op) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t hi = (op >> 16) & 15, lo = (op >> 12) & 15, rs = (op >> 8) & 15, rm = op & 15;
   bool is_signed = (op >> 22) & 1, accumulate = (op >> 21) & 1;
   int m = MultiplyCycles(s.R[rs], is_signed);
@@ -267,13 +263,13 @@ static int ArmMultiplyLong(uint32_t op) {
 }
 
 static int ArmStall(uint32_t) {
-  Cpu().R[15] -= 4;  // stays on the instruction
+  GBA_CPUState.R[15] -= 4;  // stays on the instruction
   return GBA_STALL_CLOCKS;
 }
 
 static int ArmSwap(uint32_t op) {
   if (op & 0xF00) return ArmStall(op);
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t address = s.R[(op >> 16) & 15];
   bool byte = (op >> 22) & 1;
   uint32_t source = s.R[op & 15];
@@ -299,7 +295,7 @@ static int LoadIntoPc(uint32_t value) {
 }
 
 static int ArmHalfwordTransfer(uint32_t op) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   const bool pre = (op >> 24) & 1, up = (op >> 23) & 1, load = (op >> 20) & 1;
   const bool writeback = !pre || ((op >> 21) & 1);
   const uint32_t rn = (op >> 16) & 15, rd = (op >> 12) & 15;
@@ -334,7 +330,7 @@ static int ArmHalfwordTransfer(uint32_t op) {
 }
 
 static int SingleTransfer(uint32_t op, uint32_t offset) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   const bool pre = (op >> 24) & 1, up = (op >> 23) & 1, byte = (op >> 22) & 1, load = (op >> 20) & 1;
   const bool writeback = !pre || ((op >> 21) & 1);
   const uint32_t rn = (op >> 16) & 15, rd = (op >> 12) & 15;
@@ -364,7 +360,7 @@ static int ArmSingleImm(uint32_t op) { return SingleTransfer(op, op & 0xFFF); }
 // LSR #32, ASR #32 and RRX (arm.gba 362).
 static int ArmSingleReg(uint32_t op) {
   bool c = CarryFlag();
-  uint32_t offset = ShiftByImmediate((op >> 5) & 3, Cpu().R[op & 15], (op >> 7) & 31, c);
+  uint32_t offset = ShiftByImmediate((op >> 5) & 3, GBA_CPUState.R[op & 15], (op >> 7) & 31, c);
   return SingleTransfer(op, offset);
 }
 
@@ -372,7 +368,7 @@ static int ArmSingleReg(uint32_t op) {
 // base only when it is the lowest register of the list (arm.gba 516, 518). An empty list
 // transfers R15 and moves the base by 0x40 (arm.gba 513, 515).
 static int ArmBlockTransfer(uint32_t op) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   const bool pre = (op >> 24) & 1, up = (op >> 23) & 1, psr = (op >> 22) & 1;
   const bool writeback = (op >> 21) & 1, load = (op >> 20) & 1;
   const uint32_t rn = (op >> 16) & 15;
@@ -440,11 +436,11 @@ static int ArmBlockTransfer(uint32_t op) {
 // Branches
 
 static inline uint32_t BranchTarget(uint32_t op) {
-  return Cpu().R[15] + 8 + ((uint32_t)((int32_t)(op << 8) >> 6));
+  return GBA_CPUState.R[15] + 8 + ((uint32_t)((int32_t)(op << 8) >> 6));
 }
 
 static int ArmBranch(uint32_t op) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t target = BranchTarget(op);
   if (target == s.R[15]) GBA_CPUIdleLoop = true;
   uint32_t t = JumpArm(target);
@@ -452,7 +448,7 @@ static int ArmBranch(uint32_t op) {
 }
 
 static int ArmBranchLink(uint32_t op) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t target = BranchTarget(op);
   s.R[14] = s.R[15] + 4;
   uint32_t t = JumpArm(target);
@@ -475,7 +471,7 @@ static int ArmBranchExchange(uint32_t op) {
 // Exceptions, software interrupts, coprocessor 14
 
 static int ArmUndefined(uint32_t) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   Debug_DebugMsg("Undefined instruction.\r\nARM: [0x%08X]=0x%08X", s.R[15], GBA_MemRead32(s.R[15]));
   int clocks = F() + GBA_Cost32N(0) + GBA_Cost32S(0) + 1;
   s.R[15] += 4;
@@ -486,7 +482,7 @@ static int ArmUndefined(uint32_t) {
 }
 
 static int ArmSoftwareInterrupt(uint32_t op) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   int number = (op >> 16) & 0xFF;
   if (GBA_BiosPresent || number == 4 || number == 5) {
     // Without a BIOS image the built-in program serves only the interrupt waits;
@@ -504,7 +500,7 @@ static int ArmSoftwareInterrupt(uint32_t op) {
 
 static int ArmCoprocessorRegister(uint32_t op) {
   if (((op >> 8) & 15) != 14) return ArmUndefined(op);
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   Debug_DebugMsg("CP14 ICEbreaker used!");
   GBA_CPUExitRequest = true;
   if (!((op >> 20) & 1)) return F() + 1;  // MCR
@@ -585,15 +581,10 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
   }
 }
 
-static constexpr std::array<ArmHandler, 4096> BuildArmTable() {
-  std::array<ArmHandler, 4096> table{};
-  for (uint32_t i = 0; i < 4096; i++) table[i] = DecodeArm(i);
-  return table;
-}
-static constexpr std::array<ArmHandler, 4096> kArmTable = BuildArmTable();
+static constexpr std::array<ArmHandler, 4096> kArmTable = BuildHandlerTable<ArmHandler, 4096>(DecodeArm);
 
 int GBA_ARMExecute(int clocks) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   Leave = false;
   while (clocks > 0) {
     if (GBA_CPUExitRequest) {

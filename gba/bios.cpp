@@ -32,8 +32,6 @@ const uint32_t GBA_BuiltinBios[GBA_BUILTIN_BIOS_WORDS] = {
 // What BIOS reads return from the cartridge after the BIOS returned from a function.
 enum : uint32_t { BIOS_OPCODE_AFTER_SWI = 0xE3A02004u, BIOS_OPCODE_AFTER_STARTUP = 0xE129F000u };
 
-static inline GBA_CPURegisters& Cpu() { return GBA_CPUState; }
-
 // Bytes a function may write from `address` on before it would leave the memory it
 // started in (mirrors included); 0 where writes go nowhere (BIOS, ROM, unmapped).
 static uint32_t RoomInRegion(uint32_t address) {
@@ -67,7 +65,7 @@ static uint32_t RoomInRegion(uint32_t address) {
 // Resets
 
 static void SoftReset() {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint8_t to_ewram = GBA_MemRead8(0x03007FFA);
   for (uint32_t a = 0x03007E00; a < 0x03008000; a += 4) GBA_MemWrite32(a, 0);
   memset(&s, 0, sizeof(s));
@@ -126,7 +124,7 @@ static void RegisterRamReset(uint32_t flags) {
 // Arithmetic
 
 static void Divide(int32_t numerator, int32_t denominator) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   int32_t quotient, remainder;
   if (numerator == INT32_MIN && denominator == -1) {
     quotient = INT32_MIN;  // the host would trap; the hardware wraps
@@ -177,7 +175,7 @@ static uint32_t ArcTan2(int16_t x, int16_t y) {
 // Copies and fills
 
 static void CpuSet(bool fast) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t control = s.R[2];
   uint32_t count = control & 0x1FFFFF;
   bool fill = control & (1u << 24);
@@ -225,7 +223,7 @@ static inline float AngleRadians(uint16_t angle) {
 static inline uint32_t Trunc(float v) { return (uint32_t)(int64_t)v; }
 
 static void BgAffineSet() {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t src = s.R[0], dst = s.R[1], count = s.R[2];
   // Records never run past the memory they start in.
   uint32_t room_src = 0x01000000u - (src & 0xFFFFFF), room_dst = RoomInRegion(dst);
@@ -247,7 +245,7 @@ static void BgAffineSet() {
 }
 
 static void ObjAffineSet() {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t src = s.R[0], count = s.R[2], stride = s.R[3];
   uint32_t room_src = 0x01000000u - (src & 0xFFFFFF), room_dst = RoomInRegion(s.R[1]);
   if (count > room_src / 8) count = room_src / 8;
@@ -270,7 +268,7 @@ static void ObjAffineSet() {
 // Unpacking and decompression
 
 static void BitUnPack() {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t src = s.R[0], dst = s.R[1] & ~3u, info = s.R[2];
   uint32_t length = GBA_MemRead16(info);
   uint32_t src_width = GBA_MemRead8(info + 2), dst_width = GBA_MemRead8(info + 3);
@@ -330,7 +328,7 @@ static void WriteOut(uint32_t dst, const uint8_t* data, uint32_t size, bool half
 }
 
 static void LZ77UnComp(bool vram) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   const int number = vram ? 12 : 11;
   uint32_t src = s.R[0], dst = s.R[1];
   uint32_t size = DecodedSize(GBA_MemRead32(src), dst);
@@ -367,7 +365,7 @@ static void LZ77UnComp(bool vram) {
 }
 
 static void HuffUnComp() {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t src = s.R[0] & ~3u, dst = s.R[1];
   uint32_t header = GBA_MemRead32(src);
   uint32_t data_bits = header & 15;
@@ -434,7 +432,7 @@ static void HuffUnComp() {
 }
 
 static void RLUnComp(bool vram) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t src = s.R[0], dst = s.R[1];
   uint32_t header = GBA_MemRead32(src);
   uint32_t size = header >> 8, room = RoomInRegion(dst);
@@ -469,7 +467,7 @@ static void RLUnComp(bool vram) {
 }
 
 static void Diff8bitUnFilter(bool vram) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t src = s.R[0], dst = s.R[1];
   uint32_t size = GBA_MemRead32(src) >> 8, room = RoomInRegion(dst);
   uint32_t in = src + 4;
@@ -496,7 +494,7 @@ static void Diff8bitUnFilter(bool vram) {
 }
 
 static void Diff16bitUnFilter() {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t src = s.R[0], dst = s.R[1];
   uint32_t size = GBA_MemRead32(src) >> 8, room = RoomInRegion(dst);
   uint32_t values = size > 4 ? size / 2 : 2;  // the first value and at least one more
@@ -516,7 +514,7 @@ static void Diff16bitUnFilter() {
 // ----------------------------------------------------------------------------------
 
 void GBA_SWI(int number) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   switch (number) {
     case 0x00:
       SoftReset();

@@ -8,7 +8,6 @@
 #include "gba/backup.h"
 #include "gba/bios.h"
 #include "gba/cpu.h"
-#include "gba/cpu_alu.h"
 #include "gba/dma.h"
 #include "gba/gba.h"
 #include "gba/lcd.h"

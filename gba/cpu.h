@@ -60,6 +60,9 @@ extern GBA_CPURegisters GBA_CPUState;
 // instruction (interrupt, DMA, halt and LCD status writes, messages).
 extern bool GBA_CPUExitRequest;
 
+// Set when the CPU executes a branch to itself (how test programs end).
+extern bool GBA_CPUIdleLoop;
+
 enum { GBA_HALT_RUNNING = 0, GBA_HALT_HALTED = 1, GBA_HALT_STOPPED = 2 };
 extern int GBA_HaltState;
 

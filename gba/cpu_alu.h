@@ -1,6 +1,8 @@
 // Helpers shared by the ARM and Thumb interpreters (not for the devices): condition
 // codes, the barrel shifter, the flag-setting adds and subtracts, multiplier timing.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -179,23 +181,31 @@ static inline int MultiplyCycles(uint32_t v, bool complement_negative) {
 
 // Opcode fetches: the peek accessors' rules (no side effects), inlined for the
 // interpreters' loops.
-static inline const uint8_t* FetchPointer(uint32_t pc) {
-  if (pc >= 0x10000000u) return nullptr;
-  const GBA_RegionEntry& r = GBA_Regions[pc >> 24];
-  if (!r.base) return nullptr;
-  return r.base + ((pc >> 24) == GBA_REGION_VRAM ? GBA_VramOffset(pc) : (pc & r.mask));
-}
 static inline uint32_t FetchArm(uint32_t pc) {
-  const uint8_t* p = FetchPointer(pc & ~3u);
+  const uint8_t* p = GBA_MemPointer(pc & ~3u);
   uint32_t v = 0;
   if (p) memcpy(&v, p, 4);
   return v;
 }
 static inline uint16_t FetchThumb(uint32_t pc) {
-  const uint8_t* p = FetchPointer(pc & ~1u);
+  const uint8_t* p = GBA_MemPointer(pc & ~1u);
   uint16_t v = 0;
   if (p) memcpy(&v, p, 2);
   return v;
+}
+
+// Access costs of the region an address falls in.
+static inline int N32(uint32_t a) { return GBA_Cost32N(GBA_Region(a)); }
+static inline int S32(uint32_t a) { return GBA_Cost32S(GBA_Region(a)); }
+static inline int N16(uint32_t a) { return GBA_Cost16N(GBA_Region(a)); }
+static inline int S16(uint32_t a) { return GBA_Cost16S(GBA_Region(a)); }
+
+// The 4096 ARM or 256 Thumb handlers, entry i decoded from index i at compile time.
+template <typename Handler, size_t N>
+static constexpr std::array<Handler, N> BuildHandlerTable(Handler (*decode)(uint32_t)) {
+  std::array<Handler, N> table{};
+  for (uint32_t i = 0; i < N; i++) table[i] = decode(i);
+  return table;
 }
 
 // Shared with the interpreters: the per-instruction fetch state.
@@ -203,8 +213,6 @@ extern bool GBA_SequentialFetch;
 // True when the last interpreter stopped because the instruction set changed and
 // GBA_Execute should go on in the other one with the remaining budget.
 extern bool GBA_CPUSwitchedState;
-// Set when the CPU executes a branch to itself (how test programs end).
-extern bool GBA_CPUIdleLoop;
 
 int GBA_ARMExecute(int clocks);
 int GBA_ThumbExecute(int clocks);

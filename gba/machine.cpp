@@ -1,7 +1,6 @@
 // The GBA machine as the shell and the runner see it: save path, keys, registers.
 #include "gba/backup.h"
 #include "gba/cpu.h"
-#include "gba/cpu_alu.h"
 #include "gba/gba.h"
 #include "gba/memory.h"
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -72,9 +73,6 @@ static inline uint32_t Load32(const uint8_t* p) {
 }
 static inline void Store16(uint8_t* p, uint16_t v) { memcpy(p, &v, 2); }
 static inline void Store32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
-static inline uint32_t RotateRight(uint32_t v, unsigned n) { return n ? (v >> n) | (v << (32 - n)) : v; }
-
-static inline uint32_t VramOffset(uint32_t address) { return GBA_VramOffset(address); }
 
 // Code outside the BIOS cannot read it: such reads return the last opcode the BIOS
 // fetched (bios.gba 1-4). R15 holds the executing instruction's address.
@@ -310,7 +308,7 @@ uint8_t GBA_MemRead8(uint32_t a) {
     case 0x05:
       return GBA_Palette[a & (GBA_PALETTE_SIZE - 1)];
     case 0x06:
-      return GBA_VRAM[VramOffset(a)];
+      return GBA_VRAM[GBA_VramOffset(a)];
     case 0x07:
       return GBA_OAM[a & (GBA_OAM_SIZE - 1)];
     case 0x08:
@@ -345,7 +343,7 @@ uint16_t GBA_MemRead16(uint32_t a) {
     case 0x05:
       return Load16(GBA_Palette + (a & (GBA_PALETTE_SIZE - 2)));
     case 0x06:
-      return Load16(GBA_VRAM + (VramOffset(a) & ~1u));
+      return Load16(GBA_VRAM + (GBA_VramOffset(a) & ~1u));
     case 0x07:
       return Load16(GBA_OAM + (a & (GBA_OAM_SIZE - 2)));
     case 0x08:
@@ -381,7 +379,7 @@ static uint32_t ReadAlignedWord(uint32_t a) {
     case 0x05:
       return Load32(GBA_Palette + (a & (GBA_PALETTE_SIZE - 4)));
     case 0x06:
-      return Load32(GBA_VRAM + VramOffset(a));
+      return Load32(GBA_VRAM + GBA_VramOffset(a));
     case 0x07:
       return Load32(GBA_OAM + (a & (GBA_OAM_SIZE - 4)));
     case 0x08:
@@ -401,7 +399,7 @@ static uint32_t ReadAlignedWord(uint32_t a) {
 
 uint32_t GBA_MemRead32(uint32_t a) {
   uint32_t v = ReadAlignedWord(a & ~3u);
-  return RotateRight(v, 8 * (a & 3));
+  return std::rotr(v, (int)(8 * (a & 3)));
 }
 
 // ----------------------------------------------------------------------------------
@@ -426,7 +424,7 @@ void GBA_MemWrite8(uint32_t a, uint8_t v) {
       Store16(GBA_Palette + (a & (GBA_PALETTE_SIZE - 2)), (uint16_t)(v * 0x101));
       return;
     case 0x06: {
-      uint32_t o = VramOffset(a);
+      uint32_t o = GBA_VramOffset(a);
       if (o >= ObjectVramStart()) return;
       Store16(GBA_VRAM + (o & ~1u), (uint16_t)(v * 0x101));
       return;
@@ -460,7 +458,7 @@ void GBA_MemWrite16(uint32_t a, uint16_t v) {
       Store16(GBA_Palette + (a & (GBA_PALETTE_SIZE - 2)), v);
       return;
     case 0x06:
-      Store16(GBA_VRAM + (VramOffset(a) & ~1u), v);
+      Store16(GBA_VRAM + (GBA_VramOffset(a) & ~1u), v);
       return;
     case 0x07:
       Store16(GBA_OAM + (a & (GBA_OAM_SIZE - 2)), v);
@@ -496,7 +494,7 @@ void GBA_MemWrite32(uint32_t a, uint32_t v) {
       Store32(GBA_Palette + (a & (GBA_PALETTE_SIZE - 4)), v);
       return;
     case 0x06:
-      Store32(GBA_VRAM + (VramOffset(a) & ~3u), v);
+      Store32(GBA_VRAM + (GBA_VramOffset(a) & ~3u), v);
       return;
     case 0x07:
       Store32(GBA_OAM + (a & (GBA_OAM_SIZE - 4)), v);
@@ -513,36 +511,28 @@ void GBA_MemWrite32(uint32_t a, uint32_t v) {
 // ----------------------------------------------------------------------------------
 // Peek and poke: no side effects, no protection
 
-static inline uint8_t* PeekPointer(uint32_t a, uint32_t align_mask) {
-  if (a >= 0x10000000u) return nullptr;
-  const GBA_RegionEntry& r = GBA_Regions[a >> 24];
-  if (!r.base) return nullptr;
-  uint32_t o = (a >> 24) == GBA_REGION_VRAM ? VramOffset(a) : (a & r.mask);
-  return r.base + (o & ~align_mask);
-}
-
 uint8_t GBA_MemPeek8(uint32_t a) {
-  const uint8_t* p = PeekPointer(a, 0);
+  const uint8_t* p = GBA_MemPointer(a);
   return p ? *p : 0;
 }
 uint16_t GBA_MemPeek16(uint32_t a) {
-  const uint8_t* p = PeekPointer(a, 1);
+  const uint8_t* p = GBA_MemPointer(a & ~1u);
   return p ? Load16(p) : 0;
 }
 uint32_t GBA_MemPeek32(uint32_t a) {
-  const uint8_t* p = PeekPointer(a, 3);
+  const uint8_t* p = GBA_MemPointer(a & ~3u);
   return p ? Load32(p) : 0;
 }
 void GBA_MemPoke8(uint32_t a, uint8_t v) {
-  uint8_t* p = PeekPointer(a, 0);
+  uint8_t* p = GBA_MemPointer(a);
   if (p) *p = v;
 }
 void GBA_MemPoke16(uint32_t a, uint16_t v) {
-  uint8_t* p = PeekPointer(a, 1);
+  uint8_t* p = GBA_MemPointer(a & ~1u);
   if (p) Store16(p, v);
 }
 void GBA_MemPoke32(uint32_t a, uint32_t v) {
-  uint8_t* p = PeekPointer(a, 3);
+  uint8_t* p = GBA_MemPointer(a & ~3u);
   if (p) Store32(p, v);
 }
 

@@ -197,6 +197,16 @@ struct GBA_RegionEntry {
 };
 extern GBA_RegionEntry GBA_Regions[16];
 
+// The host byte at `address` through the region table (the offset masked per region);
+// nullptr where nothing is mapped. No side effects: the peek/poke accessors and the
+// opcode fetches use it with the address aligned to the access size.
+inline uint8_t* GBA_MemPointer(uint32_t address) {
+  if (address >= 0x10000000u) return nullptr;
+  const GBA_RegionEntry& r = GBA_Regions[address >> 24];
+  if (!r.base) return nullptr;
+  return r.base + ((address >> 24) == GBA_REGION_VRAM ? GBA_VramOffset(address) : (address & r.mask));
+}
+
 // Side-effect-free table accessors through the region table (instruction fetches and
 // the debugger). Offsets are masked per region and aligned down to the access size;
 // unmapped regions read 0 and ignore writes.

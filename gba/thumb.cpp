@@ -14,20 +14,15 @@ typedef int (*ThumbHandler)(uint32_t op);  // returns the clocks charged
 static uint32_t CodeRegion;  // region of the executing instruction
 static bool Leave;           // return after this instruction
 
-static inline GBA_CPURegisters& Cpu() { return GBA_CPUState; }
 static inline int F16() { return GBA_FetchCost16(CodeRegion, GBA_SequentialFetch); }
-static inline int N32(uint32_t a) { return GBA_Cost32N(GBA_Region(a)); }
-static inline int S32(uint32_t a) { return GBA_Cost32S(GBA_Region(a)); }
-static inline int N16(uint32_t a) { return GBA_Cost16N(GBA_Region(a)); }
-static inline int S16(uint32_t a) { return GBA_Cost16S(GBA_Region(a)); }
 static inline int CodeN16() { return GBA_Cost16N(CodeRegion); }
 
-static inline uint32_t& Low(uint32_t op, int shift) { return Cpu().R[(op >> shift) & 7]; }
+static inline uint32_t& Low(uint32_t op, int shift) { return GBA_CPUState.R[(op >> shift) & 7]; }
 
 // Program counter writes stay halfword-aligned in Thumb state (the loop adds 2).
 static inline uint32_t JumpThumb(uint32_t target) {
-  Cpu().R[15] = (target & ~1u) - 2;
-  return Cpu().R[15];
+  GBA_CPUState.R[15] = (target & ~1u) - 2;
+  return GBA_CPUState.R[15];
 }
 
 // ----------------------------------------------------------------------------------
@@ -43,7 +38,7 @@ static int ThumbShiftImm(uint32_t op) {
 
 static int ThumbAddSub(uint32_t op) {
   uint32_t a = Low(op, 3);
-  uint32_t b = (op & 0x0400) ? ((op >> 6) & 7) : Cpu().R[(op >> 6) & 7];
+  uint32_t b = (op & 0x0400) ? ((op >> 6) & 7) : GBA_CPUState.R[(op >> 6) & 7];
   Low(op, 0) = (op & 0x0200) ? SubWithFlags(a, b, 1, true) : AddWithFlags(a, b, 0, true);
   return F16();
 }
@@ -145,13 +140,13 @@ static int ThumbAlu(uint32_t op) {
 // ----------------------------------------------------------------------------------
 // High-register operations and BX. H1 = H2 = 0 executes like any other register pair.
 
-static inline uint32_t HighReg(uint32_t n) { return n == 15 ? Cpu().R[15] + 4 : Cpu().R[n]; }
+static inline uint32_t HighReg(uint32_t n) { return n == 15 ? GBA_CPUState.R[15] + 4 : GBA_CPUState.R[n]; }
 
 static int ThumbHiAdd(uint32_t op) {
   uint32_t rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 15;
   uint32_t r = HighReg(rd) + HighReg(rs);
   if (rd != 15) {
-    Cpu().R[rd] = r;
+    GBA_CPUState.R[rd] = r;
     return F16();
   }
   JumpThumb(r);
@@ -168,7 +163,7 @@ static int ThumbHiMov(uint32_t op) {
   uint32_t rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 15;
   uint32_t r = HighReg(rs);
   if (rd != 15) {
-    Cpu().R[rd] = r;
+    GBA_CPUState.R[rd] = r;
     return F16();
   }
   JumpThumb(r);
@@ -176,13 +171,13 @@ static int ThumbHiMov(uint32_t op) {
 }
 
 static int ThumbStall(uint32_t) {
-  Cpu().R[15] -= 2;  // stays on the instruction
+  GBA_CPUState.R[15] -= 2;  // stays on the instruction
   return GBA_STALL_CLOCKS;
 }
 
 static int ThumbBranchExchange(uint32_t op) {
   if (op & 0x87) return ThumbStall(op);
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t rs = (op >> 3) & 15;
   uint32_t value = rs == 15 ? (s.R[15] + 4) & ~2u : s.R[rs];
   int fetch = F16();
@@ -203,12 +198,14 @@ static int ThumbBranchExchange(uint32_t op) {
 // Loads and stores
 
 static int ThumbLoadPcRelative(uint32_t op) {
-  uint32_t address = ((Cpu().R[15] + 4) & ~2u) + (op & 0xFF) * 4;
+  uint32_t address = ((GBA_CPUState.R[15] + 4) & ~2u) + (op & 0xFF) * 4;
   Low(op, 8) = GBA_MemRead32(address);
   return F16() + S32(address) + 1;
 }
 
-static inline uint32_t RegisterOffsetAddress(uint32_t op) { return Low(op, 3) + Cpu().R[(op >> 6) & 7]; }
+static inline uint32_t RegisterOffsetAddress(uint32_t op) {
+  return Low(op, 3) + GBA_CPUState.R[(op >> 6) & 7];
+}
 
 static int StoreWord(uint32_t address, uint32_t value) {
   GBA_MemWrite32(address, value);
@@ -261,20 +258,20 @@ static int ThumbStrbImm(uint32_t op) { return StoreByte(Low(op, 3) + Imm5(op), L
 static int ThumbLdrbImm(uint32_t op) { return LoadByte(Low(op, 0), Low(op, 3) + Imm5(op)); }
 static int ThumbStrhImm(uint32_t op) { return StoreHalf(Low(op, 3) + Imm5(op) * 2, Low(op, 0)); }
 static int ThumbLdrhImm(uint32_t op) { return LoadHalf(Low(op, 0), Low(op, 3) + Imm5(op) * 2); }
-static int ThumbStrSp(uint32_t op) { return StoreWord(Cpu().R[13] + (op & 0xFF) * 4, Low(op, 8)); }
-static int ThumbLdrSp(uint32_t op) { return LoadWord(Low(op, 8), Cpu().R[13] + (op & 0xFF) * 4); }
+static int ThumbStrSp(uint32_t op) { return StoreWord(GBA_CPUState.R[13] + (op & 0xFF) * 4, Low(op, 8)); }
+static int ThumbLdrSp(uint32_t op) { return LoadWord(Low(op, 8), GBA_CPUState.R[13] + (op & 0xFF) * 4); }
 
 static int ThumbAddPc(uint32_t op) {
-  Low(op, 8) = ((Cpu().R[15] + 4) & ~2u) + (op & 0xFF) * 4;
+  Low(op, 8) = ((GBA_CPUState.R[15] + 4) & ~2u) + (op & 0xFF) * 4;
   return F16();
 }
 static int ThumbAddSp(uint32_t op) {
-  Low(op, 8) = Cpu().R[13] + (op & 0xFF) * 4;
+  Low(op, 8) = GBA_CPUState.R[13] + (op & 0xFF) * 4;
   return F16();
 }
 static int ThumbAdjustSp(uint32_t op) {
   uint32_t offset = (op & 0x7F) * 4;
-  Cpu().R[13] += (op & 0x80) ? -offset : offset;
+  GBA_CPUState.R[13] += (op & 0x80) ? -offset : offset;
   return F16();
 }
 
@@ -283,10 +280,10 @@ static int ThumbAdjustSp(uint32_t op) {
 // 227, 229); with the base in the list LDMIA keeps the loaded value and STMIA stores the
 // old base only when it is the lowest register (thumb.gba 230).
 
-static inline uint32_t StoredPc() { return Cpu().R[15] + 6; }
+static inline uint32_t StoredPc() { return GBA_CPUState.R[15] + 6; }
 
 static int ThumbPush(uint32_t op) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t list = op & 0xFF;
   bool lr = op & 0x100;
   int n = std::popcount(list) + (lr ? 1 : 0);
@@ -309,7 +306,7 @@ static int ThumbPush(uint32_t op) {
 }
 
 static int ThumbPop(uint32_t op) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t list = op & 0xFF;
   bool pc = op & 0x100;
   int n = std::popcount(list) + (pc ? 1 : 0);
@@ -338,7 +335,7 @@ static int ThumbPop(uint32_t op) {
 }
 
 static int ThumbStmia(uint32_t op) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t rb = (op >> 8) & 7, list = op & 0xFF;
   uint32_t base = s.R[rb];
   int n = std::popcount(list);
@@ -361,7 +358,7 @@ static int ThumbStmia(uint32_t op) {
 }
 
 static int ThumbLdmia(uint32_t op) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t rb = (op >> 8) & 7, list = op & 0xFF;
   uint32_t base = s.R[rb];
   int n = std::popcount(list);
@@ -386,7 +383,7 @@ static int ThumbLdmia(uint32_t op) {
 
 static int ThumbBranchConditional(uint32_t op) {
   if (!ConditionPassed((op >> 8) & 15)) return F16();
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t target = s.R[15] + 4 + ((uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1);
   if (target == s.R[15]) GBA_CPUIdleLoop = true;
   JumpThumb(target);
@@ -394,7 +391,7 @@ static int ThumbBranchConditional(uint32_t op) {
 }
 
 static int ThumbBranch(uint32_t op) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t target = s.R[15] + 4 + ((uint32_t)((int32_t)(op << 21) >> 20));
   if (target == s.R[15]) GBA_CPUIdleLoop = true;
   JumpThumb(target);
@@ -402,13 +399,13 @@ static int ThumbBranch(uint32_t op) {
 }
 
 static int ThumbBranchLinkHigh(uint32_t op) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   s.R[14] = s.R[15] + 4 + ((uint32_t)((int32_t)(op << 21) >> 9));
   return F16();
 }
 
 static int ThumbBranchLinkLow(uint32_t op) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   uint32_t target = s.R[14] + (op & 0x7FF) * 2;
   s.R[14] = (s.R[15] + 2) | 1;
   JumpThumb(target);
@@ -419,7 +416,7 @@ static int ThumbBranchLinkLow(uint32_t op) {
 // Exceptions and software interrupts: both return to the run loop at once.
 
 static int ThumbUndefined(uint32_t) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   Debug_DebugMsg("Undefined instruction.\r\nTHUMB: [0x%08X]=0x%04X", s.R[15], GBA_MemRead16(s.R[15]));
   s.R[15] += 2;
   GBA_CPUEnterException(GBA_EXCEPTION_UNDEFINED_THUMB);
@@ -429,7 +426,7 @@ static int ThumbUndefined(uint32_t) {
 }
 
 static int ThumbSoftwareInterrupt(uint32_t op) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   int number = op & 0xFF;
   Leave = true;
   if (GBA_BiosPresent || number == 4 || number == 5) {
@@ -493,15 +490,11 @@ static constexpr ThumbHandler DecodeThumb(uint32_t high) {
   return ThumbBranchLinkLow;
 }
 
-static constexpr std::array<ThumbHandler, 256> BuildThumbTable() {
-  std::array<ThumbHandler, 256> table{};
-  for (uint32_t i = 0; i < 256; i++) table[i] = DecodeThumb(i);
-  return table;
-}
-static constexpr std::array<ThumbHandler, 256> kThumbTable = BuildThumbTable();
+static constexpr std::array<ThumbHandler, 256> kThumbTable =
+    BuildHandlerTable<ThumbHandler, 256>(DecodeThumb);
 
 int GBA_ThumbExecute(int clocks) {
-  GBA_CPURegisters& s = Cpu();
+  GBA_CPURegisters& s = GBA_CPUState;
   Leave = false;
   while (clocks > 0) {
     if (GBA_CPUExitRequest) {
