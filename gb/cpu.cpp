@@ -37,26 +37,37 @@ const uint8_t GB_INSTR_CYCLES[256] = {
 };
 // clang-format on
 
-static constexpr uint8_t cb_cycles(int op) {
-  if ((op & 7) != 6) return 8;
-  return (op >= 0x40 && op < 0x80) ? 12 : 16;  // BIT b,(HL) only reads
-}
+// The CB-prefixed opcodes, the prefix included: 8 for a register operand, 16 for (HL),
+// and 12 for BIT b,(HL), which only reads.
+// clang-format off
 const uint8_t GB_CB_CYCLES[256] = {
-#define R(b) cb_cycles(b), cb_cycles(b + 1), cb_cycles(b + 2), cb_cycles(b + 3), cb_cycles(b + 4), cb_cycles(b + 5), \
-             cb_cycles(b + 6), cb_cycles(b + 7)
-    R(0x00), R(0x08), R(0x10), R(0x18), R(0x20), R(0x28), R(0x30), R(0x38), R(0x40), R(0x48), R(0x50),
-    R(0x58), R(0x60), R(0x68), R(0x70), R(0x78), R(0x80), R(0x88), R(0x90), R(0x98), R(0xA0), R(0xA8),
-    R(0xB0), R(0xB8), R(0xC0), R(0xC8), R(0xD0), R(0xD8), R(0xE0), R(0xE8), R(0xF0), R(0xF8),
-#undef R
+//   0   1   2   3   4   5   6   7   8   9   A   B   C   D   E   F
+     8,  8,  8,  8,  8,  8, 16,  8,  8,  8,  8,  8,  8,  8, 16,  8,  // 0
+     8,  8,  8,  8,  8,  8, 16,  8,  8,  8,  8,  8,  8,  8, 16,  8,  // 1
+     8,  8,  8,  8,  8,  8, 16,  8,  8,  8,  8,  8,  8,  8, 16,  8,  // 2
+     8,  8,  8,  8,  8,  8, 16,  8,  8,  8,  8,  8,  8,  8, 16,  8,  // 3
+     8,  8,  8,  8,  8,  8, 12,  8,  8,  8,  8,  8,  8,  8, 12,  8,  // 4
+     8,  8,  8,  8,  8,  8, 12,  8,  8,  8,  8,  8,  8,  8, 12,  8,  // 5
+     8,  8,  8,  8,  8,  8, 12,  8,  8,  8,  8,  8,  8,  8, 12,  8,  // 6
+     8,  8,  8,  8,  8,  8, 12,  8,  8,  8,  8,  8,  8,  8, 12,  8,  // 7
+     8,  8,  8,  8,  8,  8, 16,  8,  8,  8,  8,  8,  8,  8, 16,  8,  // 8
+     8,  8,  8,  8,  8,  8, 16,  8,  8,  8,  8,  8,  8,  8, 16,  8,  // 9
+     8,  8,  8,  8,  8,  8, 16,  8,  8,  8,  8,  8,  8,  8, 16,  8,  // A
+     8,  8,  8,  8,  8,  8, 16,  8,  8,  8,  8,  8,  8,  8, 16,  8,  // B
+     8,  8,  8,  8,  8,  8, 16,  8,  8,  8,  8,  8,  8,  8, 16,  8,  // C
+     8,  8,  8,  8,  8,  8, 16,  8,  8,  8,  8,  8,  8,  8, 16,  8,  // D
+     8,  8,  8,  8,  8,  8, 16,  8,  8,  8,  8,  8,  8,  8, 16,  8,  // E
+     8,  8,  8,  8,  8,  8, 16,  8,  8,  8,  8,  8,  8,  8, 16,  8,  // F
 };
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // Register access
 
 static GB_CPURegistersState& cpu = GB_CPURegisters;
 
-#define A cpu.af.b.hi
-#define F cpu.af.b.lo
+static uint8_t& A = cpu.af.b.hi;
+static uint8_t& F = cpu.af.b.lo;  // flags: GB_FLAG_Z, N, H, C; the low nibble stays 0
 
 // Register operand numbers as they appear in the opcodes: B C D E H L (HL) A.
 enum { R_B = 0, R_C, R_D, R_E, R_H, R_L, R_HL, R_A };
@@ -475,44 +486,76 @@ static int prefix_cb() {
 }
 
 // ---------------------------------------------------------------------------
-// The opcode grid (row = high nibble, column = low nibble)
-
-#define LDR(d) ld_r_r<d, R_B>, ld_r_r<d, R_C>, ld_r_r<d, R_D>, ld_r_r<d, R_E>, \
-               ld_r_r<d, R_H>, ld_r_r<d, R_L>, ld_r_r<d, R_HL>, ld_r_r<d, R_A>
-#define ALU(o) alu_r<o, R_B>, alu_r<o, R_C>, alu_r<o, R_D>, alu_r<o, R_E>, \
-               alu_r<o, R_H>, alu_r<o, R_L>, alu_r<o, R_HL>, alu_r<o, R_A>
+// The opcode table: four lines of four per high nibble, the opcodes of each line at its end
 
 // clang-format off
 static const OpHandler opcode_table[256] = {
-  /* 0 */ nop, ld_rr_nn<P_BC>, ld_bc_a, inc_rr<P_BC>, inc_r<R_B>, dec_r<R_B>, ld_r_n<R_B>, rlca,
-          ld_nn_sp, add_hl_rr<P_BC>, ld_a_bc, dec_rr<P_BC>, inc_r<R_C>, dec_r<R_C>, ld_r_n<R_C>, rrca,
-  /* 1 */ stop, ld_rr_nn<P_DE>, ld_de_a, inc_rr<P_DE>, inc_r<R_D>, dec_r<R_D>, ld_r_n<R_D>, rla,
-          jr, add_hl_rr<P_DE>, ld_a_de, dec_rr<P_DE>, inc_r<R_E>, dec_r<R_E>, ld_r_n<R_E>, rra,
-  /* 2 */ jr_cc<C_NZ>, ld_rr_nn<P_HL>, ld_hli_a, inc_rr<P_HL>, inc_r<R_H>, dec_r<R_H>, ld_r_n<R_H>, daa,
-          jr_cc<C_Z>, add_hl_rr<P_HL>, ld_a_hli, dec_rr<P_HL>, inc_r<R_L>, dec_r<R_L>, ld_r_n<R_L>, cpl,
-  /* 3 */ jr_cc<C_NC>, ld_rr_nn<P_SP>, ld_hld_a, inc_rr<P_SP>, inc_r<R_HL>, dec_r<R_HL>, ld_r_n<R_HL>, scf,
-          jr_cc<C_C>, add_hl_rr<P_SP>, ld_a_hld, dec_rr<P_SP>, inc_r<R_A>, dec_r<R_A>, ld_r_n<R_A>, ccf,
-  /* 4 */ LDR(R_B), LDR(R_C),
-  /* 5 */ LDR(R_D), LDR(R_E),
-  /* 6 */ LDR(R_H), LDR(R_L),
-  /* 7 */ ld_r_r<R_HL, R_B>, ld_r_r<R_HL, R_C>, ld_r_r<R_HL, R_D>, ld_r_r<R_HL, R_E>,
-          ld_r_r<R_HL, R_H>, ld_r_r<R_HL, R_L>, halt, ld_r_r<R_HL, R_A>, LDR(R_A),
-  /* 8 */ ALU(OP_ADD), ALU(OP_ADC),
-  /* 9 */ ALU(OP_SUB), ALU(OP_SBC),
-  /* A */ ALU(OP_AND), ALU(OP_XOR),
-  /* B */ ALU(OP_OR), ALU(OP_CP),
-  /* C */ ret_cc<C_NZ>, pop<P_BC>, jp_cc<C_NZ>, jp, call_cc<C_NZ>, push<P_BC>, alu_n<OP_ADD>, rst<0x00>,
-          ret_cc<C_Z>, ret, jp_cc<C_Z>, prefix_cb, call_cc<C_Z>, call, alu_n<OP_ADC>, rst<0x08>,
-  /* D */ ret_cc<C_NC>, pop<P_DE>, jp_cc<C_NC>, unused<0xD3>, call_cc<C_NC>, push<P_DE>, alu_n<OP_SUB>, rst<0x10>,
-          ret_cc<C_C>, reti, jp_cc<C_C>, unused<0xDB>, call_cc<C_C>, unused<0xDD>, alu_n<OP_SBC>, rst<0x18>,
-  /* E */ ldh_n_a, pop<P_HL>, ldh_c_a, unused<0xE3>, unused<0xE4>, push<P_HL>, alu_n<OP_AND>, rst<0x20>,
-          add_sp_e, jp_hl, ld_nn_a, unused<0xEB>, unused<0xEC>, unused<0xED>, alu_n<OP_XOR>, rst<0x28>,
-  /* F */ ldh_a_n, pop<P_AF>, ldh_a_c, di, unused<0xF4>, push<P_AF>, alu_n<OP_OR>, rst<0x30>,
-          ld_hl_sp_e, ld_sp_hl, ld_a_nn, ei, unused<0xFC>, unused<0xFD>, alu_n<OP_CP>, rst<0x38>,
+  /* 0 */ nop,                 ld_rr_nn<P_BC>,      ld_bc_a,             inc_rr<P_BC>,          // 00-03
+          inc_r<R_B>,          dec_r<R_B>,          ld_r_n<R_B>,         rlca,                  // 04-07
+          ld_nn_sp,            add_hl_rr<P_BC>,     ld_a_bc,             dec_rr<P_BC>,          // 08-0B
+          inc_r<R_C>,          dec_r<R_C>,          ld_r_n<R_C>,         rrca,                  // 0C-0F
+  /* 1 */ stop,                ld_rr_nn<P_DE>,      ld_de_a,             inc_rr<P_DE>,          // 10-13
+          inc_r<R_D>,          dec_r<R_D>,          ld_r_n<R_D>,         rla,                   // 14-17
+          jr,                  add_hl_rr<P_DE>,     ld_a_de,             dec_rr<P_DE>,          // 18-1B
+          inc_r<R_E>,          dec_r<R_E>,          ld_r_n<R_E>,         rra,                   // 1C-1F
+  /* 2 */ jr_cc<C_NZ>,         ld_rr_nn<P_HL>,      ld_hli_a,            inc_rr<P_HL>,          // 20-23
+          inc_r<R_H>,          dec_r<R_H>,          ld_r_n<R_H>,         daa,                   // 24-27
+          jr_cc<C_Z>,          add_hl_rr<P_HL>,     ld_a_hli,            dec_rr<P_HL>,          // 28-2B
+          inc_r<R_L>,          dec_r<R_L>,          ld_r_n<R_L>,         cpl,                   // 2C-2F
+  /* 3 */ jr_cc<C_NC>,         ld_rr_nn<P_SP>,      ld_hld_a,            inc_rr<P_SP>,          // 30-33
+          inc_r<R_HL>,         dec_r<R_HL>,         ld_r_n<R_HL>,        scf,                   // 34-37
+          jr_cc<C_C>,          add_hl_rr<P_SP>,     ld_a_hld,            dec_rr<P_SP>,          // 38-3B
+          inc_r<R_A>,          dec_r<R_A>,          ld_r_n<R_A>,         ccf,                   // 3C-3F
+  /* 4 */ ld_r_r<R_B, R_B>,    ld_r_r<R_B, R_C>,    ld_r_r<R_B, R_D>,    ld_r_r<R_B, R_E>,      // 40-43
+          ld_r_r<R_B, R_H>,    ld_r_r<R_B, R_L>,    ld_r_r<R_B, R_HL>,   ld_r_r<R_B, R_A>,      // 44-47
+          ld_r_r<R_C, R_B>,    ld_r_r<R_C, R_C>,    ld_r_r<R_C, R_D>,    ld_r_r<R_C, R_E>,      // 48-4B
+          ld_r_r<R_C, R_H>,    ld_r_r<R_C, R_L>,    ld_r_r<R_C, R_HL>,   ld_r_r<R_C, R_A>,      // 4C-4F
+  /* 5 */ ld_r_r<R_D, R_B>,    ld_r_r<R_D, R_C>,    ld_r_r<R_D, R_D>,    ld_r_r<R_D, R_E>,      // 50-53
+          ld_r_r<R_D, R_H>,    ld_r_r<R_D, R_L>,    ld_r_r<R_D, R_HL>,   ld_r_r<R_D, R_A>,      // 54-57
+          ld_r_r<R_E, R_B>,    ld_r_r<R_E, R_C>,    ld_r_r<R_E, R_D>,    ld_r_r<R_E, R_E>,      // 58-5B
+          ld_r_r<R_E, R_H>,    ld_r_r<R_E, R_L>,    ld_r_r<R_E, R_HL>,   ld_r_r<R_E, R_A>,      // 5C-5F
+  /* 6 */ ld_r_r<R_H, R_B>,    ld_r_r<R_H, R_C>,    ld_r_r<R_H, R_D>,    ld_r_r<R_H, R_E>,      // 60-63
+          ld_r_r<R_H, R_H>,    ld_r_r<R_H, R_L>,    ld_r_r<R_H, R_HL>,   ld_r_r<R_H, R_A>,      // 64-67
+          ld_r_r<R_L, R_B>,    ld_r_r<R_L, R_C>,    ld_r_r<R_L, R_D>,    ld_r_r<R_L, R_E>,      // 68-6B
+          ld_r_r<R_L, R_H>,    ld_r_r<R_L, R_L>,    ld_r_r<R_L, R_HL>,   ld_r_r<R_L, R_A>,      // 6C-6F
+  /* 7 */ ld_r_r<R_HL, R_B>,   ld_r_r<R_HL, R_C>,   ld_r_r<R_HL, R_D>,   ld_r_r<R_HL, R_E>,     // 70-73
+          ld_r_r<R_HL, R_H>,   ld_r_r<R_HL, R_L>,   halt,                ld_r_r<R_HL, R_A>,     // 74-77
+          ld_r_r<R_A, R_B>,    ld_r_r<R_A, R_C>,    ld_r_r<R_A, R_D>,    ld_r_r<R_A, R_E>,      // 78-7B
+          ld_r_r<R_A, R_H>,    ld_r_r<R_A, R_L>,    ld_r_r<R_A, R_HL>,   ld_r_r<R_A, R_A>,      // 7C-7F
+  /* 8 */ alu_r<OP_ADD, R_B>,  alu_r<OP_ADD, R_C>,  alu_r<OP_ADD, R_D>,  alu_r<OP_ADD, R_E>,    // 80-83
+          alu_r<OP_ADD, R_H>,  alu_r<OP_ADD, R_L>,  alu_r<OP_ADD, R_HL>, alu_r<OP_ADD, R_A>,    // 84-87
+          alu_r<OP_ADC, R_B>,  alu_r<OP_ADC, R_C>,  alu_r<OP_ADC, R_D>,  alu_r<OP_ADC, R_E>,    // 88-8B
+          alu_r<OP_ADC, R_H>,  alu_r<OP_ADC, R_L>,  alu_r<OP_ADC, R_HL>, alu_r<OP_ADC, R_A>,    // 8C-8F
+  /* 9 */ alu_r<OP_SUB, R_B>,  alu_r<OP_SUB, R_C>,  alu_r<OP_SUB, R_D>,  alu_r<OP_SUB, R_E>,    // 90-93
+          alu_r<OP_SUB, R_H>,  alu_r<OP_SUB, R_L>,  alu_r<OP_SUB, R_HL>, alu_r<OP_SUB, R_A>,    // 94-97
+          alu_r<OP_SBC, R_B>,  alu_r<OP_SBC, R_C>,  alu_r<OP_SBC, R_D>,  alu_r<OP_SBC, R_E>,    // 98-9B
+          alu_r<OP_SBC, R_H>,  alu_r<OP_SBC, R_L>,  alu_r<OP_SBC, R_HL>, alu_r<OP_SBC, R_A>,    // 9C-9F
+  /* A */ alu_r<OP_AND, R_B>,  alu_r<OP_AND, R_C>,  alu_r<OP_AND, R_D>,  alu_r<OP_AND, R_E>,    // A0-A3
+          alu_r<OP_AND, R_H>,  alu_r<OP_AND, R_L>,  alu_r<OP_AND, R_HL>, alu_r<OP_AND, R_A>,    // A4-A7
+          alu_r<OP_XOR, R_B>,  alu_r<OP_XOR, R_C>,  alu_r<OP_XOR, R_D>,  alu_r<OP_XOR, R_E>,    // A8-AB
+          alu_r<OP_XOR, R_H>,  alu_r<OP_XOR, R_L>,  alu_r<OP_XOR, R_HL>, alu_r<OP_XOR, R_A>,    // AC-AF
+  /* B */ alu_r<OP_OR, R_B>,   alu_r<OP_OR, R_C>,   alu_r<OP_OR, R_D>,   alu_r<OP_OR, R_E>,     // B0-B3
+          alu_r<OP_OR, R_H>,   alu_r<OP_OR, R_L>,   alu_r<OP_OR, R_HL>,  alu_r<OP_OR, R_A>,     // B4-B7
+          alu_r<OP_CP, R_B>,   alu_r<OP_CP, R_C>,   alu_r<OP_CP, R_D>,   alu_r<OP_CP, R_E>,     // B8-BB
+          alu_r<OP_CP, R_H>,   alu_r<OP_CP, R_L>,   alu_r<OP_CP, R_HL>,  alu_r<OP_CP, R_A>,     // BC-BF
+  /* C */ ret_cc<C_NZ>,        pop<P_BC>,           jp_cc<C_NZ>,         jp,                    // C0-C3
+          call_cc<C_NZ>,       push<P_BC>,          alu_n<OP_ADD>,       rst<0x00>,             // C4-C7
+          ret_cc<C_Z>,         ret,                 jp_cc<C_Z>,          prefix_cb,             // C8-CB
+          call_cc<C_Z>,        call,                alu_n<OP_ADC>,       rst<0x08>,             // CC-CF
+  /* D */ ret_cc<C_NC>,        pop<P_DE>,           jp_cc<C_NC>,         unused<0xD3>,          // D0-D3
+          call_cc<C_NC>,       push<P_DE>,          alu_n<OP_SUB>,       rst<0x10>,             // D4-D7
+          ret_cc<C_C>,         reti,                jp_cc<C_C>,          unused<0xDB>,          // D8-DB
+          call_cc<C_C>,        unused<0xDD>,        alu_n<OP_SBC>,       rst<0x18>,             // DC-DF
+  /* E */ ldh_n_a,             pop<P_HL>,           ldh_c_a,             unused<0xE3>,          // E0-E3
+          unused<0xE4>,        push<P_HL>,          alu_n<OP_AND>,       rst<0x20>,             // E4-E7
+          add_sp_e,            jp_hl,               ld_nn_a,             unused<0xEB>,          // E8-EB
+          unused<0xEC>,        unused<0xED>,        alu_n<OP_XOR>,       rst<0x28>,             // EC-EF
+  /* F */ ldh_a_n,             pop<P_AF>,           ldh_a_c,             di,                    // F0-F3
+          unused<0xF4>,        push<P_AF>,          alu_n<OP_OR>,        rst<0x30>,             // F4-F7
+          ld_hl_sp_e,          ld_sp_hl,            ld_a_nn,             ei,                    // F8-FB
+          unused<0xFC>,        unused<0xFD>,        alu_n<OP_CP>,        rst<0x38>,             // FC-FF
 };
 // clang-format on
-#undef LDR
-#undef ALU
 
 // ---------------------------------------------------------------------------
 
