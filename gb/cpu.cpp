@@ -397,7 +397,7 @@ static int ei() { cpu.ei_pending = 1; return 0; }
 // falls through; the hardware's halt bug, which repeats the next opcode byte, is not
 // reproduced.
 static int halt() {
-  if (GB_Memory.hram[0x7F] & GB_Memory.io[GB_IO_IF] & GB_INT_MASK) {
+  if (GB_Memory.hram[GB_HRAM_IE] & GB_Memory.io[GB_IO_IF] & GB_INT_MASK) {
     if (cpu.ime) cpu.state = CPU_HALTED;
     return 0;
   }
@@ -590,11 +590,6 @@ void GB_CPUInit() {
   }
 }
 
-static bool keys_wake_stop() {
-  uint8_t keys = Input_KeyState[0], p1 = GB_Memory.io[GB_IO_P1];
-  return (!(p1 & 0x20) && (keys & 0x0F)) || (!(p1 & 0x10) && (keys & 0xF0));
-}
-
 // One instruction at PC, its time handed to the devices.
 static inline void execute() {
   const uint8_t op = fetch8();
@@ -615,7 +610,7 @@ static inline void execute() {
 // The rest of a step when the CPU is halted or stopped, EI is taking effect, or an
 // interrupt may be dispatched.
 [[gnu::noinline]] static void step_slow() {
-  const uint8_t pending = GB_Memory.hram[0x7F] & GB_Memory.io[GB_IO_IF] & GB_INT_MASK;
+  const uint8_t pending = GB_Memory.hram[GB_HRAM_IE] & GB_Memory.io[GB_IO_IF] & GB_INT_MASK;
   if (pending) {
     if (cpu.state == CPU_HALTED) cpu.state = CPU_RUNNING;
     if (cpu.ime && cpu.state == CPU_RUNNING) {
@@ -643,7 +638,7 @@ static inline void execute() {
       break;
     default:  // CPU_STOPPED: no time passes; a selected key brings it back
       GB_FrameDone = 1;
-      if (keys_wake_stop()) cpu.state = CPU_RUNNING;
+      if (GB_JoypadSelectedHeld(GB_Memory.io[GB_IO_P1], Input_KeyState[0])) cpu.state = CPU_RUNNING;
       break;
   }
 }
@@ -653,7 +648,7 @@ void GB_CPUStep() {
   GB_DevicesUpdate();
   // Mostly the CPU just runs: no EI taking effect and nothing to dispatch.
   if (cpu.state != CPU_RUNNING || cpu.ei_pending ||
-      (cpu.ime && (GB_Memory.hram[0x7F] & GB_Memory.io[GB_IO_IF] & GB_INT_MASK)))
+      (cpu.ime && (GB_Memory.hram[GB_HRAM_IE] & GB_Memory.io[GB_IO_IF] & GB_INT_MASK)))
     step_slow();
   else
     execute();

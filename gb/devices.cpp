@@ -18,7 +18,7 @@ void (*GB_SerialMonitor)(uint8_t byte) = nullptr;
 
 void GB_InterruptRequest(uint8_t bits) {
   GB_Memory.io[GB_IO_IF] |= bits;
-  if (GB_Memory.hram[0x7F] & bits) GB_CPURegisters.state = CPU_RUNNING;
+  if (GB_Memory.hram[GB_HRAM_IE] & bits) GB_CPURegisters.state = CPU_RUNNING;
 }
 
 void GB_DevicesInit() {
@@ -90,11 +90,6 @@ void GB_DevicesScheduleEvent() {
   GB_Devices.event_clocks = d.pending_clocks + next;
 }
 
-static int joypad_selected_pressed(uint8_t p1) {
-  uint8_t keys = Input_KeyState[0];
-  return (!(p1 & 0x20) && (keys & 0x0F)) || (!(p1 & 0x10) && (keys & 0xF0));
-}
-
 void GB_DevicesCatchUp() {
   GB_DevicesSync();
   if (GB_LCD.clock_counter >= GB_LCD.mode_end_clocks) GB_LCDUpdate();
@@ -115,15 +110,15 @@ void GB_DevicesCatchUp() {
 
   // The joypad interrupt is a level while a selected key is held (GBC hardware never
   // raises it).
-  if (GB_HardwareType <= HW_SGB2 && Input_KeyState[0] && joypad_selected_pressed(io[GB_IO_P1]))
+  if (GB_HardwareType <= HW_SGB2 && GB_JoypadSelectedHeld(io[GB_IO_P1], Input_KeyState[0]))
     GB_InterruptRequest(GB_INT_JOYPAD);
   GB_DevicesScheduleEvent();
 }
 
 uint8_t GB_JoypadRead(uint8_t p1, uint8_t keys) {
   uint8_t nibble = 0;
-  if (!(p1 & 0x20)) nibble |= keys & 0x0F;
-  if (!(p1 & 0x10)) {
+  if (!(p1 & GB_P1_SELECT_BUTTONS)) nibble |= keys & 0x0F;
+  if (!(p1 & GB_P1_SELECT_DPAD)) {
     if (keys & GB_KEY_RIGHT) nibble |= 0x01;
     if (keys & GB_KEY_LEFT) nibble |= 0x02;
     if (keys & GB_KEY_UP) nibble |= 0x04;
@@ -199,19 +194,19 @@ void GB_HdmaRegisterWrite(uint16_t address, uint8_t value) {
   if (reg == GB_IO_HDMA5) {
     if (GB_Devices.hdma_mode == HDMA_NONE) {
       io[reg] = value;
-      if (value & 0x80) {
+      if (value & GB_HDMA5_HBLANK) {
         GB_Devices.hdma_mode = HDMA_HBLANK;
-        io[reg] = value & 0x7F;
+        io[reg] = value & GB_HDMA5_BLOCKS;
         GB_Devices.hdma_line_done = 0;
       } else {
         GB_Devices.hdma_mode = HDMA_GENERAL;
         GB_Devices.hdma_start_countdown = 28;
       }
-    } else if (value & 0x80) {
+    } else if (value & GB_HDMA5_HBLANK) {
       io[reg] = value;  // the transfer goes on with the new length
     } else {
       GB_Devices.hdma_mode = HDMA_NONE;
-      io[reg] = value | 0x80;
+      io[reg] = value | GB_HDMA5_HBLANK;
     }
     return;
   }
@@ -239,7 +234,7 @@ static int hdma_copy_block() {
   io[GB_IO_HDMA3] = (uint8_t)((dest >> 8) & 0x1F);
   io[GB_IO_HDMA4] = (uint8_t)dest;
   if (io[GB_IO_HDMA5] != 0) {
-    io[GB_IO_HDMA5] = (uint8_t)((io[GB_IO_HDMA5] - 1) & 0x7F);
+    io[GB_IO_HDMA5] = (uint8_t)((io[GB_IO_HDMA5] - 1) & GB_HDMA5_BLOCKS);
     return 0;
   }
   io[GB_IO_HDMA5] = 0xFF;

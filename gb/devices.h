@@ -8,13 +8,18 @@
 #include "gb/sound.h"
 #include "shell/common.h"
 
-// Timer periods by TAC bits 0-1, in single-speed clocks.
+// Register bits, and the device periods in single-speed clocks.
 enum {
-  GB_TAC_ENABLE = 0x04,
+  GB_P1_SELECT_DPAD = 0x10,     // 0 selects the direction keys
+  GB_P1_SELECT_BUTTONS = 0x20,  // 0 selects A, B, Select, Start
+  GB_TAC_ENABLE = 0x04,         // bits 0-1 choose the timer period
+
   GB_SC_START = 0x80,
   GB_SC_FAST = 0x02,      // GBC: 128-clock bit time
   GB_SC_INTERNAL = 0x01,  // this side drives the clock
   GB_KEY1_ARMED = 0x01,
+  GB_HDMA5_HBLANK = 0x80,  // written: one block per HBlank; read: no transfer running
+  GB_HDMA5_BLOCKS = 0x7F,  // blocks left, minus one
   GB_DIV_PERIOD_CLOCKS = 256,
   GB_SERIAL_SLOW_CLOCKS = 4096,
   GB_SERIAL_FAST_CLOCKS = 128,
@@ -91,6 +96,10 @@ int GB_HdmaStep(int* clocks);
 // The P1 value a read gives for the stored select bits and a joypad byte of
 // Input_KeyState (pressed keys read as 0 in the selected nibble).
 uint8_t GB_JoypadRead(uint8_t p1, uint8_t keys);
+// A key of a group that P1 selects is held (the joypad interrupt; the end of STOP).
+inline bool GB_JoypadSelectedHeld(uint8_t p1, uint8_t keys) {
+  return (!(p1 & GB_P1_SELECT_BUTTONS) && (keys & 0x0F)) || (!(p1 & GB_P1_SELECT_DPAD) && (keys & 0xF0));
+}
 
 // The device on the link port. None answers 0xFF and ignores what it is sent.
 extern void (*GB_SerialDeviceSend)(uint8_t byte);

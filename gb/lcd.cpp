@@ -188,7 +188,7 @@ void GB_LCDCWrite(uint8_t value) {
 }
 
 void GB_STATWrite(uint8_t value) {
-  io(GB_IO_STAT) = (uint8_t)((value & 0xF8) | (io(GB_IO_STAT) & 0x07));
+  io(GB_IO_STAT) = (uint8_t)((value & 0xF8) | (io(GB_IO_STAT) & GB_STAT_READ_ONLY));
   GB_StatInterruptCheck();
   // Monochrome hardware raises STAT on any STAT write during HBlank or VBlank.
   if (GB_HardwareType != HW_GBC && GB_HardwareType != HW_GBA && GB_LCD.enabled &&
@@ -216,7 +216,8 @@ void GB_PaletteDataWrite(int reg, uint8_t value) {
   int index_reg = reg == GB_IO_BCPD ? GB_IO_BCPS : GB_IO_OCPS;
   uint8_t* ram = reg == GB_IO_BCPD ? GB_BGPaletteRAM : GB_OBJPaletteRAM;
   uint8_t index = io(index_reg);
-  ram[index & 0x3F] = value;
+  ram[index & GB_PALETTE_INDEX] = value;
   io(reg) = value;
-  if (index & 0x80) io(index_reg) = (uint8_t)(((index + 1) & 0x3F) | (index & 0x80) | 0x40);
+  if (index & GB_PALETTE_AUTO_INCREMENT)
+    io(index_reg) = (uint8_t)(((index + 1) & GB_PALETTE_INDEX) | GB_PALETTE_AUTO_INCREMENT | 0x40);
 }

@@ -152,7 +152,7 @@ void GB_MemWriteSlow(uint16_t address, uint8_t value) {
   if (address >= 0xFF80) {
     if (address == 0xFFFF) {
       GB_DevicesSync();
-      m.hram[0x7F] = value;
+      m.hram[GB_HRAM_IE] = value;
       GB_StatInterruptCheck();
       return;
     }
@@ -170,6 +170,9 @@ void GB_MemWriteSlow(uint16_t address, uint8_t value) {
 
 // ---------------------------------------------------------------------------
 // I/O registers
+
+// NR52's status bit of the wave channel: while it plays, the wave RAM is its own.
+enum { NR52_WAVE_ON = 0x04 };
 
 uint8_t GB_IORegisterRead8(uint16_t address) {
   uint8_t* io = GB_Memory.io;
@@ -217,9 +220,9 @@ uint8_t GB_IORegisterRead8(uint16_t address) {
     case GB_IO_RP:
       return gbc ? (io[reg] | 0x3E) : 0xFF;
     case GB_IO_BCPD:
-      return gbc ? GB_BGPaletteRAM[io[GB_IO_BCPS] & 0x3F] : 0xFF;
+      return gbc ? GB_BGPaletteRAM[io[GB_IO_BCPS] & GB_PALETTE_INDEX] : 0xFF;
     case GB_IO_OCPD:
-      return gbc ? GB_OBJPaletteRAM[io[GB_IO_OCPS] & 0x3F] : 0xFF;
+      return gbc ? GB_OBJPaletteRAM[io[GB_IO_OCPS] & GB_PALETTE_INDEX] : 0xFF;
     case GB_IO_OPRI:
       return gbc ? (io[reg] | 0xFE) : 0xFF;
     case GB_IO_FF72: case GB_IO_FF73:
@@ -231,7 +234,7 @@ uint8_t GB_IORegisterRead8(uint16_t address) {
     default:
       break;
   }
-  if (reg >= GB_IO_WAVE && reg < GB_IO_WAVE + 16) return (io[GB_IO_NR52] & 0x04) ? 0xFF : io[reg];
+  if (reg >= GB_IO_WAVE && reg < GB_IO_WAVE + 16) return (io[GB_IO_NR52] & NR52_WAVE_ON) ? 0xFF : io[reg];
   return 0xFF;
 }
 
@@ -239,7 +242,7 @@ uint8_t GB_IORegisterRead8(uint16_t address) {
 static void boot_rom_unmap() {
   if (!GB_Memory.boot_rom_mapped) return;
   GB_Memory.boot_rom_mapped = 0;
-  if (GB_GBCMode && (GB_Memory.io[GB_IO_OPRI] & 0x01)) {
+  if (GB_GBCMode && (GB_Memory.io[GB_IO_OPRI] & GB_OPRI_MONOCHROME)) {
     GB_GBCMode = 0;
     GB_Memory.dmg_on_gbc = 1;
     GB_SelectRenderer();
@@ -355,7 +358,7 @@ static void io_write(uint16_t address, uint8_t value) {
     return;
   }
   if (reg >= GB_IO_WAVE && reg < GB_IO_WAVE + 16) {
-    if (!(io[GB_IO_NR52] & 0x04)) io[reg] = value;
+    if (!(io[GB_IO_NR52] & NR52_WAVE_ON)) io[reg] = value;
     return;
   }
   // Everything else in FF00-FF7F is unmapped: the write is dropped.

@@ -64,7 +64,7 @@ enum GB_IORegister {
   GB_IO_BCPD = 0x69,
   GB_IO_OCPS = 0x6A,
   GB_IO_OCPD = 0x6B,
-  GB_IO_OPRI = 0x6C,  // bit 0: the boot ROM chose monochrome compatibility
+  GB_IO_OPRI = 0x6C,  // GB_OPRI_MONOCHROME: the boot ROM chose monochrome compatibility
   GB_IO_SVBK = 0x70,
   GB_IO_FF72 = 0x72,
   GB_IO_FF73 = 0x73,
@@ -73,6 +73,8 @@ enum GB_IORegister {
   GB_IO_PCM12 = 0x76,
   GB_IO_PCM34 = 0x77,
 };
+
+enum { GB_OPRI_MONOCHROME = 0x01 };
 
 // Interrupt bits of IF and IE.
 enum {
@@ -94,6 +96,7 @@ enum {
   GB_VRAM_BANK_SIZE = 0x2000,
   GB_OAM_SIZE = 160,
   GB_AFTER_OAM_SIZE = 0x30,
+  GB_HRAM_IE = 0x7F,  // IE (0xFFFF) is the last byte of high RAM
   GB_BOOT_ROM_DMG_SIZE = 0x100,
   GB_BOOT_ROM_GBC_SIZE = 0x900,
 };

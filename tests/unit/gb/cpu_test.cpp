@@ -155,7 +155,7 @@ TEST_F(CpuTest, InstructionClocks) {
 }
 
 TEST_F(CpuTest, EiTakesEffectAfterTheNextInstruction) {
-  GB_Memory.hram[0x7F] = GB_INT_VBLANK;
+  GB_Memory.hram[GB_HRAM_IE] = GB_INT_VBLANK;
   GB_Memory.io[GB_IO_IF] = 0xE0 | GB_INT_VBLANK;
   r.sp = 0xD000;
   poke({0xFB, 0x00, 0x00});  // EI; NOP; NOP
@@ -175,7 +175,7 @@ TEST_F(CpuTest, EiTakesEffectAfterTheNextInstruction) {
 }
 
 TEST_F(CpuTest, DiCancelsAPendingEi) {
-  GB_Memory.hram[0x7F] = GB_INT_VBLANK;
+  GB_Memory.hram[GB_HRAM_IE] = GB_INT_VBLANK;
   GB_Memory.io[GB_IO_IF] = 0xE0 | GB_INT_VBLANK;
   poke({0xFB, 0xF3, 0x00, 0x00});  // EI; DI; NOP; NOP
   for (int i = 0; i < 4; i++) GB_CPUStep();
@@ -186,7 +186,7 @@ TEST_F(CpuTest, DiCancelsAPendingEi) {
 // HALT waits for an enabled interrupt whatever IME is; with IME 0 it then goes on
 // without dispatching.
 TEST_F(CpuTest, HaltWithImeClearWakesWithoutDispatch) {
-  GB_Memory.hram[0x7F] = GB_INT_TIMER;
+  GB_Memory.hram[GB_HRAM_IE] = GB_INT_TIMER;
   GB_MemWrite8(0xFF00 + GB_IO_TIMA, 0xFF);
   GB_MemWrite8(0xFF00 + GB_IO_TAC, 0x05);  // 16 clocks per step
   r.ime = 0;
@@ -207,7 +207,7 @@ TEST_F(CpuTest, HaltWithImeClearWakesWithoutDispatch) {
 }
 
 TEST_F(CpuTest, HaltWithImeSetDispatchesTheTimerInterrupt) {
-  GB_Memory.hram[0x7F] = GB_INT_TIMER;
+  GB_Memory.hram[GB_HRAM_IE] = GB_INT_TIMER;
   GB_MemWrite8(0xFF00 + GB_IO_TIMA, 0xFF);
   GB_MemWrite8(0xFF00 + GB_IO_TAC, 0x05);
   r.ime = 1;
@@ -227,7 +227,7 @@ TEST_F(CpuTest, HaltWithImeSetDispatchesTheTimerInterrupt) {
 }
 
 TEST_F(CpuTest, HaltWithAPendingInterruptAndImeClearDoesNotHalt) {
-  GB_Memory.hram[0x7F] = GB_INT_SERIAL;
+  GB_Memory.hram[GB_HRAM_IE] = GB_INT_SERIAL;
   GB_Memory.io[GB_IO_IF] = 0xE0 | GB_INT_SERIAL;
   r.ime = 0;
   poke({0x76, 0x00});
@@ -264,13 +264,13 @@ TEST_F(CpuTest, UnusedOpcodeMovesOnByOneAndTakesNoTime) {
 }
 
 TEST_F(CpuTest, ProgramCounterWrapsAtTheTopOfTheAddressSpace) {
-  GB_Memory.hram[0x7F] = 0x00;  // IE holds a NOP
+  GB_Memory.hram[GB_HRAM_IE] = 0x00;  // IE holds a NOP
   r.pc = 0xFFFF;
   GB_CPUStep();
   EXPECT_EQ(r.pc, 0x0000);
   // A 16-bit read across the top wraps to 0x0000 too.
   r.sp = 0xFFFF;
-  GB_Memory.hram[0x7F] = 0x34;
+  GB_Memory.hram[GB_HRAM_IE] = 0x34;
   poke({0xC1});  // POP BC
   GB_CPUStep();
   EXPECT_EQ(r.bc.w, (uint16_t)(GB_MemRead8(0x0000) << 8 | 0x34));
