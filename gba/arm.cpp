@@ -41,7 +41,7 @@ static inline uint32_t JumpThumb(uint32_t target) {
 // programs can see (bios.gba 3, 4).
 static inline void BiosExceptionReturn(uint32_t mode_before, uint32_t target) {
   if (CodeRegion == GBA_REGION_BIOS && target >= GBA_BIOS_SIZE && !GBA_BiosPresent)
-    GBA_BiosLastOpcode = mode_before == GBA_MODE_IRQ ? 0xE55EC002u : 0xE3A02004u;
+    GBA_BiosLastOpcode = mode_before == GBA_MODE_IRQ ? GBA_BIOS_OPCODE_AFTER_IRQ : GBA_BIOS_OPCODE_AFTER_SWI;
 }
 
 // ----------------------------------------------------------------------------------

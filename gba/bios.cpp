@@ -29,9 +29,6 @@ const uint32_t GBA_BuiltinBios[GBA_BUILTIN_BIOS_WORDS] = {
     0xE8BD4010, 0xE12FFF1E, 0xE3A04001, 0xE5CC3208, 0xE15C20B8, 0xE0110002, 0x10222000, 0x114C20B8,
     0xE5CC4208, 0xE12FFF1E};
 
-// What BIOS reads return from the cartridge after the BIOS returned from a function.
-enum : uint32_t { BIOS_OPCODE_AFTER_SWI = 0xE3A02004u, BIOS_OPCODE_AFTER_STARTUP = 0xE129F000u };
-
 // Bytes a function may write from `address` on before it would leave the memory it
 // started in (mirrors included); 0 where writes go nowhere (BIOS, ROM, unmapped).
 static uint32_t RoomInRegion(uint32_t address) {
@@ -84,36 +81,38 @@ static void SoftReset() {
 static void RegisterRamReset(uint32_t flags) {
   auto w16 = [](uint32_t o, uint16_t v) { GBA_IORegisterWrite16(0x04000000u | o, v); };
   auto w32 = [](uint32_t o, uint32_t v) { GBA_IORegisterWrite32(0x04000000u | o, v); };
-  w16(0x120, 0);
+  w16(GBA_IO_SIOMULTI0, 0);
   if (flags & 0x01) memset(GBA_EWRAM, 0, sizeof(GBA_EWRAM));
   if (flags & 0x02) memset(GBA_IWRAM, 0, 0x7E00);  // the top 512 bytes hold the stacks
   if (flags & 0x04) memset(GBA_Palette, 0, sizeof(GBA_Palette));
   if (flags & 0x08) memset(GBA_VRAM, 0, sizeof(GBA_VRAM));
   if (flags & 0x10) memset(GBA_OAM, 0, sizeof(GBA_OAM));
   if (flags & 0x20) {
-    w32(0x120, 0);
-    for (uint32_t o : {0x124u, 0x126u, 0x128u, 0x12Au, 0x134u, 0x140u}) w16(o, 0);
-    w32(0x150, 0);
-    w32(0x154, 0);
-    w16(0x158, 0);
+    w32(GBA_IO_SIODATA32, 0);
+    for (uint32_t o :
+         {GBA_IO_SIOMULTI2, GBA_IO_SIOMULTI3, GBA_IO_SIOCNT, GBA_IO_SIODATA8, GBA_IO_RCNT, GBA_IO_JOYCNT})
+      w16(o, 0);
+    w32(GBA_IO_JOY_RECV, 0);
+    w32(GBA_IO_JOY_TRANS, 0);
+    w16(GBA_IO_JOYSTAT, 0);
   }
   if (flags & 0x40) GBA_SoundInit();
   if (flags & 0x80) {
-    for (uint32_t o = 0x000; o <= 0x01E; o += 2) w16(o, 0);
-    for (uint32_t bg : {0x020u, 0x030u}) {
-      w16(bg + 0x0, 0x100);
-      w16(bg + 0x2, 0);
-      w16(bg + 0x4, 0);
-      w16(bg + 0x6, 0x100);
-      w32(bg + 0x8, 0);
-      w32(bg + 0xC, 0);
+    for (uint32_t o = GBA_IO_DISPCNT; o <= GBA_IO_BG3VOFS; o += 2) w16(o, 0);
+    for (uint32_t pa : {GBA_IO_BG2PA, GBA_IO_BG3PA}) {  // identity matrices, origin 0
+      w16(pa, 0x100);
+      w16(pa + 2, 0);
+      w16(pa + 4, 0);
+      w16(pa + 6, 0x100);
+      w32(pa + 8, 0);
+      w32(pa + 12, 0);
     }
-    for (uint32_t o = 0x040; o <= 0x04C; o += 2) w16(o, 0);
+    for (uint32_t o = GBA_IO_WIN0H; o <= GBA_IO_MOSAIC; o += 2) w16(o, 0);
     w16(GBA_IO_BLDCNT, 0);
     w16(GBA_IO_BLDALPHA, 0);
     w16(GBA_IO_BLDY, 0);
-    for (uint32_t o = 0x0B0; o < 0x0E0; o += 4) w32(o, 0);
-    for (uint32_t o = 0x100; o <= 0x10C; o += 4) w32(o, 0);
+    for (uint32_t o = GBA_IO_DMA0SAD; o <= GBA_IO_DMA3CNT_L; o += 4) w32(o, 0);
+    for (uint32_t o = GBA_IO_TM0CNT_L; o <= GBA_IO_TM3CNT_L; o += 4) w32(o, 0);
     for (uint32_t o : {GBA_IO_KEYINPUT, GBA_IO_KEYCNT, GBA_IO_IE, GBA_IO_IF, GBA_IO_WAITCNT, GBA_IO_IME})
       w16(o, 0);
   }
@@ -518,16 +517,16 @@ void GBA_SWI(int number) {
   switch (number) {
     case 0x00:
       SoftReset();
-      GBA_BiosLastOpcode = BIOS_OPCODE_AFTER_STARTUP;
+      GBA_BiosLastOpcode = GBA_BIOS_OPCODE_AFTER_STARTUP;
       return;
     case 0x01:
       RegisterRamReset(s.R[0]);
       break;
     case 0x02:
-      GBA_MemWrite8(0x04000301, 0x00);
+      GBA_MemWrite8(0x04000000u | GBA_IO_HALTCNT, 0x00);
       break;
     case 0x03:
-      GBA_MemWrite8(0x04000301, 0x80);
+      GBA_MemWrite8(0x04000000u | GBA_IO_HALTCNT, 0x80);
       break;
     case 0x04:
       Debug_ErrorMsg("GBA_SWI(): SWI 0x04 mustn't get here.");
@@ -614,7 +613,7 @@ void GBA_SWI(int number) {
       GBA_IORegisterWrite16(0x04000000u | GBA_IO_TM0CNT_L, 0xFF6F);
       return;
     case 0x27:
-      GBA_MemWrite8(0x04000301, (uint8_t)s.R[2]);
+      GBA_MemWrite8(0x04000000u | GBA_IO_HALTCNT, (uint8_t)s.R[2]);
       break;
     default:
       Debug_ErrorMsg(
@@ -624,5 +623,5 @@ void GBA_SWI(int number) {
       GBA_CPUExitRequest = true;
       return;
   }
-  GBA_BiosLastOpcode = BIOS_OPCODE_AFTER_SWI;
+  GBA_BiosLastOpcode = GBA_BIOS_OPCODE_AFTER_SWI;
 }

@@ -32,12 +32,17 @@ enum {
   DMA_CNT_ENABLE = 0x8000,
 };
 
-static uint32_t reg_base(int n) { return GBA_IO_DMA0SAD + (uint32_t)n * GBA_IO_DMA_STRIDE; }
+// Channel n's copy of a channel 0 register.
+static uint32_t reg(int n, uint32_t dma0_offset) { return dma0_offset + (uint32_t)n * GBA_IO_DMA_STRIDE; }
 static uint32_t reg32(uint32_t offset) { return GBA_IOReg(offset) | (uint32_t)GBA_IOReg(offset + 2) << 16; }
-static uint16_t& cnt_h(int n) { return GBA_IOReg(reg_base(n) + 0xA); }
+static uint16_t& cnt_h(int n) { return GBA_IOReg(reg(n, GBA_IO_DMA0CNT_H)); }
 
+// The addresses as the registers hold them, aligned to the unit.
+static uint32_t source_from_register(int n, bool word) {
+  return reg32(reg(n, GBA_IO_DMA0SAD)) & source_masks[n] & (word ? ~3u : ~1u);
+}
 static uint32_t dest_from_register(int n, bool word) {
-  return reg32(reg_base(n) + 4) & dest_masks[n] & (word ? ~3u : ~1u);
+  return reg32(reg(n, GBA_IO_DMA0DAD)) & dest_masks[n] & (word ? ~3u : ~1u);
 }
 
 void GBA_DMAInit() {
@@ -67,16 +72,15 @@ void GBA_DMASetup(int n) {
   ch.src_step = src_steps[(cnt >> DMA_CNT_SRC_SHIFT) & 3] * unit;
   ch.dst_step = dst_steps[dst_control] * unit;
   ch.dst_reload = dst_control == 3;
-  uint32_t count = GBA_IOReg(reg_base(n) + 8);
+  uint32_t count = GBA_IOReg(reg(n, GBA_IO_DMA0CNT_L));
   if (n < 3) count &= 0x3FFF;
   ch.count = count ? count : (n == 3 ? 0x10000u : 0x4000u);
   // The addresses are latched when the channel is switched on; rewriting the control
   // register of an armed channel (games do it to change the repeat or IRQ bit) leaves
   // a running sound stream where it is.
   if (!was_on) {
-    uint32_t align = ch.word ? ~3u : ~1u;
-    ch.src = reg32(reg_base(n)) & source_masks[n] & align;
-    ch.dst = reg32(reg_base(n) + 4) & dest_masks[n] & align;
+    ch.src = source_from_register(n, ch.word);
+    ch.dst = dest_from_register(n, ch.word);
   }
   ch.on = true;
   ch.running = false;
@@ -185,7 +189,9 @@ void GBA_DMASoundFifoRequest(int fifo_a, int fifo_b) {
   for (int n = 1; n <= 2; n++) {
     GBA_DMAChannel& ch = GBA_DMAChannels[n];
     if (!ch.on || ch.timing != GBA_DMA_TIMING_SPECIAL) continue;
-    if (!((fifo_a && ch.dst == 0x040000A0) || (fifo_b && ch.dst == 0x040000A4))) continue;
+    if (!((fifo_a && ch.dst == (0x04000000u | GBA_IO_FIFO_A)) ||
+          (fifo_b && ch.dst == (0x04000000u | GBA_IO_FIFO_B))))
+      continue;
     // FIFO refills always move words, whatever the unit bit says.
     int32_t step = ch.src_step > 0 ? 4 : ch.src_step < 0 ? -4 : 0;
     for (int i = 0; i < 4; i++) {

@@ -16,14 +16,6 @@ bool GBA_LCDLineEvent;
 GBA_FrameBufferSet GBA_FrameBuffers;
 
 enum {
-  DISPCNT_MODE = 0x0007,
-  DISPCNT_FRAME = 0x0010,
-  DISPCNT_FORCED_BLANK = 0x0080,
-  DISPCNT_BG0 = 0x0100,
-  DISPCNT_OBJ = 0x1000,
-  DISPCNT_WIN0 = 0x2000,
-  DISPCNT_WIN1 = 0x4000,
-  DISPCNT_OBJWIN = 0x8000,
   BGCNT_MOSAIC = 0x0040,
   BGCNT_8BPP = 0x0080,
   BGCNT_WRAP = 0x2000,
@@ -92,7 +84,7 @@ static void reload_reference_points() {
 // Forced blank shows white and leaves the affine points where they are.
 static void draw_line(int y) {
   uint16_t* out = GBA_FrameBuffers.pixels[GBA_FrameBuffers.drawing] + y * 240;
-  if (io(GBA_IO_DISPCNT) & DISPCNT_FORCED_BLANK) {
+  if (io(GBA_IO_DISPCNT) & GBA_DISPCNT_FORCED_BLANK) {
     for (int x = 0; x < 240; x++) out[x] = 0x7FFF;
     return;
   }
@@ -348,7 +340,7 @@ static void draw_bitmap_bg(int mode, int y) {
   GBA_Layers.bg_drawn[2] = true;
   uint16_t dispcnt = io(GBA_IO_DISPCNT);
   int width = mode == 5 ? 160 : 240, height = mode == 5 ? 128 : 160;
-  uint32_t base = (mode != 3 && (dispcnt & DISPCNT_FRAME)) ? 0xA000u : 0u;
+  uint32_t base = (mode != 3 && (dispcnt & GBA_DISPCNT_FRAME)) ? 0xA000u : 0u;
   int32_t px, py, pa, pc;
   affine_start(0, y, false, &px, &py, &pa, &pc);
   for (int x = 0; x < 240; x++, px += pa, py += pc) {
@@ -369,17 +361,17 @@ static void draw_bitmap_bg(int mode, int y) {
 
 static void finish_line(int y, bool bitmap) {
   uint16_t dispcnt = io(GBA_IO_DISPCNT);
-  if (dispcnt & DISPCNT_OBJ) {
+  if (dispcnt & GBA_DISPCNT_OBJ) {
     if (bitmap) GBA_RenderObjectsBitmap(y);
     else GBA_RenderObjects(y);
   } else {
     GBA_ClearObjectLines();
   }
-  GBA_ApplyWindows(y, dispcnt & DISPCNT_WIN0, dispcnt & DISPCNT_WIN1, dispcnt & DISPCNT_OBJWIN);
+  GBA_ApplyWindows(y, dispcnt & GBA_DISPCNT_WIN0, dispcnt & GBA_DISPCNT_WIN1, dispcnt & GBA_DISPCNT_OBJWIN);
   GBA_ComposeLine(GBA_FrameBuffers.pixels[GBA_FrameBuffers.drawing] + y * 240);
 }
 
-static bool bg_enabled(int bg) { return io(GBA_IO_DISPCNT) & (DISPCNT_BG0 << bg); }
+static bool bg_enabled(int bg) { return io(GBA_IO_DISPCNT) & (GBA_DISPCNT_BG0 << bg); }
 
 static void render_mode0(int y) {
   clear_layers();
@@ -417,7 +409,7 @@ GBA_RenderLineFn GBA_RenderLine = render_mode0;
 void GBA_SelectRenderer() {
   static const GBA_RenderLineFn renderers[8] = {render_mode0, render_mode1, render_mode2, render_mode3,
                                                 render_mode4, render_mode5, render_mode3, render_mode3};
-  GBA_RenderLine = renderers[io(GBA_IO_DISPCNT) & DISPCNT_MODE];
+  GBA_RenderLine = renderers[io(GBA_IO_DISPCNT) & GBA_DISPCNT_MODE];
 }
 
 void GBA_LCDRenderLineNow(int y) {

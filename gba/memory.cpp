@@ -27,10 +27,7 @@ alignas(4) uint8_t GBA_OAM[GBA_OAM_SIZE];
 uint8_t* GBA_ROM;
 uint32_t GBA_RomSize;
 
-// BIOS reads from code outside the BIOS see the last opcode the BIOS fetched; this is
-// its value right after the BIOS start-up code (bios.gba 1).
-enum : uint32_t { BIOS_OPCODE_AFTER_STARTUP = 0xE129F000u };
-uint32_t GBA_BiosLastOpcode = BIOS_OPCODE_AFTER_STARTUP;
+uint32_t GBA_BiosLastOpcode = GBA_BIOS_OPCODE_AFTER_STARTUP;
 
 uint8_t GBA_WaitStatesN[16];
 uint8_t GBA_WaitStatesS[16];
@@ -42,24 +39,40 @@ static constexpr uint8_t kBus16[16] = {0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 1, 1, 1, 1,
 
 GBA_RegionEntry GBA_Regions[16];
 
+// The sound unit's tone, mixer and bias registers (wave RAM and the FIFOs follow them).
+static constexpr uint32_t kSoundRegisters[] = {
+    GBA_IO_SOUND1CNT_L, GBA_IO_SOUND1CNT_H, GBA_IO_SOUND1CNT_X, GBA_IO_SOUND2CNT_L, GBA_IO_SOUND2CNT_H,
+    GBA_IO_SOUND3CNT_L, GBA_IO_SOUND3CNT_H, GBA_IO_SOUND3CNT_X, GBA_IO_SOUND4CNT_L, GBA_IO_SOUND4CNT_H,
+    GBA_IO_SOUNDCNT_L,  GBA_IO_SOUNDCNT_H,  GBA_IO_SOUNDCNT_X,  GBA_IO_SOUNDBIAS};
+
 // One flag per I/O halfword: CPU reads of the others (write-only registers) give 0.
 static constexpr std::array<bool, 512> BuildIOReadable() {
   std::array<bool, 512> r{};
   auto set = [&r](uint32_t first, uint32_t last) {
     for (uint32_t o = first; o <= last; o += 2) r[o >> 1] = true;
   };
-  set(0x000, 0x00E);
-  for (uint32_t o : {0x048u, 0x04Au, 0x050u, 0x060u, 0x062u, 0x064u, 0x068u, 0x06Cu, 0x070u, 0x072u,
-                     0x074u, 0x078u, 0x07Cu, 0x080u, 0x082u, 0x084u, 0x088u, 0x0BAu, 0x0C6u, 0x0D2u,
-                     0x0DEu, 0x130u, 0x132u, 0x134u, 0x140u, 0x200u, 0x202u, 0x204u, 0x208u, 0x300u})
+  set(GBA_IO_DISPCNT, GBA_IO_BG3CNT);
+  for (uint32_t o : {GBA_IO_WININ, GBA_IO_WINOUT, GBA_IO_BLDCNT, GBA_IO_DMA0CNT_H, GBA_IO_DMA1CNT_H,
+                     GBA_IO_DMA2CNT_H, GBA_IO_DMA3CNT_H, GBA_IO_KEYINPUT, GBA_IO_KEYCNT, GBA_IO_RCNT,
+                     GBA_IO_JOYCNT, GBA_IO_IE, GBA_IO_IF, GBA_IO_WAITCNT, GBA_IO_IME, GBA_IO_POSTFLG})
     set(o, o);
-  set(0x090, 0x09E);
-  set(0x100, 0x10E);
-  set(0x120, 0x12A);
-  set(0x150, 0x158);
+  for (uint32_t o : kSoundRegisters) set(o, o);
+  set(GBA_IO_WAVE_RAM, GBA_IO_WAVE_RAM + 0xE);
+  set(GBA_IO_TM0CNT_L, GBA_IO_TM3CNT_H);
+  set(GBA_IO_SIODATA32, GBA_IO_SIODATA8);
+  set(GBA_IO_JOY_RECV, GBA_IO_JOYSTAT);
   return r;
 }
 static constexpr std::array<bool, 512> IOReadable = BuildIOReadable();
+
+// One flag per I/O halfword whose stored value the sound unit hears about.
+static constexpr std::array<bool, 512> BuildSoundWrites() {
+  std::array<bool, 512> r{};
+  for (uint32_t o : kSoundRegisters) r[o >> 1] = true;
+  for (uint32_t o = GBA_IO_WAVE_RAM; o <= GBA_IO_FIFO_B + 2; o += 2) r[o >> 1] = true;
+  return r;
+}
+static constexpr std::array<bool, 512> SoundWrites = BuildSoundWrites();
 
 static inline uint16_t Load16(const uint8_t* p) {
   uint16_t v;
@@ -122,27 +135,6 @@ static void DispstatWrite(uint16_t value) {
   }
   GBA_IO[GBA_IO_DISPSTAT >> 1] = now;
   GBA_CPUExitRequest = true;
-}
-
-static bool IsSoundRegister(uint32_t o) {
-  switch (o) {
-    case 0x060:
-    case 0x062:
-    case 0x064:
-    case 0x068:
-    case 0x06C:
-    case 0x070:
-    case 0x072:
-    case 0x074:
-    case 0x078:
-    case 0x07C:
-    case 0x080:
-    case 0x082:
-    case 0x088:
-      return true;
-    default:
-      return (o >= 0x090 && o <= 0x09E) || (o >= 0x0A0 && o <= 0x0A6);
-  }
 }
 
 void GBA_IORegisterWrite16(uint32_t address, uint16_t value) {
@@ -239,7 +231,7 @@ void GBA_IORegisterWrite16(uint32_t address, uint16_t value) {
       return;
     default:
       slot = value;
-      if (IsSoundRegister(o)) GBA_SoundRegisterWrite(0x04000000u | o, value);
+      if (SoundWrites[o >> 1]) GBA_SoundRegisterWrite(0x04000000u | o, value);
       return;
   }
 }
@@ -407,7 +399,9 @@ uint32_t GBA_MemRead32(uint32_t a) {
 
 // Byte writes to object VRAM are ignored; the object area starts at 0x10000 in the
 // tile modes and at 0x14000 in the bitmap modes 3-5.
-static inline uint32_t ObjectVramStart() { return (GBA_IO[0] & 7) >= 3 ? 0x14000u : 0x10000u; }
+static inline uint32_t ObjectVramStart() {
+  return (GBA_IOReg(GBA_IO_DISPCNT) & GBA_DISPCNT_MODE) >= 3 ? 0x14000u : 0x10000u;
+}
 
 void GBA_MemWrite8(uint32_t a, uint8_t v) {
   switch (a >> 24) {
@@ -577,7 +571,7 @@ void GBA_MemoryInit(const uint8_t* bios, size_t bios_size, const uint8_t* rom, s
   GBA_ROM = static_cast<uint8_t*>(calloc(1, GBA_ROM_MAX_SIZE));
   if (rom && rom_size) memcpy(GBA_ROM, rom, std::min<size_t>(rom_size, GBA_ROM_MAX_SIZE));
   RegionsFill();
-  GBA_BiosLastOpcode = BIOS_OPCODE_AFTER_STARTUP;
+  GBA_BiosLastOpcode = GBA_BIOS_OPCODE_AFTER_STARTUP;
 
   // Power-on register values, in address order.
   auto w = [](uint32_t o, uint16_t v) { GBA_IORegisterWrite16(0x04000000u | o, v); };

@@ -142,6 +142,19 @@ enum GBA_IORegister : uint32_t {
   GBA_IO_HALTCNT = 0x301,
 };
 
+// DISPCNT bits.
+enum {
+  GBA_DISPCNT_MODE = 0x0007,
+  GBA_DISPCNT_FRAME = 0x0010,  // modes 4 and 5: the second frame is shown
+  GBA_DISPCNT_OBJ_1D = 0x0040,
+  GBA_DISPCNT_FORCED_BLANK = 0x0080,
+  GBA_DISPCNT_BG0 = 0x0100,  // BG1-BG3 follow
+  GBA_DISPCNT_OBJ = 0x1000,
+  GBA_DISPCNT_WIN0 = 0x2000,
+  GBA_DISPCNT_WIN1 = 0x4000,
+  GBA_DISPCNT_OBJWIN = 0x8000,
+};
+
 // DISPSTAT bits.
 enum {
   GBA_DISPSTAT_VBLANK = 0x0001,

@@ -13,8 +13,6 @@ uint16_t GBA_BrightenTable[32][17];
 uint16_t GBA_DarkenTable[32][17];
 
 enum {
-  DISPCNT_OBJ_1D = 0x0040,
-  DISPCNT_OBJ = 0x1000,
   ATTR0_AFFINE = 0x0100,
   ATTR0_DISABLE_OR_DOUBLE = 0x0200,
   ATTR0_MOSAIC = 0x1000,
@@ -140,7 +138,7 @@ static void render_objects(int y, bool bitmap_mode) {
     o.tile = a2 & 0x3FF;
     o.palette_bank = a2 >> 12;
     o.bpp8 = (a0 & ATTR0_8BPP) != 0;
-    o.one_dimensional = (dispcnt & DISPCNT_OBJ_1D) != 0;
+    o.one_dimensional = (dispcnt & GBA_DISPCNT_OBJ_1D) != 0;
     o.bitmap_mode = bitmap_mode;
     o.priority = (a2 >> 10) & 3;
     o.mode = mode;

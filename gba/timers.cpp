@@ -19,6 +19,8 @@ struct GBA_Timer {
 };
 static GBA_Timer Timers[4];
 
+enum { TMCNT_PRESCALER = 0x0003, TMCNT_CASCADE = 0x0004, TMCNT_IRQ = 0x0040, TMCNT_ENABLE = 0x0080 };
+
 static constexpr int32_t kPrescalers[4] = {1, 64, 256, 1024};
 static constexpr uint16_t kTimerIrq[4] = {GBA_IRQ_TIMER0, GBA_IRQ_TIMER1, GBA_IRQ_TIMER2, GBA_IRQ_TIMER3};
 
@@ -33,10 +35,10 @@ uint16_t GBA_TimerReload(int n) { return Timers[n & 3].reload; }
 void GBA_TimerWriteControl(int n, uint16_t value) {
   GBA_Timer& t = Timers[n & 3];
   bool was_enabled = t.enabled;
-  t.prescaler = kPrescalers[value & 3];
-  t.cascade = (value & 0x04) != 0;
-  t.irq = (value & 0x40) != 0;
-  t.enabled = (value & 0x80) != 0;
+  t.prescaler = kPrescalers[value & TMCNT_PRESCALER];
+  t.cascade = (value & TMCNT_CASCADE) != 0;
+  t.irq = (value & TMCNT_IRQ) != 0;
+  t.enabled = (value & TMCNT_ENABLE) != 0;
   // Only a start reloads the counter; rewriting the control of a running timer
   // leaves it counting.
   if (t.enabled && !was_enabled) {
