@@ -12,7 +12,6 @@
 #include "gba/gba.h"
 #include "gba/lcd.h"
 #include "gba/memory.h"
-#include "gba/objects.h"
 #include "gba/runloop.h"
 #include "gba/sound.h"
 #include "gba/timers.h"
@@ -125,11 +124,9 @@ int GBA_RomLoad(const uint8_t* bios, size_t bios_size, const uint8_t* rom, size_
   GBA_LCDInit();
   GBA_TimersInit();
   GBA_DMAInit();
+  // Also picks the renderer and decodes the DMA channels from the power-on registers.
   GBA_MemoryInit(GBA_BiosPresent ? bios : nullptr, GBA_BiosPresent ? bios_size : 0, rom, GBA_RomSize);
-  GBA_SelectRenderer();
-  for (int ch = 0; ch < 4; ch++) GBA_DMASetup(ch);
   GBA_SoundInit();
-  GBA_BlendTablesInit();
   GBA_ClockCarry = 0;
   GBA_NextEventClocks = 1;
   GBA_RomLoaded = true;

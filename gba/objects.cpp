@@ -2,6 +2,7 @@
 // backgrounds. Everything works on whole 240-pixel lines in fixed buffers.
 #include "gba/objects.h"
 
+#include <array>
 #include <cstring>
 
 #include "gba/memory.h"
@@ -240,9 +241,12 @@ void GBA_ComposeLine(uint16_t* out) {
       if (L.bg_drawn[bg] && (GBA_IOReg(GBA_IO_BG0CNT + 2 * bg) & 3) == p)
         order[n++] = {L.bg_present[bg], L.bg_colour[bg], nullptr, bg};
   }
-  static uint8_t always[240];
-  if (!always[0]) memset(always, 1, sizeof always);
-  order[n++] = {always, L.backdrop, nullptr, LAYER_BACKDROP};
+  static constexpr std::array<uint8_t, 240> always = [] {
+    std::array<uint8_t, 240> a{};
+    a.fill(1);
+    return a;
+  }();
+  order[n++] = {always.data(), L.backdrop, nullptr, LAYER_BACKDROP};
 
   uint16_t bldcnt = GBA_IOReg(GBA_IO_BLDCNT), bldalpha = GBA_IOReg(GBA_IO_BLDALPHA);
   int mode = (bldcnt >> 6) & 3;
