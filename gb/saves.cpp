@@ -54,29 +54,23 @@ static void write_le32(uint8_t* p, int32_t v) {
   p[3] = (uint8_t)(u >> 24);
 }
 
+// Seconds, minutes and hours take their share of the elapsed seconds in turn; one that
+// overflows its range carries a unit into the next field through the elapsed count.
 void GB_RtcAddElapsed(int32_t* v, int64_t elapsed) {
+  static const struct {
+    int field;
+    int64_t unit_seconds;
+    int64_t range;
+  } fields[] = {{GB_RTC_SECONDS, 1, 60}, {GB_RTC_MINUTES, 60, 60}, {GB_RTC_HOURS, 3600, 24}};
   if (elapsed < 0) elapsed = 0;  // a clock set back on the host never runs the game clock backwards
   int64_t e = elapsed;
-  int64_t s = v[GB_RTC_SECONDS] + e % 60;
-  if (s > 59) {
-    v[GB_RTC_SECONDS] = (int32_t)(s - 60);
-    e += 60;
-  } else {
-    v[GB_RTC_SECONDS] = (int32_t)s;
-  }
-  int64_t m = v[GB_RTC_MINUTES] + (e / 60) % 60;
-  if (m > 59) {
-    v[GB_RTC_MINUTES] = (int32_t)(m - 60);
-    e += 3600;
-  } else {
-    v[GB_RTC_MINUTES] = (int32_t)m;
-  }
-  int64_t h = v[GB_RTC_HOURS] + (e / 3600) % 24;
-  if (h > 23) {
-    v[GB_RTC_HOURS] = (int32_t)(h - 24);
-    e += 86400;
-  } else {
-    v[GB_RTC_HOURS] = (int32_t)h;
+  for (const auto& f : fields) {
+    int64_t value = v[f.field] + (e / f.unit_seconds) % f.range;
+    if (value >= f.range) {
+      value -= f.range;
+      e += f.unit_seconds * f.range;
+    }
+    v[f.field] = (int32_t)value;
   }
   int64_t d = v[GB_RTC_DAYS] + e / 86400;
   if (d > 511) {
