@@ -269,22 +269,22 @@ static void eeprom_control(uint8_t v) {
   GB_MBC7EepromState& e = GB_MBC7Eeprom;
   int cs = (v >> 7) & 1, clk = (v >> 6) & 1, di = (v >> 1) & 1;
   if (!e.prev_cs && cs) {
-    if (e.state == 5) {
+    if (e.state == EEPROM_WRITE_PENDING) {
       if (e.write_enable) eeprom_set(e.address, (uint16_t)e.shift);
-      e.state = 0;
+      e.state = EEPROM_IDLE;
       e.data_out = 1;
     } else {
       e.wait_start = 1;
-      e.state = 0;
+      e.state = EEPROM_IDLE;
     }
   }
   if (e.prev_clk) {
-    if (!clk && e.state == 4) {
+    if (!clk && e.state == EEPROM_READ_OUT) {
       e.data_out = (e.shift >> 15) & 1;
       e.shift = (e.shift << 1) & 0xFFFF;
       if (++e.count == 16) {
         e.count = 0;
-        e.state = 0;
+        e.state = EEPROM_IDLE;
       }
     }
   } else if (clk) {
@@ -292,63 +292,63 @@ static void eeprom_control(uint8_t v) {
       if (di) {
         e.wait_start = 0;
         e.count = 0;
-        e.state = 1;
+        e.state = EEPROM_OPCODE;
       }
-    } else if (e.state == 1) {
+    } else if (e.state == EEPROM_OPCODE) {
       e.shift = (e.shift << 1) | (uint32_t)di;
       if (++e.count == 2) {
         e.opcode = e.shift & 3;
         e.count = 0;
-        e.state = 2;
+        e.state = EEPROM_ADDRESS;
       }
-    } else if (e.state == 2) {
+    } else if (e.state == EEPROM_ADDRESS) {
       e.shift = (e.shift << 1) | (uint32_t)di;
       if (++e.count == 8) {
         e.address = e.shift & 0xFF;
         e.count = 0;
-        if (e.opcode != 0) {
-          e.state = 3;
+        if (e.opcode != EEPROM_OP_EXTENDED) {
+          e.state = EEPROM_DATA;
         } else {
           int top = e.address >> 6;
-          if (top == 0) {
+          if (top == 0) {  // EWDS
             e.write_enable = 0;
-            e.state = 0;
-          } else if (top == 3) {
+            e.state = EEPROM_IDLE;
+          } else if (top == 3) {  // EWEN
             e.write_enable = 1;
-            e.state = 0;
+            e.state = EEPROM_IDLE;
           } else {
-            e.state = 3;
+            e.state = EEPROM_DATA;
           }
         }
       }
-    } else if (e.state == 3) {
+    } else if (e.state == EEPROM_DATA) {
       e.shift = (e.shift << 1) | (uint32_t)di;
       e.count++;
-      if (e.opcode == 2) {
+      if (e.opcode == EEPROM_OP_READ) {
         if (e.count == 1) {
           e.shift = eeprom_word(e.address);
           e.count = 0;
-          e.state = 4;
+          e.state = EEPROM_READ_OUT;
         }
       } else if (e.count == 16) {
         e.count = 0;
         e.shift &= 0xFFFF;
         int top = e.address >> 6;
-        if (e.opcode == 1) {
-          e.state = 5;
+        if (e.opcode == EEPROM_OP_WRITE) {
+          e.state = EEPROM_WRITE_PENDING;
           e.data_out = 0;
-        } else if (e.opcode == 3) {
+        } else if (e.opcode == EEPROM_OP_ERASE) {
           e.shift = 0xFFFF;
-          e.state = 5;
+          e.state = EEPROM_WRITE_PENDING;
           e.data_out = 0;
         } else if (top == 1) {  // write all
           if (e.write_enable)
             for (int a = 0; a < 256; a++) eeprom_set(a, (uint16_t)e.shift);
-          e.state = 5;
+          e.state = EEPROM_WRITE_PENDING;
         } else {  // erase all
           if (e.write_enable)
             for (int a = 0; a < 256; a++) eeprom_set(a, 0xFFFF);
-          e.state = 5;
+          e.state = EEPROM_WRITE_PENDING;
         }
       }
     }

@@ -44,10 +44,26 @@ struct GB_MBCState {
 };
 extern GB_MBCState GB_MBC;
 
+// The MBC7 EEPROM's serial protocol: what the next clock edge carries, and the commands.
+enum GB_EepromPhase {
+  EEPROM_IDLE = 0,
+  EEPROM_OPCODE = 1,         // two opcode bits after the start bit
+  EEPROM_ADDRESS = 2,        // eight address bits
+  EEPROM_DATA = 3,           // sixteen data bits (one dummy bit for a read)
+  EEPROM_READ_OUT = 4,       // the word goes out on DO, high bit first
+  EEPROM_WRITE_PENDING = 5,  // done when chip select rises again
+};
+enum GB_EepromOpcode {
+  EEPROM_OP_EXTENDED = 0,  // the address's top bits choose EWDS, WRAL, ERAL or EWEN
+  EEPROM_OP_WRITE = 1,
+  EEPROM_OP_READ = 2,
+  EEPROM_OP_ERASE = 3,
+};
+
 struct GB_MBC7EepromState {
   int prev_cs;         // chip select level at the last write
   int prev_clk;        // clock level at the last write
-  int state;           // 0 idle, 1 opcode, 2 address, 3 data, 4 read-out, 5 write pending
+  int state;           // GB_EepromPhase
   uint32_t shift;      // bits shifted in (or out, in read-out)
   int count;           // bits in the current field
   int wait_start;      // waiting for the start bit
