@@ -4,12 +4,10 @@
 // are kept in ten slots until the print command turns them into a PNG page.
 #include "gb/printer.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "shell/config.h"
 #include "shell/console.h"
 #include "shell/png.h"
 
@@ -187,13 +185,6 @@ void GB_PrinterDecode(uint8_t* image) {
   }
 }
 
-static bool file_exists(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  fclose(f);
-  return true;
-}
-
 int GB_PrinterPrint() {
   static uint8_t image[GB_PRINTER_IMAGE_BYTES];
   static uint8_t pixels[GB_PRINTER_WIDTH * GB_PRINTER_HEIGHT * 4];
@@ -208,13 +199,7 @@ int GB_PrinterPrint() {
       px[3] = 0;
     }
 
-  std::string prefix = ProgramDirectory + "/screenshots/";
-  std::string path;
-  for (;;) {
-    path = prefix + "printer" + std::to_string(GB_Printer.print_counter) + ".png";
-    if (!file_exists(path)) break;
-    GB_Printer.print_counter++;
-  }
+  std::string path = Screenshot_NextPath(Screenshot_Folder(), "printer", &GB_Printer.print_counter);
   int ok = Screenshot_SavePNG(path.c_str(), GB_PRINTER_WIDTH, GB_PRINTER_HEIGHT, pixels);
   GB_Printer.print_counter++;
   return ok;

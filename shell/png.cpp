@@ -6,8 +6,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "shell/config.h"
 #include "shell/console.h"
+
+std::string Screenshot_Folder() { return ProgramDirectory + "/screenshots/"; }
+
+std::string Screenshot_NextPath(const std::string& folder, const char* prefix, int* counter) {
+  for (;;) {
+    std::string path = folder + prefix + std::to_string(*counter) + ".png";
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return path;
+    ++*counter;
+  }
+}
 
 static void png_warning_callback(png_structp, png_const_charp message) {
   Debug_ErrorMsg("libpng warning:\r\n\r\n%s", message);

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "gb/gb.h"
 #include "gba/gba.h"
@@ -14,17 +12,6 @@
 
 int Screenshot_CounterGB = 0;
 int Screenshot_CounterGBA = 0;
-
-std::string Screenshot_Folder() { return ProgramDirectory + "/screenshots/"; }
-
-std::string Screenshot_NextPath(const std::string& folder, const char* prefix, int* counter) {
-  for (;;) {
-    std::string path = folder + prefix + std::to_string(*counter) + ".png";
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return path;
-    ++*counter;
-  }
-}
 
 void Screenshot_TakeGB() {
   const int width = GB_SGBMode ? 256 : 160;
