@@ -135,5 +135,4 @@ void Rom_Reset() {
     GBA_Reset();
   else
     GB_Reset();
-  reset_auto_frameskip_if_auto();
 }

@@ -56,6 +56,9 @@ static const char usage_text[] =
 
 enum { DEFAULT_STOP_FRAMES = 18000 };  // five emulated minutes
 
+// The machines' clock rates and the GB frame, for the WAV recorder's emulated time.
+enum { CLOCK_HZ_GBA = 16777216, CLOCK_HZ_GB = 4194304, FRAME_CLOCKS_GB = 70224 };
+
 struct KeyChange {
   long frame;
   uint8_t gb;    // Input_KeyState bits (1 = pressed)
@@ -323,9 +326,9 @@ static bool outputs_begin(const Options& o) {
 static void outputs_frame(const Options& o) {
   if (o.wav.empty()) return;
   if (SystemMode == SYSTEM_GBA)
-    Wav_RecordAdvance(wav_recorder, 280896, 16777216);
+    Wav_RecordAdvance(wav_recorder, GBA_CLOCKS_PER_FRAME, CLOCK_HZ_GBA);
   else
-    Wav_RecordAdvance(wav_recorder, 70224, 4194304);
+    Wav_RecordAdvance(wav_recorder, FRAME_CLOCKS_GB, CLOCK_HZ_GB);
 }
 
 static bool write_file(const std::string& path, const std::string& data) {
