@@ -1,5 +1,6 @@
 # GBA test programs of our own (picture and sound), built with Debian's
-# gcc-arm-none-eabi when it is installed: our crt0 and linker script, no devkit.
+# gcc-arm-none-eabi when it is installed: the crt0 and linker script of our CPU test
+# program (tests/roms/gba), no devkit.
 # The acceptance tests (tests/acceptance/gbadev.cmake) and the GBA device benchmark
 # (bench/) run them; GBADEV_ROMS_DIR says where they are.
 find_program(GBADEV_ARM_GCC arm-none-eabi-gcc)
@@ -8,11 +9,13 @@ if(GBADEV_ARM_GCC AND GBADEV_ARM_OBJCOPY)
   set(GBADEV_ROMS_DIR ${CMAKE_BINARY_DIR}/roms/gbadev CACHE INTERNAL "our GBA test programs")
   file(MAKE_DIRECTORY ${GBADEV_ROMS_DIR})
   set(src ${CMAKE_CURRENT_LIST_DIR}/gbadev)
+  set(start ${CMAKE_CURRENT_LIST_DIR}/gba/crt0.s)
+  set(script ${CMAKE_CURRENT_LIST_DIR}/gba/gba.ld)
   set(roms)
   foreach(program "layers;layers.c" "scene;scene.c" "dsound;dsound.c;sawtooth.s")
     list(GET program 0 name)
     list(REMOVE_AT program 0)
-    set(sources ${src}/crt0.s)
+    set(sources ${start})
     foreach(s ${program})
       list(APPEND sources ${src}/${s})
     endforeach()
@@ -20,9 +23,9 @@ if(GBADEV_ARM_GCC AND GBADEV_ARM_OBJCOPY)
     set(rom ${GBADEV_ROMS_DIR}/${name}.gba)
     add_custom_command(OUTPUT ${rom}
       COMMAND ${GBADEV_ARM_GCC} -mcpu=arm7tdmi -mthumb -mthumb-interwork -O2 -Wall -ffreestanding
-              -nostdlib -T ${src}/gba.ld ${sources} -lgcc -o ${elf}
+              -nostdlib -T ${script} ${sources} -lgcc -o ${elf}
       COMMAND ${GBADEV_ARM_OBJCOPY} -O binary ${elf} ${rom}
-      DEPENDS ${sources} ${src}/gba.ld ${src}/gba_hw.h
+      DEPENDS ${sources} ${script} ${src}/gba_hw.h
       COMMENT "Building the GBA test program ${name}.gba")
     list(APPEND roms ${rom})
   endforeach()
