@@ -73,12 +73,15 @@ static void set_line(int line) {
   GBA_IOReg(GBA_IO_VCOUNT) = (uint16_t)line;
 }
 
+// A reference point register pair (BG2X, BG2Y, BG3X or BG3Y from its low half): 28
+// bits, sign-extended.
+static int32_t reference_point(uint32_t low_offset) {
+  uint32_t v = io(low_offset) | (uint32_t)io(low_offset + 2) << 16;
+  return (int32_t)(v << 4) >> 4;
+}
+
 static void reload_reference_points() {
-  for (int i = 0; i < 4; i++) {
-    uint32_t offset = (i < 2 ? GBA_IO_BG2X_L : GBA_IO_BG3X_L) + (i & 1) * 4;
-    uint32_t v = io(offset) | (uint32_t)io(offset + 2) << 16;
-    lcd.ref[i] = (int32_t)(v << 4) >> 4;  // 28 bits, sign-extended
-  }
+  for (int i = 0; i < 4; i++) lcd.ref[i] = reference_point((i < 2 ? GBA_IO_BG2X_L : GBA_IO_BG3X_L) + (i & 1) * 4);
 }
 
 // Forced blank shows white and leaves the affine points where they are.
@@ -179,6 +182,16 @@ int32_t GBA_LCDClocks(int32_t clocks) {
 
 // ---- Register decoding ----
 
+// A window register: the first coordinate in the high byte, the end in the low. An end
+// past the screen, or before the first coordinate, reaches the screen's edge.
+static void window_span(uint16_t value, int limit, int& first, int& end) {
+  end = value & 0xFF;
+  first = value >> 8;
+  if (end > limit) end = limit;
+  if (first > end) end = limit;
+  if (first > limit) first = limit;
+}
+
 void GBA_LCDRegisterWrite(uint32_t address, uint16_t value) {
   uint32_t o = address & 0x3FE;
   switch (o) {
@@ -186,29 +199,17 @@ void GBA_LCDRegisterWrite(uint32_t address, uint16_t value) {
     case GBA_IO_BG3X_L: case GBA_IO_BG3X_H: case GBA_IO_BG3Y_L: case GBA_IO_BG3Y_H: {
       // Writing either half restarts the internal point of that coordinate.
       int i = (o >= GBA_IO_BG3X_L ? 2 : 0) + ((o & 4) ? 1 : 0);
-      uint32_t low = o & ~2u;
-      uint32_t v = io(low) | (uint32_t)io(low + 2) << 16;
-      lcd.ref[i] = (int32_t)(v << 4) >> 4;
+      lcd.ref[i] = reference_point(o & ~2u);
       break;
     }
     case GBA_IO_WIN0H: case GBA_IO_WIN1H: {
       int w = o == GBA_IO_WIN1H;
-      int right = value & 0xFF, left = value >> 8;
-      if (right > 240) right = 240;
-      if (left > right) right = 240;
-      if (left > 240) left = 240;
-      GBA_Windows.left[w] = left;
-      GBA_Windows.right[w] = right;
+      window_span(value, 240, GBA_Windows.left[w], GBA_Windows.right[w]);
       break;
     }
     case GBA_IO_WIN0V: case GBA_IO_WIN1V: {
       int w = o == GBA_IO_WIN1V;
-      int bottom = value & 0xFF, top = value >> 8;
-      if (bottom > 160) bottom = 160;
-      if (top > bottom) bottom = 160;
-      if (top > 160) top = 160;
-      GBA_Windows.top[w] = top;
-      GBA_Windows.bottom[w] = bottom;
+      window_span(value, 160, GBA_Windows.top[w], GBA_Windows.bottom[w]);
       break;
     }
     case GBA_IO_MOSAIC:
