@@ -51,7 +51,7 @@ void SGB_End() {
 // Packet reception. A packet is a reset pulse (both lines low), 128 bits each sent as
 // both lines high then one line low (P14 low = 0, P15 low = 1), and a 0 stop bit.
 
-enum { P14 = 0x10, P15 = 0x20, P1_LINES = P14 | P15 };
+enum { P14 = GB_P1_SELECT_DPAD, P15 = GB_P1_SELECT_BUTTONS, P1_LINES = P14 | P15 };
 
 static void start_packet() {
   SGB_ReceiverState& r = SGB_Receiver;
@@ -481,7 +481,7 @@ void SGB_ExecuteCommand() {
 uint8_t SGB_P1Read() {
   uint8_t& p1 = GB_Memory.io[GB_IO_P1];
   const SGB_ReceiverState& r = SGB_Receiver;
-  if (r.player_count != 0 && (p1 & 0x30) == 0x30) return (uint8_t)(0xFF - r.current_player);
+  if (r.player_count != 0 && (p1 & P1_LINES) == P1_LINES) return (uint8_t)(0xFF - r.current_player);
   int player = r.player_count ? (r.current_player & 3) : 0;
   p1 = GB_JoypadRead(p1, Input_KeyState[player]);
   return p1;

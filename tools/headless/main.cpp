@@ -147,12 +147,12 @@ static const ButtonName button_names[] = {
 
 // "60:A,120:,180:Start+Down": from frame 60 A is held, from 120 nothing, ...
 static bool parse_keys(Options& o, const char* v) {
-  std::string spec = v;
+  std::string list = v;
   size_t at = 0;
-  while (at <= spec.size()) {
-    size_t comma = spec.find(',', at);
-    if (comma == std::string::npos) comma = spec.size();
-    std::string entry = spec.substr(at, comma - at);
+  while (at <= list.size()) {
+    size_t comma = list.find(',', at);
+    if (comma == std::string::npos) comma = list.size();
+    std::string entry = list.substr(at, comma - at);
     size_t colon = entry.find(':');
     if (colon == std::string::npos || colon == 0) return false;
     KeyChange change = {0, 0, 0};

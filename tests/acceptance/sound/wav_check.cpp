@@ -81,14 +81,14 @@ static std::vector<std::string> split(const std::string& s) {
   return parts;
 }
 
-static bool check(const std::string& spec) {
-  std::vector<std::string> p = split(spec);
+static bool check(const std::string& window) {
+  std::vector<std::string> p = split(window);
   const size_t pairs = left.size();
   auto at = [&](size_t i) {
     double t = atof(p[i].c_str()) + origin_s;
     return t < 0 ? 0 : std::min(pairs, (size_t)(t * 22050));
   };
-  printf("%-24s ", spec.c_str());
+  printf("%-24s ", window.c_str());
   if (p[0] == "silent" && p.size() == 3) {
     for (size_t i = at(1); i < at(2); i++) {
       if (left[i] || right[i]) {
