@@ -180,12 +180,12 @@ static void write_soundcnt_h(uint16_t v) {
   GBA_Sound.psg_ratio = v & 3;
   GBA_SoundFifo& a = GBA_Sound.fifo[0];
   GBA_SoundFifo& b = GBA_Sound.fifo[1];
-  a.volume = (v & SOUNDCNT_H_A_FULL) ? 2 : 1;
-  b.volume = (v & SOUNDCNT_H_B_FULL) ? 2 : 1;
-  a.left_volume = (v & SOUNDCNT_H_A_LEFT) ? a.volume : 0;
-  a.right_volume = (v & SOUNDCNT_H_A_RIGHT) ? a.volume : 0;
-  b.left_volume = (v & SOUNDCNT_H_B_LEFT) ? b.volume : 0;
-  b.right_volume = (v & SOUNDCNT_H_B_RIGHT) ? b.volume : 0;
+  int a_volume = (v & SOUNDCNT_H_A_FULL) ? 2 : 1;  // 100 % or 50 %
+  int b_volume = (v & SOUNDCNT_H_B_FULL) ? 2 : 1;
+  a.left_volume = (v & SOUNDCNT_H_A_LEFT) ? a_volume : 0;
+  a.right_volume = (v & SOUNDCNT_H_A_RIGHT) ? a_volume : 0;
+  b.left_volume = (v & SOUNDCNT_H_B_LEFT) ? b_volume : 0;
+  b.right_volume = (v & SOUNDCNT_H_B_RIGHT) ? b_volume : 0;
   a.timer = (v & SOUNDCNT_H_A_TIMER) ? 1 : 0;
   b.timer = (v & SOUNDCNT_H_B_TIMER) ? 1 : 0;
   if (v & SOUNDCNT_H_A_RESET) fifo_reset(a);

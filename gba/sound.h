@@ -23,8 +23,7 @@ struct GBA_SoundFifo {
   int8_t sample;                 // the byte playing now
   bool playing;                  // a byte was there at the last timer overflow
   int timer;                     // timer 0 or 1 clocks this FIFO
-  int volume;                    // 1 (50 %) or 2 (100 %)
-  int left_volume, right_volume; // volume where SOUNDCNT_H routes it, else 0
+  int left_volume, right_volume; // 1 (50 %) or 2 (100 %) where SOUNDCNT_H routes it, else 0
 };
 
 struct GBA_SoundState {
