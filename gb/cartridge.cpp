@@ -174,7 +174,6 @@ void GB_CartridgeFree() {
   free(GB_MemHost.ram);
   free(GB_MemHost.boot_rom);
   GB_MemHost.rom = nullptr;
-  GB_MemHost.rom_size = 0;
   GB_MemHost.ram = nullptr;
   GB_MemHost.ram_banks = 0;
   GB_MemHost.boot_rom = nullptr;
@@ -364,7 +363,6 @@ int Cartridge_Load(uint8_t* image, size_t size) {
   GB_GBCMode = (type == HW_GBC || type == HW_GBA) ? 1 : 0;
 
   GB_MemHost.rom = image;
-  GB_MemHost.rom_size = size;
   GB_MemHost.rom_banks = rom_banks;
   GB_MemHost.ram = ram;
   GB_MemHost.ram_banks = ram_banks;
@@ -378,11 +376,9 @@ int Cartridge_Load(uint8_t* image, size_t size) {
   if (GB_GBCMode) {
     for (int b = 1; b < GB_WRAM_BANKS; b++) GB_RandomFill(m.wram[b], GB_WRAM_BANK_SIZE);
     GB_RandomFill(m.after_oam, sizeof m.after_oam);
-    m.wram_banks = 7;
   } else {
     GB_RandomFill(m.wram[1], GB_WRAM_BANK_SIZE);
     memset(m.after_oam, 0, sizeof m.after_oam);
-    m.wram_banks = 1;
   }
   GB_RandomFill(m.oam, sizeof m.oam);
   memset(m.io, 0, sizeof m.io);

@@ -76,7 +76,7 @@ void GB_DevicesSync() {
 
 void GB_DevicesScheduleEvent() {
   const GB_DevicesState& d = GB_Devices;
-  int32_t next = GB_LCD.mode_end_clocks - GB_LCD.clock_counter;
+  int32_t next = GB_LCDModeEndClocks() - GB_LCD.clock_counter;
   int32_t until;
   if (d.timer_enabled) {
     until = d.timer_period - d.timer_clocks;
@@ -92,7 +92,7 @@ void GB_DevicesScheduleEvent() {
 
 void GB_DevicesCatchUp() {
   GB_DevicesSync();
-  if (GB_LCD.clock_counter >= GB_LCD.mode_end_clocks) GB_LCDUpdate();
+  if (GB_LCD.clock_counter >= GB_LCDModeEndClocks()) GB_LCDUpdate();
   uint8_t* io = GB_Memory.io;
 
   if (GB_Devices.timer_enabled && GB_Devices.timer_period > 0) {

@@ -16,12 +16,8 @@ int GB_FrameDone = 0;
 
 static inline uint8_t& io(int reg) { return GB_Memory.io[reg]; }
 
-static const int32_t mode_lengths[4] = {GB_LCD_MODE0_CLOCKS, GB_LCD_LINE_CLOCKS, GB_LCD_MODE2_CLOCKS,
-                                       GB_LCD_MODE3_CLOCKS};
-
 static void set_mode(int mode) {
   GB_LCD.mode = mode;
-  GB_LCD.mode_end_clocks = mode_lengths[mode];
   io(GB_IO_STAT) = (uint8_t)((io(GB_IO_STAT) & ~GB_STAT_MODE) | mode);
 }
 
@@ -81,12 +77,10 @@ void GB_LCDInit() {
   if (GB_GBCMode) {
     GB_LCD.line = GB_LCD_VBLANK_LINE;
     GB_LCD.mode = LCD_MODE_VBLANK;
-    GB_LCD.mode_end_clocks = GB_LCD_LINE_CLOCKS;
     io(GB_IO_STAT) = 0x01;
   } else {
     GB_LCD.line = 0;
     GB_LCD.mode = LCD_MODE_OAM;
-    GB_LCD.mode_end_clocks = GB_LCD_MODE2_CLOCKS;
     io(GB_IO_STAT) = 0x02;
   }
   io(GB_IO_LY) = (uint8_t)GB_LCD.line;
@@ -174,7 +168,6 @@ void GB_LCDCWrite(uint8_t value) {
     if (value & GB_LCDC_ENABLE) {
       GB_LCD.clock_counter = 0;
       GB_LCD.first_line = 1;
-      GB_LCD.mode_end_clocks = GB_LCD_MODE2_CLOCKS;
     } else {
       // Off: the next update goes on to line 1 at once; the timing keeps running.
       GB_LCD.clock_counter = GB_LCD_MODE0_CLOCKS;

@@ -51,9 +51,18 @@ struct GB_LCDState {
   int stat_line;          // the combined STAT condition at its last evaluation
   int32_t vblank_delay;   // clocks until the VBlank interrupt is requested; 0 = none
   int first_line;         // just switched on: line 0 starts with a short mode 0, then 3
-  int32_t mode_end_clocks;  // the counter value at which the current mode ends
 };
 extern GB_LCDState GB_LCD;
+
+// The counter value at which the current mode ends.
+inline int32_t GB_LCDModeEndClocks() {
+  switch (GB_LCD.mode) {
+    case LCD_MODE_HBLANK: return GB_LCD.first_line ? GB_LCD_MODE2_CLOCKS : GB_LCD_MODE0_CLOCKS;
+    case LCD_MODE_VBLANK: return GB_LCD_LINE_CLOCKS;
+    case LCD_MODE_OAM: return GB_LCD_MODE2_CLOCKS;
+    default: return GB_LCD_MODE3_CLOCKS;
+  }
+}
 
 // GBC palette memory: 8 palettes x 4 colours x 2 bytes (little-endian BGR555).
 extern uint8_t GB_BGPaletteRAM[64];

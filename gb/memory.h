@@ -115,7 +115,6 @@ struct GB_MemoryState {
   int ram_enable;                               // external RAM (and clock) reachable
   int vram_bank;                                // 0/1
   int wram_bank;                                // 1-7, the bank at 0xD000-0xDFFF
-  int wram_banks;                               // switchable banks that exist (1 or 7)
   int boot_rom_loaded;                          // a boot ROM image was read at load
   int boot_rom_mapped;                          // it overlays the cartridge until FF50
   int dmg_on_gbc;                               // the boot ROM switched a GBC to monochrome
@@ -126,7 +125,6 @@ extern GB_MemoryState GB_Memory;
 // fast bus path reads through. Rebuilt from GB_Memory's bank numbers.
 struct GB_MemoryHost {
   uint8_t* rom;                        // the whole ROM file (owned)
-  size_t rom_size;                     // its length in bytes (at least rom_banks x 16 KB)
   int rom_banks;                       // B: banks the header declares (a power of two)
   uint8_t* ram;                        // ram_banks x 8 KB of external RAM (owned), or null
   int ram_banks;                       // R: 0, 1, 4 or 16
