@@ -65,14 +65,9 @@ static void SoftReset() {
   GBA_CPURegisters& s = GBA_CPUState;
   uint8_t to_ewram = GBA_MemRead8(0x03007FFA);
   for (uint32_t a = 0x03007E00; a < 0x03008000; a += 4) GBA_MemWrite32(a, 0);
-  memset(&s, 0, sizeof(s));
+  GBA_CPUClearRegisters();
   s.CPSR = GBA_MODE_SYSTEM;
   s.ModeIndex = GBA_MODEINDEX_SYSTEM;
-  s.ThumbState = 0;
-  s.R[13] = 0x03007F00;
-  s.UserBank[5] = 0x03007F00;
-  s.SVCBank[0] = 0x03007FE0;
-  s.IRQBank[0] = 0x03007FA0;
   uint32_t start = to_ewram ? 0x02000000u : 0x08000000u;
   s.R[14] = start;
   s.R[15] = start - 4;  // completed by the interpreter's increment

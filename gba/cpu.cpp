@@ -119,13 +119,18 @@ void GBA_CPUEnterException(GBA_Exception kind) {
   s.R[15] = vector;
 }
 
-void GBA_CPUInit() {
+void GBA_CPUClearRegisters() {
   GBA_CPURegisters& s = GBA_CPUState;
   memset(&s, 0, sizeof(s));
   s.R[13] = 0x03007F00;
   s.UserBank[5] = 0x03007F00;
   s.SVCBank[0] = 0x03007FE0;
   s.IRQBank[0] = 0x03007FA0;
+}
+
+void GBA_CPUInit() {
+  GBA_CPURegisters& s = GBA_CPUState;
+  GBA_CPUClearRegisters();
   if (Config.load_boot_rom) {
     s.CPSR = 0xD3;  // Supervisor, IRQ and FIQ disabled: the BIOS runs first
     s.ModeIndex = GBA_MODEINDEX_SUPERVISOR;

@@ -79,6 +79,9 @@ enum GBA_Exception {
 enum { GBA_STALL_CLOCKS = 100, GBA_SWI_HLE_CLOCKS = 50 };
 
 void GBA_CPUInit();
+// The register file cleared but for the stack pointers the BIOS start-up code leaves
+// (System 0x03007F00, IRQ 0x03007FA0, Supervisor 0x03007FE0); the caller sets the mode.
+void GBA_CPUClearRegisters();
 void GBA_CPUChangeMode(uint32_t mode);
 // R[15] must hold the address of the next instruction to execute; afterwards it holds
 // the vector (the next instruction).
