@@ -20,6 +20,17 @@ enum {
   FLASH_MAX_BYTES = 0x20000,
 };
 
+// Flash chip commands (the byte written after the AA/55 unlock), kept in flash_command.
+enum {
+  FLASH_NONE = 0x00,
+  FLASH_ERASE_CHIP = 0x10,    // after FLASH_ERASE
+  FLASH_ERASE_SECTOR = 0x30,  // after FLASH_ERASE, at the sector's address
+  FLASH_ERASE = 0x80,
+  FLASH_ID = 0x90,       // reads return the maker and device codes
+  FLASH_PROGRAM = 0xA0,  // the next byte is written
+  FLASH_BANK = 0xB0,     // 128 KB chip: the next byte at 0 picks the bank
+};
+
 // Where the EEPROM size came from: a save of unknown size never replaces a file.
 enum { EEPROM_SIZE_DEFAULT = 0, EEPROM_SIZE_FROM_FILE = 1, EEPROM_SIZE_FROM_REQUEST = 2 };
 
@@ -38,7 +49,7 @@ struct BackupState {
   uint8_t flash[FLASH_MAX_BYTES];  // bank 0, then bank 1 for the 128 KB chip
   int flash_bank;                  // 0 or 1
   int flash_step;                  // 0 idle, 1 after AA, 2 after 55, 3 data or bank byte
-  int flash_command;               // last command: 0, 0x10, 0x30, 0x80, 0x90, 0xA0, 0xB0
+  int flash_command;               // last command: FLASH_*
   bool flash_status;               // reads return the status byte (erase in progress)
 };
 static BackupState backup;
@@ -80,7 +91,8 @@ void GBA_BackupInit() {
   backup.eeprom_shift = 0;
   memset(backup.sram, 0xFF, sizeof backup.sram);
   memset(backup.flash, 0xFF, sizeof backup.flash);
-  backup.flash_bank = backup.flash_step = backup.flash_command = 0;
+  backup.flash_bank = backup.flash_step = 0;
+  backup.flash_command = FLASH_NONE;
   backup.flash_status = false;
 }
 
@@ -269,72 +281,72 @@ static void flash_write(uint32_t address, uint8_t value) {
   if (backup.flash_step == 2) {
     backup.flash_step = 0;
     if (offset != 0x5555) {
-      if (value == 0x30 && (offset & 0x0FFF) == 0) {
-        if (backup.flash_command == 0x80) {
+      if (value == FLASH_ERASE_SECTOR && (offset & 0x0FFF) == 0) {
+        if (backup.flash_command == FLASH_ERASE) {
           flash_fill(backup.flash_bank * FLASH_BANK_BYTES + (offset & 0xF000), 0x1000);
-          backup.flash_command = 0x30;
+          backup.flash_command = FLASH_ERASE_SECTOR;
           backup.flash_status = true;
         } else {
-          backup.flash_command = 0;
+          backup.flash_command = FLASH_NONE;
           backup.flash_status = false;
         }
       }
       return;
     }
     switch (value) {
-      case 0x80:
-        backup.flash_command = 0x80;
+      case FLASH_ERASE:
+        backup.flash_command = FLASH_ERASE;
         backup.flash_status = true;
         break;
-      case 0x10:
-        if (backup.flash_command == 0x80) {
+      case FLASH_ERASE_CHIP:
+        if (backup.flash_command == FLASH_ERASE) {
           flash_fill(0, (uint32_t)flash_bytes());
-          backup.flash_command = 0x10;
+          backup.flash_command = FLASH_ERASE_CHIP;
           backup.flash_status = true;
         } else {
-          backup.flash_command = 0;
+          backup.flash_command = FLASH_NONE;
           backup.flash_status = false;
         }
         break;
-      case 0x90:
-        backup.flash_command = 0x90;
+      case FLASH_ID:
+        backup.flash_command = FLASH_ID;
         backup.flash_status = true;
         break;
-      case 0xA0:
-        backup.flash_command = 0xA0;
+      case FLASH_PROGRAM:
+        backup.flash_command = FLASH_PROGRAM;
         backup.flash_step = 3;
         backup.flash_status = false;
         break;
-      case 0xB0:
+      case FLASH_BANK:
         if (GBA_SaveType == SAVE_FLASH1M) {
-          backup.flash_command = 0xB0;
+          backup.flash_command = FLASH_BANK;
           backup.flash_step = 3;
           backup.flash_status = false;
         } else {
-          backup.flash_command = 0;
+          backup.flash_command = FLASH_NONE;
           backup.flash_status = false;
         }
         break;
       default:
-        backup.flash_command = 0;
+        backup.flash_command = FLASH_NONE;
         backup.flash_status = false;
         break;
     }
     return;
   }
   // Step 3: the data byte of a program command, or the bank number.
-  if (backup.flash_command == 0xA0) backup.flash[backup.flash_bank * FLASH_BANK_BYTES + offset] = value;
-  else if (backup.flash_command == 0xB0 && offset == 0) backup.flash_bank = value & 1;
+  if (backup.flash_command == FLASH_PROGRAM) backup.flash[backup.flash_bank * FLASH_BANK_BYTES + offset] = value;
+  else if (backup.flash_command == FLASH_BANK && offset == 0) backup.flash_bank = value & 1;
   backup.flash_step = 0;
-  backup.flash_command = 0;
+  backup.flash_command = FLASH_NONE;
   backup.flash_status = false;
 }
 
 static uint8_t flash_read(uint32_t address) {
   uint32_t offset = address & 0xFFFF;
   int c = backup.flash_command;
-  if (backup.flash_status && (c == 0x10 || c == 0x30 || c == 0x80)) return 0xFF;
-  if (c == 0x90) {
+  if (backup.flash_status && (c == FLASH_ERASE_CHIP || c == FLASH_ERASE_SECTOR || c == FLASH_ERASE)) return 0xFF;
+  if (c == FLASH_ID) {
     bool big = GBA_SaveType == SAVE_FLASH1M;
     if (offset == 0) return big ? 0x62 : 0x32;  // manufacturer
     if (offset == 1) return big ? 0x13 : 0x1B;  // device
