@@ -2,6 +2,7 @@
 // per GB_CPUStep, with its time handed to the devices.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 enum GB_CPUStateValue { CPU_RUNNING = 0, CPU_HALTED = 1, CPU_STOPPED = 2 };
 
@@ -19,9 +20,9 @@ union GB_RegisterPair {
 
 struct GB_CPURegistersState {
   GB_RegisterPair af;  // A and the flags (low nibble of F always 0)
-  GB_RegisterPair bc;
-  GB_RegisterPair de;
-  GB_RegisterPair hl;
+  GB_RegisterPair bc;  // B and C
+  GB_RegisterPair de;  // D and E
+  GB_RegisterPair hl;  // H and L, the pointer of the (HL) operands
   uint16_t sp;         // stack pointer
   uint16_t pc;         // program counter; wraps at 0xFFFF like the hardware bus
   int ime;             // interrupt master enable
@@ -29,6 +30,7 @@ struct GB_CPURegistersState {
   int state;           // GB_CPUStateValue
   int double_speed;    // GBC: instruction times are halved before the devices see them
 };
+static_assert(std::is_trivially_copyable_v<GB_CPURegistersState>);
 extern GB_CPURegistersState GB_CPURegisters;
 
 // Clocks per main opcode (row = high nibble); 0 for the conditional ones, the CB

@@ -3,6 +3,7 @@
 // device, the GBC speed switch register and the GBC video RAM DMA.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "gb/lcd.h"
 #include "gb/sound.h"
@@ -42,6 +43,7 @@ struct GB_DevicesState {
   int32_t pending_clocks;   // clocks not yet handed to any device counter
   int32_t event_clocks;     // pending clocks at which some device has something to do
 };
+static_assert(std::is_trivially_copyable_v<GB_DevicesState>);
 extern GB_DevicesState GB_Devices;
 
 // Time is handed to the devices lazily: the clock advance only adds up the clocks,

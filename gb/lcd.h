@@ -3,6 +3,7 @@
 // frame-done signal. Line-based: the renderer draws a whole line at the end of mode 3.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 enum GB_LCDModeValue { LCD_MODE_HBLANK = 0, LCD_MODE_VBLANK = 1, LCD_MODE_OAM = 2, LCD_MODE_TRANSFER = 3 };
 
@@ -52,6 +53,7 @@ struct GB_LCDState {
   int32_t vblank_delay;   // clocks until the VBlank interrupt is requested; 0 = none
   int first_line;         // just switched on: line 0 starts with a short mode 0, then 3
 };
+static_assert(std::is_trivially_copyable_v<GB_LCDState>);
 extern GB_LCDState GB_LCD;
 
 // The counter value at which the current mode ends.

@@ -3,6 +3,7 @@
 // the camera (a noise picture in place of the sensor).
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 enum GB_MBCKind {
   MBC_NONE = 0,
@@ -32,6 +33,7 @@ struct GB_RTCState {
   int32_t latched[GB_RTC_FIELDS];  // the copy the game reads, taken by a 1 written to 0x6000
   int selected;                    // clock register 8-12 chosen by 0x4000-0x5FFF
 };
+static_assert(std::is_trivially_copyable_v<GB_RTCState>);
 extern GB_RTCState GB_RTC;
 
 struct GB_MBCState {
@@ -42,6 +44,7 @@ struct GB_MBCState {
   int mmm01_mask;           // MMM01 bank mask
   uint8_t camera_regs[0x36];  // camera registers 0xA000-0xA035 in register mode
 };
+static_assert(std::is_trivially_copyable_v<GB_MBCState>);
 extern GB_MBCState GB_MBC;
 
 // The MBC7 EEPROM's serial protocol: what the next clock edge carries, and the commands.
@@ -72,6 +75,7 @@ struct GB_MBC7EepromState {
   int write_enable;    // EWEN given
   int data_out;        // DO line: 1 ready, 0 busy, or the bit being read
 };
+static_assert(std::is_trivially_copyable_v<GB_MBC7EepromState>);
 extern GB_MBC7EepromState GB_MBC7Eeprom;
 extern uint32_t GB_MBC7Accel[2];  // first value (0xA040/50), second value (0xA020/30)
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 static_assert(std::endian::native == std::endian::little, "register pairs assume a little-endian host");
 
@@ -119,6 +120,7 @@ struct GB_MemoryState {
   int boot_rom_mapped;                          // it overlays the cartridge until FF50
   int dmg_on_gbc;                               // the boot ROM switched a GBC to monochrome
 };
+static_assert(std::is_trivially_copyable_v<GB_MemoryState>);
 extern GB_MemoryState GB_Memory;
 
 // Host-side memory: the ROM image and external RAM blocks, and the pointers that the
@@ -129,7 +131,7 @@ struct GB_MemoryHost {
   uint8_t* ram;                        // ram_banks x 8 KB of external RAM (owned), or null
   int ram_banks;                       // R: 0, 1, 4 or 16
   uint8_t* boot_rom;                   // boot ROM image (owned), or null
-  size_t boot_rom_size;
+  size_t boot_rom_size;                // its length in bytes
   uint8_t* read_map[16];               // per 4 KB: direct read pointer, or null for the slow path
   uint8_t* write_map[16];              // per 4 KB: direct write pointer, or null
 };

@@ -2,6 +2,7 @@
 // the SGB border, the monochrome shades, and the conversion of a finished frame.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 void GB_RenderLineDMG(int line);
 void GB_RenderLineGBC(int line);
@@ -18,6 +19,7 @@ struct GB_RenderState {
                                   // (0 lets a sprite behind the background show through)
   uint8_t line_bg_priority[160];  // GBC: the tile attribute's priority bit
 };
+static_assert(std::is_trivially_copyable_v<GB_RenderState>);
 extern GB_RenderState GB_Render;
 
 // Shades 0-3 of the monochrome screen (BGR555).
