@@ -48,15 +48,16 @@ int main(int argc, char** argv) {
       muted = std::max(muted, run(rom, hw, 1, frames));
       on = std::max(on, run(rom, hw, 0, frames));
     }
-    printf("%-4s sound on fps=%.0f  sound_mute fps=%.0f  difference=%.1f%%\n", hw == HW_GB ? "DMG" : "GBC", on, muted,
-           100.0 * (muted - on) / muted);
+    printf("%-4s sound on fps=%.0f  sound_mute fps=%.0f  difference=%.1f%%\n", hw == HW_GB ? "DMG" : "GBC",
+           on, muted, 100.0 * (muted - on) / muted);
   }
 
   // Mixing alone: all four channels playing, one pair at a time, drained in chunks.
   Config.hardware_type = HW_GB;
   if (!GB_RomLoad(rom)) return 1;
-  const uint8_t writes[][2] = {{0x24, 0x77}, {0x25, 0xFF}, {0x11, 0x80}, {0x12, 0xF0}, {0x13, 0xD6}, {0x14, 0x86},
-                               {0x16, 0x40}, {0x17, 0xF0}, {0x18, 0x00}, {0x19, 0x85}, {0x1A, 0x80}, {0x1C, 0x20},
+  const uint8_t writes[][2] = {{0x24, 0x77}, {0x25, 0xFF}, {0x11, 0x80}, {0x12, 0xF0},
+                               {0x13, 0xD6}, {0x14, 0x86}, {0x16, 0x40}, {0x17, 0xF0},
+                               {0x18, 0x00}, {0x19, 0x85}, {0x1A, 0x80}, {0x1C, 0x20},
                                {0x1E, 0x84}, {0x21, 0xF0}, {0x22, 0x21}, {0x23, 0x80}};
   for (const auto& w : writes) GB_SoundRegisterWrite((uint16_t)(0xFF00 | w[0]), w[1]);
   const int pairs = 22050 * 200;
@@ -67,8 +68,8 @@ int main(int argc, char** argv) {
     GB_SoundFillBuffer(buffer.data(), 4 * 1024);
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  printf("mixing: %.1f ns per pair, %.3f%% of a frame's time for a frame's 369 pairs\n", seconds * 1e9 / pairs,
-         100.0 * seconds / pairs * 369 / (1.0 / 59.73));
+  printf("mixing: %.1f ns per pair, %.3f%% of a frame's time for a frame's 369 pairs\n",
+         seconds * 1e9 / pairs, 100.0 * seconds / pairs * 369 / (1.0 / 59.73));
   GB_RomClose(0);
   return 0;
 }

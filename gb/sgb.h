@@ -36,31 +36,31 @@ struct SGB_VideoStateRecord {
   uint16_t palettes[SGB_PALETTES][SGB_PALETTE_COLORS];  // 0-3 game screen (4 colours), 4-7 border
   uint16_t system_palettes[SGB_SYSTEM_PALETTES][4];     // loaded by PAL_TRN, used by PAL_SET/OBJ_TRN
   uint8_t attribute_files[SGB_ATTRIBUTE_FILES][SGB_ATF_COLUMNS * SGB_ATF_ROWS];  // palette 0-3 per cell
-  int current_atf;                                      // the file that colours the screen (0-44)
-  int mask_mode;                                        // SGB_MaskModeValue
+  int current_atf;                                                // the file that colours the screen (0-44)
+  int mask_mode;                                                  // SGB_MaskModeValue
   uint8_t border_tiles[SGB_BORDER_TILES][SGB_BORDER_TILE_BYTES];  // 4 bit planes, planar rows
-  uint16_t border_map[SGB_BORDER_MAP_SIZE];             // 32 x 32 entries, rows 0-27 used
+  uint16_t border_map[SGB_BORDER_MAP_SIZE];                       // 32 x 32 entries, rows 0-27 used
 };
 extern SGB_VideoStateRecord SGB_VideoState;
 
 // The packet receiver and the multiplayer state.
 struct SGB_ReceiverState {
-  int receiving;          // between a reset pulse and the stop bit
-  int bit_ready;          // both lines went high: the next write carries a bit
-  int bit_position;       // 0-7 within the current byte
-  int byte_position;      // 0-16 within the current packet
-  int packets_received;   // packets of the current command so far
-  int packets_expected;   // from the header (7 until it is read)
-  int last_packet_ok;     // the previous packet ended with a correct stop bit
+  int receiving;                                       // between a reset pulse and the stop bit
+  int bit_ready;                                       // both lines went high: the next write carries a bit
+  int bit_position;                                    // 0-7 within the current byte
+  int byte_position;                                   // 0-16 within the current packet
+  int packets_received;                                // packets of the current command so far
+  int packets_expected;                                // from the header (7 until it is read)
+  int last_packet_ok;                                  // the previous packet ended with a correct stop bit
   uint8_t packets[SGB_MAX_PACKETS][SGB_PACKET_BYTES];  // byte 0 of packet 0 is the header
   uint8_t transfer[SGB_TRANSFER_BYTES];                // filled by the VRAM transfer
-  int disabled;           // ICON_EN turned packet decoding off
-  int player_count;       // 0 (single), 2 or 4
-  int current_player;     // 0-3
-  int seen_p15_low;       // P1 written with bits 5-4 = 01 since the last player change
-  int seen_p14_low;       // P1 written with bits 5-4 = 10 since the last player change
-  int attraction_flag;    // last ATRC_EN value
-  int test_speed;         // last TEST_EN value
+  int disabled;                                        // ICON_EN turned packet decoding off
+  int player_count;                                    // 0 (single), 2 or 4
+  int current_player;                                  // 0-3
+  int seen_p15_low;     // P1 written with bits 5-4 = 01 since the last player change
+  int seen_p14_low;     // P1 written with bits 5-4 = 10 since the last player change
+  int attraction_flag;  // last ATRC_EN value
+  int test_speed;       // last TEST_EN value
 };
 extern SGB_ReceiverState SGB_Receiver;
 extern uint8_t* SGB_DataSndImage;  // 8 KB written by DATA_SND (allocated on first use), or null

@@ -136,7 +136,8 @@ void GB_SoundRegisterWrite(uint16_t address, uint8_t value) {
 
   GB_SoundChannel* ch = GB_Sound.ch;
   switch (reg) {
-    case GB_IO_NR10: break;
+    case GB_IO_NR10:
+      break;
     case GB_IO_NR11:
     case GB_IO_NR21: {
       int n = reg == GB_IO_NR11 ? 0 : 1;
@@ -150,8 +151,12 @@ void GB_SoundRegisterWrite(uint16_t address, uint8_t value) {
       if (ch[n].on) envelope_register_change(n, previous, value);
       break;
     }
-    case GB_IO_NR13: write_frequency_low(0, value); break;
-    case GB_IO_NR23: write_frequency_low(1, value); break;
+    case GB_IO_NR13:
+      write_frequency_low(0, value);
+      break;
+    case GB_IO_NR23:
+      write_frequency_low(1, value);
+      break;
     case GB_IO_NR14:
     case GB_IO_NR24: {
       int n = reg == GB_IO_NR14 ? 0 : 1;
@@ -172,7 +177,9 @@ void GB_SoundRegisterWrite(uint16_t address, uint8_t value) {
         ch[2].frequency_hz = GB_ToneFrequencyHz(ch[2].frequency);
       }
       break;
-    case GB_IO_NR31: ch[2].length_counter = GB_WaveLengthTicks(value); break;
+    case GB_IO_NR31:
+      ch[2].length_counter = GB_WaveLengthTicks(value);
+      break;
     case GB_IO_NR32:
       GB_Sound.wave_level = GB_WaveLevel(value >> 5);
       update_volumes(2);
@@ -185,8 +192,11 @@ void GB_SoundRegisterWrite(uint16_t address, uint8_t value) {
       write_frequency_high(2, value);
       if ((value & 0x80) && GB_Sound.wave_enable) trigger(2);
       break;
-    case GB_IO_NR41: ch[3].length_counter = GB_SoundLengthTicks(value); break;
-    case GB_IO_NR42: break;
+    case GB_IO_NR41:
+      ch[3].length_counter = GB_SoundLengthTicks(value);
+      break;
+    case GB_IO_NR42:
+      break;
     case GB_IO_NR43:
       GB_Sound.noise_7bit = (value >> 3) & 1;
       ch[3].frequency_hz = GB_NoiseFrequencyHz(value);
@@ -204,7 +214,8 @@ void GB_SoundRegisterWrite(uint16_t address, uint8_t value) {
       GB_Sound.routing = value;
       update_all_volumes();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -305,8 +316,10 @@ void GB_SoundInit() {
   static const uint8_t wave_cgb[16] = {0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF,
                                        0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF};
   const uint8_t* wave = wave_cgb;
-  if (GB_HardwareType == HW_GB || GB_HardwareType == HW_GBP) wave = wave_dmg;
-  else if (GB_HardwareType == HW_SGB || GB_HardwareType == HW_SGB2) wave = wave_sgb;
+  if (GB_HardwareType == HW_GB || GB_HardwareType == HW_GBP)
+    wave = wave_dmg;
+  else if (GB_HardwareType == HW_SGB || GB_HardwareType == HW_SGB2)
+    wave = wave_sgb;
   memcpy(&io_byte(GB_IO_WAVE), wave, 16);
   // The colour models leave channel 1's status bit set after their boot sound.
   if (GB_HardwareType == HW_GBC || GB_HardwareType == HW_GBA) set_status(0, true);

@@ -33,21 +33,21 @@ enum {
 extern SampleRing GB_SampleRing;
 
 struct GB_SoundState {
-  int initialised;       // GB_SoundInit has run since the program started
-  int master_enable;     // NR52 bit 7
-  int left_level;        // NR50 bits 4-6
-  int right_level;       // NR50 bits 0-2
-  int routing;           // NR51 routing flags
-  uint8_t written[0x17]; // the bytes last written to FF10-FF26 (the core keeps its own)
+  int initialised;        // GB_SoundInit has run since the program started
+  int master_enable;      // NR52 bit 7
+  int left_level;         // NR50 bits 4-6
+  int right_level;        // NR50 bits 0-2
+  int routing;            // NR51 routing flags
+  uint8_t written[0x17];  // the bytes last written to FF10-FF26 (the core keeps its own)
   GB_SoundChannel ch[4];
-  GB_SoundSweep sweep;   // channel 1
+  GB_SoundSweep sweep;  // channel 1
   // Channel 3.
-  int wave_enable;       // NR30 bit 7
-  int wave_level;        // output level factor 0, 15, 7 or 3
+  int wave_enable;          // NR30 bit 7
+  int wave_level;           // output level factor 0, 15, 7 or 3
   int8_t wave_samples[32];  // wave RAM as samples, copied at the trigger
   // Channel 4.
-  int noise_7bit;        // NR43 bit 3
-  int tick_clocks;       // accumulator for the 256 Hz tick
-  int sample_clocks;     // accumulator for the sample timing
+  int noise_7bit;     // NR43 bit 3
+  int tick_clocks;    // accumulator for the 256 Hz tick
+  int sample_clocks;  // accumulator for the sample timing
 };
 extern GB_SoundState GB_Sound;

@@ -14,20 +14,20 @@ enum { GB_SOUND_RATE_HZ = 22050 };  // output pairs per second
 
 // One channel's state as the mixer sees it.
 struct GB_SoundChannel {
-  bool on;                 // playing (the unit's status bit mirrors it)
-  int length_counter;      // in 256 Hz ticks
-  bool length_enable;      // NRx4 bit 6
-  uint32_t frequency_hz;   // step frequency
-  uint32_t pair_count;     // output pairs made since the last restart
-  int left_volume;         // channel volume x left master level, 0 when not routed left
-  int right_volume;
+  bool on;                // playing (the unit's status bit mirrors it)
+  int length_counter;     // in 256 Hz ticks
+  bool length_enable;     // NRx4 bit 6
+  uint32_t frequency_hz;  // step frequency
+  uint32_t pair_count;    // output pairs made since the last restart
+  int left_volume;        // channel volume x left master level, 0 when not routed left
+  int right_volume;       // the same for the right side
   // Square and noise channels.
   int duty;                // NRx1 bits 6-7 (squares)
   int frequency;           // 11-bit frequency register (tone channels)
   int envelope_volume;     // 0-15
-  bool envelope_active;
+  bool envelope_active;    // still stepping
   int envelope_period;     // 0-7
-  bool envelope_increase;
+  bool envelope_increase;  // NRx2 bit 3: the volume rises
   int envelope_countdown;  // ticks to the next envelope step
 };
 
@@ -52,10 +52,18 @@ inline constexpr std::array<int8_t, 4 * 32> GB_SquareDutyTable = [] {
       int step = i & 15;
       bool high = false;
       switch (duty) {
-        case 0: high = step >= 8 && step <= 9; break;
-        case 1: high = step >= 8 && step <= 11; break;
-        case 2: high = step >= 4 && step <= 11; break;
-        default: high = step <= 7 || step >= 12; break;
+        case 0:
+          high = step >= 8 && step <= 9;
+          break;
+        case 1:
+          high = step >= 8 && step <= 11;
+          break;
+        case 2:
+          high = step >= 4 && step <= 11;
+          break;
+        default:
+          high = step <= 7 || step >= 12;
+          break;
       }
       t[duty * 32 + i] = high ? 127 : -128;
     }
@@ -154,11 +162,15 @@ inline bool GB_SoundEnvelopeTick(GB_SoundChannel& c) {
   }
   c.envelope_countdown = c.envelope_period * 4;
   if (c.envelope_increase) {
-    if (c.envelope_volume > 14) c.envelope_active = false;
-    else c.envelope_volume++;
+    if (c.envelope_volume > 14)
+      c.envelope_active = false;
+    else
+      c.envelope_volume++;
   } else {
-    if (c.envelope_volume == 0) c.envelope_active = false;
-    else c.envelope_volume--;
+    if (c.envelope_volume == 0)
+      c.envelope_active = false;
+    else
+      c.envelope_volume--;
   }
   return true;
 }

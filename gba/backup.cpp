@@ -57,8 +57,8 @@ static BackupState backup;
 int GBA_SaveType = SAVE_NONE;
 std::string GBA_SaveFilePath;
 const char* const GBA_SaveTypeNames[8] = {
-    "EEPROM", "SRAM (32KB)", "FLASH 64KB", "FLASH 64KB", "FLASH 128KB", "-", "None",
-    "Unknown/None. Autodetecting...\n"};
+    "EEPROM",      "SRAM (32KB)", "FLASH 64KB", "FLASH 64KB",
+    "FLASH 128KB", "-",           "None",       "Unknown/None. Autodetecting...\n"};
 
 static bool is_flash(int type) { return type == SAVE_FLASH || type == SAVE_FLASH512 || type == SAVE_FLASH1M; }
 static int flash_bytes() { return GBA_SaveType == SAVE_FLASH1M ? FLASH_MAX_BYTES : FLASH_BANK_BYTES; }
@@ -110,8 +110,10 @@ int GBA_BackupLoad() {
   if (!file.data) return 1;  // no save yet
   size_t size = file.size;
   if (GBA_SaveType == SAVE_EEPROM) {
-    if (size != 512 && size != EEPROM_MAX_BYTES) Debug_ErrorMsg("Corrupted saved data (wrong size).");
-    else set_eeprom_size((int)size, EEPROM_SIZE_FROM_FILE);
+    if (size != 512 && size != EEPROM_MAX_BYTES)
+      Debug_ErrorMsg("Corrupted saved data (wrong size).");
+    else
+      set_eeprom_size((int)size, EEPROM_SIZE_FROM_FILE);
     memcpy(backup.eeprom, file.data, std::min<size_t>(size, EEPROM_MAX_BYTES));
   } else if (GBA_SaveType == SAVE_SRAM) {
     if (size < SRAM_BYTES) Debug_ErrorMsg("Couldn't read data from file.");
@@ -274,8 +276,10 @@ static void flash_fill(uint32_t offset, uint32_t bytes) { memset(backup.flash + 
 static void flash_write(uint32_t address, uint8_t value) {
   uint32_t offset = address & 0xFFFF;  // the chip mirrors every 64 KB
   if (backup.flash_step < 2) {
-    if (offset == 0x5555) backup.flash_step = (value == 0xAA && backup.flash_step == 0) ? 1 : 0;
-    else if (offset == 0x2AAA) backup.flash_step = (value == 0x55 && backup.flash_step == 1) ? 2 : 0;
+    if (offset == 0x5555)
+      backup.flash_step = (value == 0xAA && backup.flash_step == 0) ? 1 : 0;
+    else if (offset == 0x2AAA)
+      backup.flash_step = (value == 0x55 && backup.flash_step == 1) ? 2 : 0;
     return;
   }
   if (backup.flash_step == 2) {
@@ -335,8 +339,10 @@ static void flash_write(uint32_t address, uint8_t value) {
     return;
   }
   // Step 3: the data byte of a program command, or the bank number.
-  if (backup.flash_command == FLASH_PROGRAM) backup.flash[backup.flash_bank * FLASH_BANK_BYTES + offset] = value;
-  else if (backup.flash_command == FLASH_BANK && offset == 0) backup.flash_bank = value & 1;
+  if (backup.flash_command == FLASH_PROGRAM)
+    backup.flash[backup.flash_bank * FLASH_BANK_BYTES + offset] = value;
+  else if (backup.flash_command == FLASH_BANK && offset == 0)
+    backup.flash_bank = value & 1;
   backup.flash_step = 0;
   backup.flash_command = FLASH_NONE;
   backup.flash_status = false;
@@ -345,7 +351,8 @@ static void flash_write(uint32_t address, uint8_t value) {
 static uint8_t flash_read(uint32_t address) {
   uint32_t offset = address & 0xFFFF;
   int c = backup.flash_command;
-  if (backup.flash_status && (c == FLASH_ERASE_CHIP || c == FLASH_ERASE_SECTOR || c == FLASH_ERASE)) return 0xFF;
+  if (backup.flash_status && (c == FLASH_ERASE_CHIP || c == FLASH_ERASE_SECTOR || c == FLASH_ERASE))
+    return 0xFF;
   if (c == FLASH_ID) {
     bool big = GBA_SaveType == SAVE_FLASH1M;
     if (offset == 0) return big ? 0x62 : 0x32;  // manufacturer
@@ -369,11 +376,15 @@ uint8_t GBA_BackupRead8(uint32_t address) {
 void GBA_BackupWrite8(uint32_t address, uint8_t value) {
   if (address < 0x0E000000) return;
   if (GBA_SaveType == SAVE_UNKNOWN) {
-    if ((address & 0xFFFF) == 0x5555 && value == 0xAA) switch_type(SAVE_FLASH1M, "FLASH (Default to 128KB)");
-    else switch_type(SAVE_SRAM, "SRAM (32KB)");
+    if ((address & 0xFFFF) == 0x5555 && value == 0xAA)
+      switch_type(SAVE_FLASH1M, "FLASH (Default to 128KB)");
+    else
+      switch_type(SAVE_SRAM, "SRAM (32KB)");
   }
-  if (GBA_SaveType == SAVE_SRAM) backup.sram[address & (SRAM_BYTES - 1)] = value;
-  else if (is_flash(GBA_SaveType)) flash_write(address, value);
+  if (GBA_SaveType == SAVE_SRAM)
+    backup.sram[address & (SRAM_BYTES - 1)] = value;
+  else if (is_flash(GBA_SaveType))
+    flash_write(address, value);
 }
 
 // The wider accesses of an 8-bit bus: a read sees the one byte on every lane, a write

@@ -17,13 +17,13 @@ struct GBA_DMAChannel {
   uint32_t count;    // units per transfer (0 in the register means the maximum)
   int32_t src_step;  // signed byte step per unit
   int32_t dst_step;
-  bool dst_reload;   // destination control 3: increment, reloaded after each transfer
-  bool word;         // 32-bit units
-  bool repeat;       // re-armed after each transfer (V-blank, H-blank, sound timings)
-  int timing;        // GBA_DMA_TIMING_*
-  int32_t cost;      // clocks the whole transfer holds the bus, computed at set-up
-  int32_t left;      // clocks still to run; equals cost until the transfer starts
-  bool running;      // the block has been copied and the bus is held
+  bool dst_reload;  // destination control 3: increment, reloaded after each transfer
+  bool word;        // 32-bit units
+  bool repeat;      // re-armed after each transfer (V-blank, H-blank, sound timings)
+  int timing;       // GBA_DMA_TIMING_*
+  int32_t cost;     // clocks the whole transfer holds the bus, computed at set-up
+  int32_t left;     // clocks still to run; equals cost until the transfer starts
+  bool running;     // the block has been copied and the bus is held
 };
 
 extern GBA_DMAChannel GBA_DMAChannels[4];

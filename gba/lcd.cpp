@@ -25,10 +25,10 @@ enum {
 static constexpr int32_t HBLANK_FLAG_CLOCKS_LEFT = GBA_LCD_HBLANK_CLOCKS - 46;
 
 struct LCDState {
-  int32_t counter;      // clocks left in the current phase
-  int line;             // 0-227, mirrored into VCOUNT
-  bool hblank_latch;    // DISPSTAT bit 1 already raised in this H-blank
-  int32_t ref[4];       // internal BG2X, BG2Y, BG3X, BG3Y in 1/256 pixel
+  int32_t counter;           // clocks left in the current phase
+  int line;                  // 0-227, mirrored into VCOUNT
+  bool hblank_latch;         // DISPSTAT bit 1 already raised in this H-blank
+  int32_t ref[4];            // internal BG2X, BG2Y, BG3X, BG3Y in 1/256 pixel
   int32_t mosaic_ref[2][4];  // BG2/BG3 X, Y, PA, PC at the last mosaic row start
 };
 static LCDState lcd;
@@ -81,7 +81,8 @@ static int32_t reference_point(uint32_t low_offset) {
 }
 
 static void reload_reference_points() {
-  for (int i = 0; i < 4; i++) lcd.ref[i] = reference_point((i < 2 ? GBA_IO_BG2X_L : GBA_IO_BG3X_L) + (i & 1) * 4);
+  for (int i = 0; i < 4; i++)
+    lcd.ref[i] = reference_point((i < 2 ? GBA_IO_BG2X_L : GBA_IO_BG3X_L) + (i & 1) * 4);
 }
 
 // Forced blank shows white and leaves the affine points where they are.
@@ -163,7 +164,7 @@ int32_t GBA_LCDClocks(int32_t clocks) {
       if (lcd.counter > 0) return hblank_continues(stat);
       if (lcd.line == 226) {
         set_line(227);
-        stat &= (uint16_t)~(GBA_DISPSTAT_VBLANK | GBA_DISPSTAT_HBLANK);
+        stat &= (uint16_t) ~(GBA_DISPSTAT_VBLANK | GBA_DISPSTAT_HBLANK);
         GBA_LCDPhase = GBA_LCD_PHASE_VDRAW;
       } else if (lcd.line == 227) {
         set_line(0);  // the H-blank flag stays up into line 0's drawing part
@@ -195,19 +196,27 @@ static void window_span(uint16_t value, int limit, int& first, int& end) {
 void GBA_LCDRegisterWrite(uint32_t address, uint16_t value) {
   uint32_t o = address & 0x3FE;
   switch (o) {
-    case GBA_IO_BG2X_L: case GBA_IO_BG2X_H: case GBA_IO_BG2Y_L: case GBA_IO_BG2Y_H:
-    case GBA_IO_BG3X_L: case GBA_IO_BG3X_H: case GBA_IO_BG3Y_L: case GBA_IO_BG3Y_H: {
+    case GBA_IO_BG2X_L:
+    case GBA_IO_BG2X_H:
+    case GBA_IO_BG2Y_L:
+    case GBA_IO_BG2Y_H:
+    case GBA_IO_BG3X_L:
+    case GBA_IO_BG3X_H:
+    case GBA_IO_BG3Y_L:
+    case GBA_IO_BG3Y_H: {
       // Writing either half restarts the internal point of that coordinate.
       int i = (o >= GBA_IO_BG3X_L ? 2 : 0) + ((o & 4) ? 1 : 0);
       lcd.ref[i] = reference_point(o & ~2u);
       break;
     }
-    case GBA_IO_WIN0H: case GBA_IO_WIN1H: {
+    case GBA_IO_WIN0H:
+    case GBA_IO_WIN1H: {
       int w = o == GBA_IO_WIN1H;
       window_span(value, 240, GBA_Windows.left[w], GBA_Windows.right[w]);
       break;
     }
-    case GBA_IO_WIN0V: case GBA_IO_WIN1V: {
+    case GBA_IO_WIN0V:
+    case GBA_IO_WIN1V: {
       int w = o == GBA_IO_WIN1V;
       window_span(value, 160, GBA_Windows.top[w], GBA_Windows.bottom[w]);
       break;
@@ -326,7 +335,8 @@ static void draw_affine_bg(int bg, int y) {
       colour[x] = 0;
       continue;
     }
-    uint32_t tile = GBA_VRAM[(screen_base + (uint32_t)((ty / 8) * (size / 8) + tx / 8)) & (GBA_VRAM_SIZE - 1)];
+    uint32_t tile =
+        GBA_VRAM[(screen_base + (uint32_t)((ty / 8) * (size / 8) + tx / 8)) & (GBA_VRAM_SIZE - 1)];
     index = GBA_VRAM[(char_base + tile * 64 + (uint32_t)((ty & 7) * 8 + (tx & 7))) & (GBA_VRAM_SIZE - 1)];
     present[x] = (uint8_t)index;
     colour[x] = palette(index);
@@ -353,8 +363,10 @@ static void draw_bitmap_bg(int mode, int y) {
     }
     uint32_t pixel = (uint32_t)(ty * width + tx);
     present[x] = 1;
-    if (mode == 4) colour[x] = palette(GBA_VRAM[base + pixel]);
-    else colour[x] = vram16(base + pixel * 2) & 0x7FFF;
+    if (mode == 4)
+      colour[x] = palette(GBA_VRAM[base + pixel]);
+    else
+      colour[x] = vram16(base + pixel * 2) & 0x7FFF;
   }
 }
 
@@ -363,8 +375,10 @@ static void draw_bitmap_bg(int mode, int y) {
 static void finish_line(int y, bool bitmap) {
   uint16_t dispcnt = io(GBA_IO_DISPCNT);
   if (dispcnt & GBA_DISPCNT_OBJ) {
-    if (bitmap) GBA_RenderObjectsBitmap(y);
-    else GBA_RenderObjects(y);
+    if (bitmap)
+      GBA_RenderObjectsBitmap(y);
+    else
+      GBA_RenderObjects(y);
   } else {
     GBA_ClearObjectLines();
   }

@@ -79,13 +79,15 @@ static void fetch_pixel(const ObjectFetch& o, int x, int tx, int ty) {
   unsigned index;
   uint16_t colour;
   if (o.bpp8) {
-    uint32_t row = o.one_dimensional ? (uint32_t)(ty / 8) * (uint32_t)(o.width / 8) : (uint32_t)(ty / 8) * 16u;
+    uint32_t row =
+        o.one_dimensional ? (uint32_t)(ty / 8) * (uint32_t)(o.width / 8) : (uint32_t)(ty / 8) * 16u;
     uint32_t unit = o.tile / 2 + row + (uint32_t)(tx / 8);  // 64-byte tiles
     if (o.bitmap_mode && unit < 256) return;
     index = GBA_VRAM[OBJ_TILES + (unit & 511) * 64 + (uint32_t)((ty & 7) * 8 + (tx & 7))];
     colour = obj_palette(index);
   } else {
-    uint32_t row = o.one_dimensional ? (uint32_t)(ty / 8) * (uint32_t)(o.width / 8) : (uint32_t)(ty / 8) * 32u;
+    uint32_t row =
+        o.one_dimensional ? (uint32_t)(ty / 8) * (uint32_t)(o.width / 8) : (uint32_t)(ty / 8) * 32u;
     uint32_t unit = o.tile + row + (uint32_t)(tx / 8);  // 32-byte tiles
     if (o.bitmap_mode && unit < 512) return;
     uint8_t byte = GBA_VRAM[OBJ_TILES + (unit & 1023) * 32 + (uint32_t)((ty & 7) * 4 + (tx & 7) / 2)];
@@ -198,7 +200,8 @@ void GBA_ApplyWindows(int y, bool win0, bool win1, bool objwin) {
   }
   for (int bg = 0; bg < 4; bg++) {
     if (!L.bg_drawn[bg]) continue;
-    for (int x = 0; x < 240; x++) L.bg_present[bg][x] = (enables[x] >> bg) & 1 ? (L.bg_present[bg][x] != 0) : 0;
+    for (int x = 0; x < 240; x++)
+      L.bg_present[bg][x] = (enables[x] >> bg) & 1 ? (L.bg_present[bg][x] != 0) : 0;
   }
   if (L.objects_drawn)
     for (int x = 0; x < 240; x++)
@@ -218,7 +221,8 @@ static uint16_t blend(uint16_t a, uint16_t b, int eva, int evb) {
 }
 
 static uint16_t brightness(uint16_t c, const uint16_t (*table)[17], int evy) {
-  return (uint16_t)(table[c & 0x1F][evy] | table[(c >> 5) & 0x1F][evy] << 5 | table[(c >> 10) & 0x1F][evy] << 10);
+  return (uint16_t)(table[c & 0x1F][evy] | table[(c >> 5) & 0x1F][evy] << 5 |
+                    table[(c >> 10) & 0x1F][evy] << 10);
 }
 
 // One layer of the line in front-to-back order.

@@ -9,14 +9,14 @@
 struct GBA_LineLayers {
   uint16_t bg_colour[4][240];
   uint8_t bg_present[4][240];
-  bool bg_drawn[4];                 // the layer exists in this mode and DISPCNT enables it
-  uint16_t backdrop[240];           // palette entry 0
-  uint16_t obj_colour[4][240];      // one line per object priority
+  bool bg_drawn[4];             // the layer exists in this mode and DISPCNT enables it
+  uint16_t backdrop[240];       // palette entry 0
+  uint16_t obj_colour[4][240];  // one line per object priority
   uint8_t obj_present[4][240];
-  uint8_t obj_semi[4][240];         // the pixel belongs to a semi-transparent object
-  uint8_t obj_window[240];          // opaque pixel of an object-window object
-  uint8_t effects[240];             // colour effects may apply
-  bool objects_drawn;               // DISPCNT enables objects
+  uint8_t obj_semi[4][240];  // the pixel belongs to a semi-transparent object
+  uint8_t obj_window[240];   // opaque pixel of an object-window object
+  uint8_t effects[240];      // colour effects may apply
+  bool objects_drawn;        // DISPCNT enables objects
 };
 extern GBA_LineLayers GBA_Layers;
 

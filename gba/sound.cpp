@@ -31,13 +31,13 @@ enum {
 
 static uint16_t& status_bits() { return GBA_IOReg(GBA_IO_SOUNDCNT_X); }
 static void set_status(int n, bool on) {
-  if (on) status_bits() |= (uint16_t)(1 << n);
-  else status_bits() &= (uint16_t)~(1 << n);
+  if (on)
+    status_bits() |= (uint16_t)(1 << n);
+  else
+    status_bits() &= (uint16_t) ~(1 << n);
 }
 
-static int channel_volume(int n) {
-  return n == 2 ? GBA_Sound.wave_level : GBA_Sound.ch[n].envelope_volume;
-}
+static int channel_volume(int n) { return n == 2 ? GBA_Sound.wave_level : GBA_Sound.ch[n].envelope_volume; }
 
 static void update_volumes(int n) {
   GB_SoundRoute(GBA_Sound.ch[n], n, channel_volume(n), GBA_Sound.routing, GBA_Sound.left_level,
@@ -135,8 +135,10 @@ static void build_wave_table() {
 static void envelope_change(int n, uint16_t value) {
   GB_SoundChannel& c = GBA_Sound.ch[n];
   if (!c.on) return;
-  if (c.envelope_active && c.envelope_period == 0) c.envelope_volume = (c.envelope_volume + 1) & 15;
-  else if (!(value & 0x0800)) c.envelope_volume = (c.envelope_volume + 2) & 15;
+  if (c.envelope_active && c.envelope_period == 0)
+    c.envelope_volume = (c.envelope_volume + 1) & 15;
+  else if (!(value & 0x0800))
+    c.envelope_volume = (c.envelope_volume + 2) & 15;
   update_volumes(n);
 }
 
@@ -225,8 +227,10 @@ void GBA_SoundRegisterWrite(uint32_t address, uint16_t v) {
       int n = o == GBA_IO_SOUND1CNT_H ? 0 : 1;
       S.ch[n].length_counter = GB_SoundLengthTicks(v);
       S.ch[n].duty = (v >> 6) & 3;
-      if (n == 0) S.sound1cnt_h = v;
-      else S.sound2cnt_l = v;
+      if (n == 0)
+        S.sound1cnt_h = v;
+      else
+        S.sound2cnt_l = v;
       envelope_change(n, v);
       break;
     }

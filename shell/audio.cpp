@@ -15,8 +15,8 @@ std::atomic<int> Sound_FastForwardHeld{0};
 struct SoundStream {
   uint8_t* buffers[SOUND_BUFFER_COUNT];  // each buffer_bytes long, kept between plays
   int buffer_bytes;
-  int refill_index;   // the buffer being played now, refilled once it has played out
-  int play_offset;    // bytes of it already handed to the device
+  int refill_index;  // the buffer being played now, refilled once it has played out
+  int play_offset;   // bytes of it already handed to the device
   Platform_AudioFillFn fill;
   int open;
 };

@@ -212,7 +212,8 @@ static bool parse_disasm(Options& o, const char* v) {
   const char* colon = strchr(v, ':');
   if (!colon || colon == v) return false;
   std::string address(v, colon);
-  if (address.size() > 2 && address[0] == '0' && (address[1] == 'x' || address[1] == 'X')) address.erase(0, 2);
+  if (address.size() > 2 && address[0] == '0' && (address[1] == 'x' || address[1] == 'X'))
+    address.erase(0, 2);
   if (address.empty() || address.size() > 8) return false;
   uint32_t a = 0;
   for (char c : address) {

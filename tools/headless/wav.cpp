@@ -59,13 +59,13 @@ std::vector<uint8_t> Wav_Encode(const int16_t* samples, size_t pairs, int rate_h
   put32(out, 36 + data_bytes);
   put_tag(out, "WAVE");
   put_tag(out, "fmt ");
-  put32(out, 16);                    // format chunk size
-  put16(out, 1);                     // PCM
-  put16(out, 2);                     // channels
+  put32(out, 16);  // format chunk size
+  put16(out, 1);   // PCM
+  put16(out, 2);   // channels
   put32(out, (uint32_t)rate_hz);
   put32(out, (uint32_t)rate_hz * 4);  // bytes per second
-  put16(out, 4);                     // block alignment
-  put16(out, 16);                    // bits per sample
+  put16(out, 4);                      // block alignment
+  put16(out, 16);                     // bits per sample
   put_tag(out, "data");
   put32(out, data_bytes);
   for (size_t i = 0; i < pairs * 2; i++) put16(out, (uint16_t)samples[i]);
