@@ -49,12 +49,45 @@ int GB_RomLoad(const char* path) {
   return 1;
 }
 
+// The palette the colour models' boot ROM leaves for a monochrome game it knows no
+// colours of its own for: a white, light green, blue and black background, and white,
+// salmon, dark red and black for both sprite palettes.
+static const uint16_t compatibility_bg[4] = {0x7FFF, 0x1BEF, 0x6180, 0x0000};
+static const uint16_t compatibility_obj[4] = {0x7FFF, 0x421F, 0x1CF2, 0x0000};
+
+// On colour hardware the boot ROM switches a monochrome cartridge (header byte 0x143
+// bit 7 clear) to the compatibility mode and gives it a palette. Without a boot ROM the
+// machine starts as the boot ROM would leave it; in colour mode its palette memory
+// would power on white and the game would show nothing.
+static bool starts_in_compatibility_mode() {
+  return !GB_Memory.boot_rom_loaded && (GB_HardwareType == HW_GBC || GB_HardwareType == HW_GBA) && GB_MemHost.rom &&
+         !(GB_MemHost.rom[0x143] & 0x80);
+}
+
+static void set_palette(uint8_t* ram, int palette, const uint16_t* colours) {
+  for (int c = 0; c < 4; c++) {
+    ram[(palette * 4 + c) * 2] = (uint8_t)colours[c];
+    ram[(palette * 4 + c) * 2 + 1] = (uint8_t)(colours[c] >> 8);
+  }
+}
+
 // Everything a power-on and a reset share, after the mode flags are settled.
 static void power_on() {
+  const bool compatibility = starts_in_compatibility_mode();
+  if (compatibility) {
+    GB_GBCMode = 0;
+    GB_Memory.dmg_on_gbc = 1;
+    GB_SelectRenderer();
+  }
   GB_CPUInit();
   GB_LCDInit();
   GB_DevicesInit();
   GB_IOInit();
+  if (compatibility) {
+    set_palette(GB_BGPaletteRAM, 0, compatibility_bg);
+    set_palette(GB_OBJPaletteRAM, 0, compatibility_obj);
+    set_palette(GB_OBJPaletteRAM, 1, compatibility_obj);
+  }
   GB_SoundInit();
   GB_ClearFrameBuffers();
   GB_SerialSetDevice(Config.serial_device);

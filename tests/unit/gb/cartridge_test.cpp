@@ -133,10 +133,44 @@ TEST_F(CartridgeTest, AutomaticHardwareChoice) {
     EXPECT_EQ(has("[!]Unknown GBC flag...\n"), c.warning);
     GB_RomClose(0);
   }
-  // A forced type wins over the header: GBA hardware runs a monochrome game in GBC mode.
+  // A forced type wins over the header: GBA hardware runs a monochrome game, in the
+  // compatibility mode its boot ROM would choose.
   ASSERT_TRUE(load(make_rom(0x00), HW_GBA));
-  EXPECT_EQ(GB_GBCMode, 1);
+  EXPECT_EQ(GB_HardwareType, HW_GBA);
+  EXPECT_EQ(GB_GBCMode, 0);
+  EXPECT_EQ(GB_Memory.dmg_on_gbc, 1);
   EXPECT_EQ(GB_CPURegisters.bc.b.hi & 1, 1);
+}
+
+// Without a boot ROM a monochrome game on colour hardware starts as the boot ROM leaves
+// it: monochrome mode, and the default compatibility palette through BGP and OBP0/1
+// (colour mode would show a white screen); a colour game keeps colour mode.
+TEST_F(CartridgeTest, MonochromeGameOnColourHardwareGetsTheCompatibilityPalette) {
+  ASSERT_TRUE(load(make_rom(0x00), HW_GBC));
+  EXPECT_EQ(GB_GBCMode, 0);
+  EXPECT_EQ(GB_LineRenderer, GB_RenderLineDMGOnGBC);
+  EXPECT_EQ(GB_MemRead8(0xFF70), 0xFF);  // no work RAM banking in this mode
+  memset(GB_Memory.vram, 0, sizeof GB_Memory.vram);
+  for (int r = 0; r < 8; r++) GB_Memory.vram[16 + r * 2] = 0xFF;  // tile 1: colour 1
+  GB_Memory.vram[0x1801] = 1;
+  GB_Memory.io[GB_IO_LCDC] = 0x91;
+  GB_Memory.io[GB_IO_BGP] = 0xE4;
+  const uint16_t* row = GB_FrameBuffers[GB_DrawBufferIndex];
+  GB_LineRenderer(0);
+  EXPECT_EQ(row[0], 0x7FFF);
+  EXPECT_EQ(row[8], 0x1BEF);
+  GB_Memory.io[GB_IO_BGP] = 0xE8;  // colour 1 takes shade 2: blue
+  GB_LineRenderer(1);
+  EXPECT_EQ(row[GB_FRAMEBUFFER_WIDTH + 8], 0x6180);
+  EXPECT_EQ(GB_OBJPaletteRAM[(1 * 4 + 2) * 2], 0xF2);  // OBP1 shade 2: 0x1CF2
+  GB_Reset();
+  EXPECT_EQ(GB_GBCMode, 0);
+  EXPECT_EQ(GB_BGPaletteRAM[2], 0xEF);
+  GB_RomClose(0);
+  ASSERT_TRUE(load(make_rom(0x00, 0, 0, 0x80), HW_GBC));
+  EXPECT_EQ(GB_GBCMode, 1);
+  EXPECT_EQ(GB_LineRenderer, GB_RenderLineGBC);
+  EXPECT_EQ(GB_BGPaletteRAM[2], 0xFF);
 }
 
 TEST_F(CartridgeTest, NewLicenseeCodeAndShortTitle) {
