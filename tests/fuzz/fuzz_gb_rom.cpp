@@ -13,7 +13,7 @@
 #include "shell/config.h"
 #include "tests/fuzz/fuzz_support.h"
 
-enum { FRAMES = 200, SOUND_BYTES_PER_FRAME = 735 * 4 };
+enum { FRAMES = 200, SOUND_BYTES_PER_FRAME = 735 * 4, MAX_STEPS_PER_FRAME = 4 * 70224 };
 
 static const uint8_t kTaps[8] = {0x00,
                                  GB_KEY_START,
@@ -33,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Config.serial_device = (settings & 8) ? SERIAL_DEVICE_NONE : SERIAL_DEVICE_GBPRINTER;
   const uint8_t taps = kTaps[settings >> 5];
 
+  // The power-on RAM contents come from rand(); the same start for every run keeps a
+  // run reproducible whatever ran before it.
+  srand(1);
   size_t rom_size = size - 1;
   uint8_t* image = (uint8_t*)malloc(rom_size ? rom_size : 1);
   if (rom_size) memcpy(image, data + 1, rom_size);
@@ -49,7 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input_KeyState[0] = (frame / 8) & 1 ? taps : 0;
     Input_KeyState[1] = Input_KeyState[2] = Input_KeyState[3] = 0;
     GB_MBC7UpdateTilt(taps & GB_KEY_UP, taps & GB_KEY_DOWN, taps & GB_KEY_LEFT, taps & GB_KEY_RIGHT);
-    while (!GB_FrameDone) GB_CPUStep();
+    // A frame is at most a few hundred thousand clocks, and every step takes at least one
+    // clock: a frame that goes on far longer means time stopped, which would hang the
+    // program. Failing here names the frame at once instead of waiting for the timeout.
+    for (long steps = 0; !GB_FrameDone; steps++) {
+      if (steps > MAX_STEPS_PER_FRAME) Fuzz_Fail("a GB frame never ends");
+      GB_CPUStep();
+    }
     GB_FrameDone = 0;
     if (frame % 16 == 0) GB_ConvertScreen(present);
     GB_SoundFillBuffer(sound, sizeof sound);

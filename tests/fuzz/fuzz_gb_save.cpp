@@ -30,6 +30,7 @@ enum { KIND_COUNT = sizeof kKinds / sizeof kKinds[0], MAX_OPS = 4096 };
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = (Fuzz_Setup(), true);
   (void)ready;
+  srand(1);  // the same power-on RAM contents whatever ran before
   FuzzReader in(data, size);
   const SaveKind& kind = kKinds[in.u8() % KIND_COUNT];
   const uint8_t flags = in.u8();

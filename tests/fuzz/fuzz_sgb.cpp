@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   // JR -2: the CPU idles while the frames are drawn.
   static const std::vector<uint8_t> rom = Fuzz_GBRom(0x00, 0x00, 0x00, {0x18, 0xFE}, 0x00, true);
+  srand(1);  // the same power-on RAM contents whatever ran before
   FuzzReader in(data, size);
   Config.hardware_type = (in.u8() & 1) ? HW_SGB2 : HW_SGB;
   uint8_t* image = (uint8_t*)malloc(rom.size());

@@ -476,9 +476,10 @@ static std::vector<uint32_t> gba_program_swis() {
       {0x0D, 0, 0, 0, 0},
       {0x01, 0x9C, 0, 0, 0},
   };
-  a.label("again");
+  // Once, then idle: a loop of large BIOS calls runs for minutes per frame (each call
+  // counts only a few clocks), which the ROM target would report as a hang.
   for (const Call& c : calls) a.imm(0, c.r0).imm(1, c.r1).imm(2, c.r2).imm(3, c.r3).swi(c.swi);
-  a.branch(0xEA, "again");
+  a.label("idle").branch(0xEA, "idle");
   return a.finish();
 }
 
