@@ -302,7 +302,8 @@ static void compose_mono(int line, uint16_t* out, const MonoColours& col, const 
   }
 }
 
-// Fills palette 0 of `col` from one table of four shades.
+// Fills cell palette `cell_palette` of `col`: shade(source, s) is the colour of shade s
+// for the background (source 0), OBP0 (1) and OBP1 (2).
 template <typename ShadeFn>
 static void mono_colours(MonoColours& col, int cell_palette, ShadeFn shade, uint16_t blank) {
   const uint8_t bgp = io(GB_IO_BGP), obp0 = io(GB_IO_OBP0), obp1 = io(GB_IO_OBP1);
