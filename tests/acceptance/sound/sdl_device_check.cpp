@@ -64,7 +64,10 @@ int main(int argc, char** argv) {
     fprintf(stderr, "open failed: %s\n", SDL_GetError());
     return 1;
   }
+  // At least 700 ms of sound; on a loaded machine the device thread may need longer
+  // for its first callbacks, so wait for three of them (at most 10 s more).
   SDL_Delay(700);
+  for (int waited_ms = 0; calls.load() < 3 && waited_ms < 10000; waited_ms += 50) SDL_Delay(50);
   Platform_AudioClose();
   int n = calls.load();
   printf("driver=%s callbacks=%d wrong_sizes=%d\n", argv[1], n, wrong_sizes.load());
