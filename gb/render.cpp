@@ -474,48 +474,60 @@ void GB_RenderLineSGB(int line) {
 // ---------------------------------------------------------------------------
 // Conversion of the finished frame
 
+// One 15-bit colour (or, blending, the pair of the two frames at that place) into the
+// red, green and blue bytes of a picture pixel; the fourth byte is left alone.
+template <bool BLEND, bool CORRECT>
+static inline void convert_pixel(uint16_t c, uint16_t c1, uint8_t* dst) {
+  int r = c & 31, g = (c >> 5) & 31, b = (c >> 10) & 31;
+  if (BLEND && !CORRECT) {
+    dst[0] = (uint8_t)((r + (c1 & 31)) << 2);
+    dst[1] = (uint8_t)((g + ((c1 >> 5) & 31)) << 2);
+    dst[2] = (uint8_t)((b + ((c1 >> 10) & 31)) << 2);
+    return;
+  }
+  if (BLEND) {
+    r = (r + (c1 & 31)) >> 1;
+    g = (g + ((c1 >> 5) & 31)) >> 1;
+    b = (b + ((c1 >> 10) & 31)) >> 1;
+  }
+  if (CORRECT) {
+    dst[0] = (uint8_t)((13 * r + 2 * g + b) >> 1);
+    dst[1] = (uint8_t)(6 * g + 2 * b);
+    dst[2] = (uint8_t)((3 * r + 2 * g + 11 * b) >> 1);
+  } else {
+    dst[0] = (uint8_t)(r << 3);
+    dst[1] = (uint8_t)(g << 3);
+    dst[2] = (uint8_t)(b << 3);
+  }
+}
+
+// The 160 x 144 game screen of `finished` (blended with `other`) into packed rows.
+template <bool BLEND, bool CORRECT>
+static void convert_screen(const uint16_t* finished, const uint16_t* other, uint8_t* dst) {
+  for (int y = 0; y < SCREEN_H; y++) {
+    const uint16_t* a = finished + y * GB_FRAMEBUFFER_WIDTH;
+    const uint16_t* b = other + y * GB_FRAMEBUFFER_WIDTH;
+    for (int x = 0; x < SCREEN_W; x++, dst += 4) convert_pixel<BLEND, CORRECT>(a[x], b[x], dst);
+  }
+}
+
 void GB_ConvertScreen(uint32_t* present) {
   uint8_t* dst = reinterpret_cast<uint8_t*>(present);
   const uint16_t* finished = GB_FrameBuffers[GB_DrawBufferIndex ^ 1];
   const uint16_t* other = GB_FrameBuffers[GB_DrawBufferIndex];
   if (GB_SGBMode || GB_HardwareType == HW_SGB || GB_HardwareType == HW_SGB2) {
-    for (int i = 0; i < GB_FRAMEBUFFER_WIDTH * GB_FRAMEBUFFER_HEIGHT; i++, dst += 4) {
-      uint16_t c = finished[i];
-      dst[0] = (uint8_t)((c & 31) << 3);
-      dst[1] = (uint8_t)(((c >> 5) & 31) << 3);
-      dst[2] = (uint8_t)(((c >> 10) & 31) << 3);
-    }
+    for (int i = 0; i < GB_FRAMEBUFFER_WIDTH * GB_FRAMEBUFFER_HEIGHT; i++, dst += 4)
+      convert_pixel<false, false>(finished[i], 0, dst);
     return;
   }
   const bool blend = Config.enable_blur;
   const bool correct = Config.real_colors && GB_HardwareType != HW_GBA;
-  for (int y = 0; y < SCREEN_H; y++) {
-    const uint16_t* a = finished + y * GB_FRAMEBUFFER_WIDTH;
-    const uint16_t* b = other + y * GB_FRAMEBUFFER_WIDTH;
-    for (int x = 0; x < SCREEN_W; x++, dst += 4) {
-      int r = a[x] & 31, g = (a[x] >> 5) & 31, bl = (a[x] >> 10) & 31;
-      if (blend) {
-        int r1 = b[x] & 31, g1 = (b[x] >> 5) & 31, b1 = (b[x] >> 10) & 31;
-        if (correct) {
-          r = (r + r1) >> 1;
-          g = (g + g1) >> 1;
-          bl = (bl + b1) >> 1;
-        } else {
-          dst[0] = (uint8_t)((r + r1) << 2);
-          dst[1] = (uint8_t)((g + g1) << 2);
-          dst[2] = (uint8_t)((bl + b1) << 2);
-          continue;
-        }
-      }
-      if (correct) {
-        dst[0] = (uint8_t)((13 * r + 2 * g + bl) >> 1);
-        dst[1] = (uint8_t)(6 * g + 2 * bl);
-        dst[2] = (uint8_t)((3 * r + 2 * g + 11 * bl) >> 1);
-      } else {
-        dst[0] = (uint8_t)(r << 3);
-        dst[1] = (uint8_t)(g << 3);
-        dst[2] = (uint8_t)(bl << 3);
-      }
-    }
-  }
+  if (blend && correct)
+    convert_screen<true, true>(finished, other, dst);
+  else if (blend)
+    convert_screen<true, false>(finished, other, dst);
+  else if (correct)
+    convert_screen<false, true>(finished, other, dst);
+  else
+    convert_screen<false, false>(finished, other, dst);
 }
