@@ -36,20 +36,7 @@ void GB_LYCCompare() {
     io(GB_IO_STAT) &= (uint8_t)~GB_STAT_COINCIDENCE;
 }
 
-// The STAT interrupt is requested only when the combined condition rises.
-static void stat_edge(bool condition) {
-  if (!GB_LCD.enabled) {
-    GB_LCD.stat_line = 0;
-    return;
-  }
-  if (condition) {
-    if (!GB_LCD.stat_line) GB_InterruptRequest(GB_INT_STAT);
-    GB_LCD.stat_line = 1;
-  } else {
-    GB_LCD.stat_line = 0;
-  }
-}
-
+// The combined condition of the STAT interrupt sources (mode 3 has none).
 static bool stat_condition() {
   uint8_t stat = io(GB_IO_STAT);
   if ((stat & GB_STAT_LYC_INT) && lyc_match()) return true;
@@ -61,12 +48,19 @@ static bool stat_condition() {
   }
 }
 
+// The STAT interrupt is requested only when the combined condition rises; with the
+// LCD off the line rests low.
 void GB_StatInterruptCheck() {
   if (!GB_LCD.enabled) {
     GB_LCD.stat_line = 0;
     return;
   }
-  stat_edge(stat_condition());
+  if (stat_condition()) {
+    if (!GB_LCD.stat_line) GB_InterruptRequest(GB_INT_STAT);
+    GB_LCD.stat_line = 1;
+  } else {
+    GB_LCD.stat_line = 0;
+  }
 }
 
 void GB_LCDInit() {
@@ -88,23 +82,21 @@ void GB_LCDInit() {
   GB_LCD.enabled = 1;
 }
 
+// Each transition changes the mode or the line; the combined STAT condition is then
+// looked at anew, and only its rising edge requests the interrupt.
 void GB_LCDUpdate() {
   GB_LCDState& lcd = GB_LCD;
-  const uint8_t stat = io(GB_IO_STAT);
-  bool condition;
   switch (lcd.mode) {
     case LCD_MODE_OAM:
       if (lcd.clock_counter < GB_LCD_MODE2_CLOCKS) return;
       lcd.clock_counter -= GB_LCD_MODE2_CLOCKS;
       set_mode(LCD_MODE_TRANSFER);
-      condition = lyc_match() && (stat & GB_STAT_LYC_INT);
       break;
     case LCD_MODE_TRANSFER:
       if (lcd.clock_counter < GB_LCD_MODE3_CLOCKS) return;
       lcd.clock_counter -= GB_LCD_MODE3_CLOCKS;
       GB_LineRenderer(lcd.line);
       set_mode(LCD_MODE_HBLANK);
-      condition = (stat & GB_STAT_HBLANK_INT) || (lyc_match() && (stat & GB_STAT_LYC_INT));
       break;
     case LCD_MODE_HBLANK:
       if (lcd.first_line) {
@@ -114,7 +106,6 @@ void GB_LCDUpdate() {
         lcd.clock_counter -= GB_LCD_MODE2_CLOCKS;
         lcd.first_line = 0;
         set_mode(LCD_MODE_TRANSFER);
-        condition = lyc_match() && (stat & GB_STAT_LYC_INT);
         break;
       }
       if (lcd.clock_counter < GB_LCD_MODE0_CLOCKS) return;
@@ -126,9 +117,6 @@ void GB_LCDUpdate() {
       } else {
         set_mode(LCD_MODE_OAM);
       }
-      condition = (lyc_match() && (stat & GB_STAT_LYC_INT)) ||
-                  (lcd.mode == LCD_MODE_OAM && (stat & GB_STAT_OAM_INT)) ||
-                  (lcd.mode == LCD_MODE_VBLANK && (stat & (GB_STAT_VBLANK_INT | GB_STAT_OAM_INT)));
       break;
     case LCD_MODE_VBLANK:
     default:
@@ -145,15 +133,13 @@ void GB_LCDUpdate() {
           lcd.clock_counter -= GB_LCD_LINE_CLOCKS;
         }
         set_line(next);
-        condition = (lyc_match() && (stat & GB_STAT_LYC_INT)) || (stat & (GB_STAT_VBLANK_INT | GB_STAT_OAM_INT));
       } else {
         lcd.clock_counter -= GB_LCD_LINE_CLOCKS;
         set_mode(LCD_MODE_OAM);
-        condition = (stat & GB_STAT_OAM_INT) || (lyc_match() && (stat & GB_STAT_LYC_INT));
       }
       break;
   }
-  stat_edge(condition);
+  GB_StatInterruptCheck();
 }
 
 // ---------------------------------------------------------------------------
