@@ -82,10 +82,18 @@ void GB_LCDInit() {
   GB_LCD.enabled = 1;
 }
 
+// Switching the LCD on (or off) restarts line 0, so one switch-off and switch-on can
+// stretch a frame to three frames' time. A game that switches it more often would never
+// finish a frame and the frame loop would never return: past that length the frame ends
+// by time alone.
+enum { GB_LONGEST_FRAME_CLOCKS = 3 * GB_FRAME_CLOCKS };
+
 // Each transition changes the mode or the line; the combined STAT condition is then
 // looked at anew, and only its rising edge requests the interrupt.
 void GB_LCDUpdate() {
   GB_LCDState& lcd = GB_LCD;
+  const int32_t counter_before = lcd.clock_counter;
+  bool frame_ended = false;
   switch (lcd.mode) {
     case LCD_MODE_OAM:
       if (lcd.clock_counter < GB_LCD_MODE2_CLOCKS) return;
@@ -129,6 +137,7 @@ void GB_LCDUpdate() {
           next = 0;
           lcd.clock_counter -= GB_LCD_LINE_CLOCKS - 8;
           GB_FrameDone = 1;
+          frame_ended = true;
         } else {
           lcd.clock_counter -= GB_LCD_LINE_CLOCKS;
         }
@@ -138,6 +147,13 @@ void GB_LCDUpdate() {
         set_mode(LCD_MODE_OAM);
       }
       break;
+  }
+  lcd.frame_clocks += counter_before - lcd.clock_counter;
+  if (frame_ended) {
+    lcd.frame_clocks = 0;
+  } else if (lcd.frame_clocks >= GB_LONGEST_FRAME_CLOCKS) {
+    lcd.frame_clocks = 0;
+    GB_FrameDone = 1;
   }
   GB_StatInterruptCheck();
 }
@@ -151,6 +167,7 @@ void GB_LCDCWrite(uint8_t value) {
     GB_LCD.line = 0;
     io(GB_IO_LY) = 0;
     set_mode(LCD_MODE_HBLANK);
+    const int32_t counter_before = GB_LCD.clock_counter;
     if (value & GB_LCDC_ENABLE) {
       GB_LCD.clock_counter = 0;
       GB_LCD.first_line = 1;
@@ -159,6 +176,7 @@ void GB_LCDCWrite(uint8_t value) {
       GB_LCD.clock_counter = GB_LCD_MODE0_CLOCKS;
       GB_LCD.first_line = 0;
     }
+    GB_LCD.frame_clocks += counter_before - GB_LCD.clock_counter;  // the frame's time counts on
     GB_StatInterruptCheck();
     io(GB_IO_IF) &= (uint8_t)~GB_INT_STAT;
   }

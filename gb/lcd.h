@@ -52,6 +52,7 @@ struct GB_LCDState {
   int stat_line;          // the combined STAT condition at its last evaluation
   int32_t vblank_delay;   // clocks until the VBlank interrupt is requested; 0 = none
   int first_line;         // just switched on: line 0 starts with a short mode 0, then 3
+  int32_t frame_clocks;   // clocks since the last frame ended (frames end by time too)
 };
 static_assert(std::is_trivially_copyable_v<GB_LCDState>);
 extern GB_LCDState GB_LCD;
