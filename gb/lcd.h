@@ -57,14 +57,12 @@ struct GB_LCDState {
 static_assert(std::is_trivially_copyable_v<GB_LCDState>);
 extern GB_LCDState GB_LCD;
 
-// The counter value at which the current mode ends.
+// The counter value at which the current mode ends (the short mode 0 of the first line
+// after switching on lasts as long as a mode 2).
 inline int32_t GB_LCDModeEndClocks() {
-  switch (GB_LCD.mode) {
-    case LCD_MODE_HBLANK: return GB_LCD.first_line ? GB_LCD_MODE2_CLOCKS : GB_LCD_MODE0_CLOCKS;
-    case LCD_MODE_VBLANK: return GB_LCD_LINE_CLOCKS;
-    case LCD_MODE_OAM: return GB_LCD_MODE2_CLOCKS;
-    default: return GB_LCD_MODE3_CLOCKS;
-  }
+  static constexpr int32_t lengths[4] = {GB_LCD_MODE0_CLOCKS, GB_LCD_LINE_CLOCKS, GB_LCD_MODE2_CLOCKS,
+                                         GB_LCD_MODE3_CLOCKS};
+  return GB_LCD.first_line ? GB_LCD_MODE2_CLOCKS : lengths[GB_LCD.mode & 3];
 }
 
 // GBC palette memory: 8 palettes x 4 colours x 2 bytes (little-endian BGR555).
