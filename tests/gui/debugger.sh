@@ -94,6 +94,7 @@ menu_click $row_io
 [ "$(gui_count_windows Disassembly)" = 1 ] || fail "a second Disassembly window opened"
 [ "$(gui_count_windows 'I/O Viewer')" = 1 ] || fail "a second I/O Viewer opened"
 stop
+echo "GB windows done ($failures failures so far)"
 
 # ---- GBA: every GBA window ------------------------------------------------------------
 start "$gba_rom" ''
@@ -117,6 +118,7 @@ open_and_shoot $row_map "Map Viewer" gba_map.png 482 313 20
 open_and_shoot $row_sprites "Sprite Viewer" gba_sprites.png 305 255 20
 open_and_shoot $row_palette "Palette Viewer" gba_palette.png 375 270 20
 stop
+echo "GBA windows done ($failures failures so far)"
 
 # ---- SGB: the SGB viewer, and every window closing with the ROM ------------------------
 start "$sgb_rom" 'hardware_type=SGB\r\nauto_close_debugger=true\r\n'

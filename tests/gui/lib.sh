@@ -56,14 +56,15 @@ gui_end() {
 }
 
 gui_begin() {
-  local program=$1 seconds=$3 screen=${4:-1280x1024x24}
+  local program=$1 screen=${4:-1280x1024x24}
   gui_out=$2
+  gui_seconds=$(gui_limit "$3")
   rm -rf "$gui_out"
   mkdir -p "$gui_out" || { echo "FAIL: cannot make $gui_out"; exit 1; }
   work=$(mktemp -d "${TMPDIR:-/tmp}/brindlecast-gui.XXXXXX") || { echo "FAIL: no temporary folder"; exit 1; }
   trap gui_end EXIT
   trap 'echo "FAIL: stopped by a signal"; gui_dump_logs; exit 1' INT HUP
-  trap 'echo "FAIL: the test took longer than its limit of $(gui_limit "$seconds") s"; gui_dump_logs; exit 1' TERM
+  trap 'echo "FAIL: the test took longer than its limit of $gui_seconds s"; gui_dump_logs; exit 1' TERM
   mkdir -p "$work/screenshots" "$work/bios"
   cp "$program" "$work/brindlecast" || { echo "FAIL: cannot copy $program"; exit 1; }
 
@@ -80,7 +81,7 @@ gui_begin() {
   # a little later frees any X client the script may be blocked in.
   (
     trap - TERM
-    sleep "$(gui_limit "$seconds")"
+    sleep "$gui_seconds"
     kill -TERM $$
     sleep 5
     kill "$gui_xvfb_pid"
@@ -224,8 +225,12 @@ gui_click_at() {  # X Y on the screen
   xdotool click 1
 }
 
+# A window manager gives a window the keyboard focus when it is clicked; this display
+# has none, so the click does. (With the focus on another of the program's windows, a
+# menu click was now and then lost under load: the menu stayed open on the item.)
 gui_click() {  # WINDOW X Y inside it
   local pos
+  gui_has_focus "$1" || gui_focus "$1" || gui_note "window $1 did not take the focus"
   pos=$(gui_position "$1")
   set -- "$1" "$2" "$3" $pos
   [ -n "${5:-}" ] || { gui_note "window $1 is gone"; return 1; }
@@ -236,13 +241,15 @@ gui_click() {  # WINDOW X Y inside it
 # window's menu bar and prints its id. A try whose window does not appear is undone by
 # a click on the game picture (which closes an open menu) before the next one.
 gui_menu() {
-  local main=$1 id attempt size
+  local main=$1 id attempt size shot
   for attempt in 1 2 3; do
     gui_click "$main" "$2" "$3" || return 1
     sleep "$gui_rest"  # the menu is laid out a frame after it opens
     gui_click "$main" "$4" "$5" || return 1
     id=$(gui_wait_window "$6" 10) && { echo "$id"; return 0; }
-    gui_note "\"$6\" did not open on try $attempt"
+    shot="$gui_out/missed_${6//[^A-Za-z]/_}_$attempt.png"
+    gui_shoot "$main" "$shot"
+    gui_note "\"$6\" did not open on try $attempt (the main window then: $(basename "$shot"))"
     size=$(gui_geometry "$main")
     gui_click "$main" $((${size%x*} / 2)) $((${size#*x} - 8)) || return 1
     sleep "$gui_rest"
@@ -299,6 +306,7 @@ gui_click_changes() {
   pos=$(gui_position "$1")
   set -- "$@" $pos
   [ -n "${7:-}" ] || { gui_note "window $1 is gone"; return 1; }
+  gui_has_focus "$1" || gui_focus "$1" || gui_note "window $1 did not take the focus"
   for attempt in 1 2 3; do
     gui_point $(($6 + $2)) $(($7 + $3))
     gui_shoot_settled "$1" "$4" || return 1  # with the pointer's hover highlight
