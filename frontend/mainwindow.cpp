@@ -468,6 +468,10 @@ int MainWindow_Create() {
   mw.zoom = Layout_ClampZoom(Config.screen_size);
   mw.screen_width = 240;
   mw.screen_height = 160;
+  // Only drivers that show windows: with no display reachable SDL would otherwise fall
+  // back to its off-screen driver, and the program would run on with nothing to see.
+  // SDL_VIDEODRIVER, when set, still decides.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
     error_box("Failed To Register The Window Class.");
     return 0;
