@@ -32,8 +32,7 @@ row_disasm=34 row_memory=53 row_io=72 row_tiles=95 row_map=114 row_sprites=133 r
 
 start() {  # ROM INI-TEXT: sets main once the game runs and the splash screen has gone
   printf '%b' "$2" >"$work/Brindlecast.ini"
-  gui_app_start "$1"
-  main=$(gui_wait_running) || fatal "no running game in the main window for $(basename "$1")"
+  gui_start_game "$1" || fatal "no running game in the main window for $(basename "$1")"
   gui_wait_splash_gone || fail "the splash screen stayed"
 }
 

@@ -29,8 +29,7 @@ ini_written() { [ -s "$work/Brindlecast.ini" ]; }
 
 # --- A GB game runs in a 2x window; the splash screen shows beside it ---------------
 # No settings file yet: the program starts with its defaults.
-gui_app_start "$rom"
-main=$(gui_wait_running) || fail "the title never showed a frame rate (last: '$(gui_title "$(gui_main_window)")')"
+gui_start_game "$rom" || fail "the title never showed a frame rate (last: '$(gui_title "$(gui_main_window)")')"
 echo "title: $(gui_title "$main")"
 # The splash screen is up for its 4 seconds while the game already runs, then goes.
 gui_window "$gui_splash" >/dev/null || fail "no splash screen beside the running game"
@@ -121,8 +120,7 @@ echo "exit: status 0, settings written, audio stream $(stat -c %s "$work/audio.r
 # --- The window follows the zoom setting --------------------------------------------
 for zoom in 1 3; do
   sed -i "s/^screen_size=.*/screen_size=$zoom\r/" "$work/Brindlecast.ini"
-  gui_app_start "$rom"
-  main=$(gui_wait_running) || fail "zoom $zoom: no frame rate in the title"
+  gui_start_game "$rom" || fail "zoom $zoom: no frame rate in the title"
   if [ "$zoom" = 3 ]; then
     want="480x$((432 + bar))"
     gui_wait 10 gui_geometry_is "$main" "$want"

@@ -28,9 +28,16 @@ gui_note() { echo "note: $*" >&2; }
 
 gui_limit() { echo $(($1 * gui_scale)); }  # a wait limit in seconds, scaled
 
-# Prints the end of the program's and the X server's logs, for a failure report.
+# For a failure report: the windows on the display, a picture of the whole screen
+# (failure_screen.png) and the end of the program's and the X server's logs.
 gui_dump_logs() {
-  local f
+  local f id
+  if [ -n "${DISPLAY:-}" ] && [ -n "$gui_xvfb_pid" ] && kill -0 "$gui_xvfb_pid" 2>/dev/null; then
+    for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+      echo "  window $id: '$(gui_title "$id")' $(gui_geometry "$id") at $(gui_position "$id")"
+    done
+    import -window root "$gui_out/failure_screen.png" 2>/dev/null
+  fi
   for f in "$gui_out/app.log" "$gui_out/xvfb.log"; do
     [ -s "$f" ] && tail -n 40 "$f" | sed "s|^|  $(basename "$f"): |"
   done
@@ -68,9 +75,10 @@ gui_begin() {
   mkdir -p "$work/screenshots" "$work/bios"
   cp "$program" "$work/brindlecast" || { echo "FAIL: cannot copy $program"; exit 1; }
 
-  # The server writes its display number to fd 3 once it accepts connections.
+  # The server writes its display number to fd 3 once it accepts connections; it is
+  # not reset when its last client goes (between two runs of the program).
   : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" >"$gui_out/xvfb.log" 2>&1 </dev/null &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$work/display" >"$gui_out/xvfb.log" 2>&1 </dev/null &
   gui_xvfb_pid=$!
   gui_wait "$(gui_limit 30)" gui_display_written || { echo "FAIL: Xvfb did not start"; gui_dump_logs; exit 1; }
   export DISPLAY=":$(head -n 1 "$work/display")"
@@ -90,7 +98,7 @@ gui_begin() {
 
   # The program's environment: Mesa's software renderer with few threads (the machine
   # is shared with other tests), no sound device unless a test asks for one.
-  export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2
+  export LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 SDL_VIDEODRIVER=x11
   export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 }
 
@@ -177,6 +185,27 @@ gui_wait_running() {
     [ "$SECONDS" -ge "$end" ] && return 1
     sleep 0.2
   done
+}
+
+# gui_start_game ROM [SECONDS]: starts the program and waits for its game to run;
+# sets main to the main window's id. A start that could not reach the X server (the
+# program ends at once: "Failed To Register The Window Class.") is tried once more:
+# that is the machine's trouble, not the program's, and it has been seen on a busy one.
+gui_start_game() {
+  local try had_ini=0
+  main=
+  [ -e "$work/Brindlecast.ini" ] && had_ini=1
+  for try in 1 2; do
+    gui_app_start "$1"
+    main=$(gui_wait_running "${2:-60}") && return 0
+    gui_app_alive && return 1
+    wait "$app_pid" 2>/dev/null
+    app_pid=
+    tail -n 5 "$gui_out/app.log" | grep -q "Failed To Register The Window Class" || return 1
+    gui_note "the program could not open its window on $DISPLAY (try $try)"
+    [ "$had_ini" = 1 ] || rm -f "$work/Brindlecast.ini"  # written at its exit
+  done
+  return 1
 }
 
 gui_wait_splash_gone() { gui_wait_gone "$gui_splash" "${1:-60}"; }

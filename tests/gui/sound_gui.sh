@@ -23,8 +23,7 @@ printf '[Sound]\r\nvolume=#40\r\nsound_mute=false\r\nchannels_enabled=#3F\r\n' >
 raw_bytes() { stat -c %s "$raw" 2>/dev/null || echo 0; }
 raw_grew() { [ "$(raw_bytes)" -ge "$1" ]; }
 
-gui_app_start "$rom"
-main=$(gui_wait_running) || fail "the title never showed a frame rate"
+gui_start_game "$rom" || fail "the title never showed a frame rate"
 # The disk driver writes at the pace of a real device. The game has run for a second
 # when the title first shows its frame rate; the score's tones lie in its first four
 # seconds, so eight more seconds of stream (22050 Hz, 4 bytes a pair) hold them all.
