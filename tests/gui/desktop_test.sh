@@ -141,4 +141,13 @@ for zoom in 1 3; do
   gui_app_quit "$main" || fail "zoom $zoom: Ctrl+E did not end the program"
 done
 
+# --- No display: the window error and exit status 1, not a run with nothing shown ---
+(cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER \
+  timeout 60 ./brindlecast "$rom") >"$out/no_display.log" 2>&1 </dev/null
+status_code=$?
+[ "$status_code" = 1 ] || fail "without a display the program ended with $status_code ($(cat "$out/no_display.log"))"
+grep -q "Failed To Register The Window Class." "$out/no_display.log" ||
+  fail "without a display: $(cat "$out/no_display.log")"
+echo "no display: 'Failed To Register The Window Class.', exit status 1"
+
 echo "PASS"
