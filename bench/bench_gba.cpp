@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   int frames = argc > 1 ? atoi(argv[1]) : 3600;
   Config_SetDefaults();
   printf("GBA, %d frames each\n", frames);
-  Run("arm.gba", BRINDLECAST_TESTROMS "/gba/gba-tests/arm/arm.gba", frames, false);
+  Run("arm.gba", BRINDLECAST_GBA_TESTROMS "/arm/arm.gba", frames, false);
   Run("cpu_bench", argc > 2 ? argv[2] : OwnProgram(), frames, true);
   return 0;
 }

@@ -1,6 +1,6 @@
 # The public GBA CPU, memory and BIOS test ROMs through the headless runner: each ends
 # on a branch to itself with its failed-test number (0 when all passed) in a register.
-set(GBA_TESTS ${BRINDLECAST_TESTROMS}/gba/gba-tests)
+set(GBA_TESTS ${BRINDLECAST_GBA_TESTROMS})
 set(GBA_REGS_CHECK ${CMAKE_CURRENT_LIST_DIR}/gba/run_regs.cmake)
 # An empty bios folder, so the built-in BIOS runs even where an image is installed.
 set(GBA_NO_BIOS ${CMAKE_CURRENT_BINARY_DIR}/gba_no_bios)

@@ -2,7 +2,7 @@
 add_executable(gbadev_png_diff ${CMAKE_CURRENT_LIST_DIR}/gbadev/png_diff.cpp)
 target_link_libraries(gbadev_png_diff PRIVATE PNG::PNG)
 set(GBADEV_CHECK ${CMAKE_CURRENT_LIST_DIR}/gbadev/run_check.cmake)
-set(GBADEV_TESTS ${BRINDLECAST_TESTROMS}/gba/gba-tests)
+set(GBADEV_TESTS ${BRINDLECAST_GBA_TESTROMS})
 set(GBADEV_OUT ${CMAKE_CURRENT_BINARY_DIR}/gbadev)
 file(MAKE_DIRECTORY ${GBADEV_OUT})
 

@@ -14,10 +14,14 @@ endfunction()
 
 # cpu_instrs beeps once its last test has passed (about 29 s in on a GBC, 53 s on a
 # DMG): silent until then, a steady tone afterwards, silent again at the end.
-sound_wav_test(sound_cpu_instrs_wav_GBC ${BRINDLECAST_TESTROMS}/gb/blargg/cpu_instrs.gb GBC 4000
-               "silent:0:20,tone-after:25,silent:40:66.9")
-sound_wav_test(sound_cpu_instrs_wav_GB ${BRINDLECAST_TESTROMS}/gb/blargg/cpu_instrs.gb GB 4000
-               "silent:0:45,tone-after:50,silent:60:66.9")
+if(BRINDLECAST_HAVE_TESTROMS)
+  sound_wav_test(sound_cpu_instrs_wav_GBC ${BRINDLECAST_TESTROMS}/gb/blargg/cpu_instrs.gb GBC 4000
+                 "silent:0:20,tone-after:25,silent:40:66.9")
+  sound_wav_test(sound_cpu_instrs_wav_GB ${BRINDLECAST_TESTROMS}/gb/blargg/cpu_instrs.gb GB 4000
+                 "silent:0:45,tone-after:50,silent:60:66.9")
+else()
+  testroms_left_out(sound_cpu_instrs_wav_GBC sound_cpu_instrs_wav_GB)
+endif()
 
 # Our score (tests/roms/sound_tones.s): pitch and level of the two squares at the
 # default volume 64 (127 x 15 x 7 / 2), channel 1's length expiry, noise, NR52.

@@ -7,6 +7,10 @@ target_link_libraries(unit_frontend PRIVATE brindlecast_frontend_logic brindleca
                       brindlecast_platform_headless GTest::gtest GTest::gtest_main)
 gtest_discover_tests(unit_frontend PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
 
-brindlecast_window_test(gui_desktop 540
-  ${CMAKE_CURRENT_LIST_DIR}/desktop_test.sh $<TARGET_FILE:brindlecast>
-  ${BRINDLECAST_TESTROMS}/gb/blargg/cpu_instrs.gb ${CMAKE_CURRENT_BINARY_DIR}/gui_desktop)
+if(BRINDLECAST_HAVE_TESTROMS)
+  brindlecast_window_test(gui_desktop 540
+    ${CMAKE_CURRENT_LIST_DIR}/desktop_test.sh $<TARGET_FILE:brindlecast>
+    ${BRINDLECAST_TESTROMS}/gb/blargg/cpu_instrs.gb ${CMAKE_CURRENT_BINARY_DIR}/gui_desktop)
+else()
+  testroms_left_out(gui_desktop)
+endif()

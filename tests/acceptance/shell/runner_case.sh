@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The headless runner's command line, exit statuses and outputs, one case per call:
-#   runner_case.sh RUNNER TESTROMS WORKDIR CASE
+#   runner_case.sh RUNNER GB_TESTROMS GBA_TESTROMS WORKDIR CASE
 # Prints what went wrong and exits 1 on a failure.
 set -u
-runner=$(realpath "$1") roms=$(realpath "$2") work=$3 case=$4
+runner=$(realpath "$1") roms=$(realpath -m "$2") gba_roms=$(realpath "$3") work=$4 case=$5
 mkdir -p "$work"
 cd "$work" || exit 1
 cpu="$roms/gb/blargg/cpu_instrs.gb"
-arm="$roms/gba/gba-tests/arm/arm.gba"
+arm="$gba_roms/arm/arm.gba"
 failures=0
 
 fail() { echo "FAIL [$case]: $*"; failures=$((failures + 1)); }

@@ -26,6 +26,7 @@ class CartridgeTest : public GBTest {
   bool has(const std::string& line) { return console().find(line) != std::string::npos; }
 };
 
+#if BRINDLECAST_HAVE_TESTROMS
 TEST_F(CartridgeTest, ReportOfARealCartridge) {
   ASSERT_TRUE(load(cpu_instrs(), HW_AUTO));
   EXPECT_EQ(console(),
@@ -51,7 +52,9 @@ TEST_F(CartridgeTest, ReportOfARealCartridge) {
   EXPECT_EQ(GB_GBCMode, 1);
   EXPECT_EQ(GB_CartridgeInfo.rom_banks, 4);
 }
+#endif
 
+#if BRINDLECAST_HAVE_TESTROMS
 TEST_F(CartridgeTest, CorruptedCopyIsReportedButLoads) {
   std::vector<uint8_t> rom = cpu_instrs();
   rom[0x134] = 'X';   // title byte: header checksum no longer matches
@@ -65,7 +68,9 @@ TEST_F(CartridgeTest, CorruptedCopyIsReportedButLoads) {
                   "[!]Game wouldn't work in a real GB.\n"));
   EXPECT_TRUE(has("Loading... Done!\n"));
 }
+#endif
 
+#if BRINDLECAST_HAVE_TESTROMS
 TEST_F(CartridgeTest, FileShorterThanItsHeaderSaysIsRefused) {
   std::vector<uint8_t> rom = cpu_instrs();
   rom.pop_back();
@@ -80,6 +85,7 @@ TEST_F(CartridgeTest, FileShorterThanItsHeaderSaysIsRefused) {
   EXPECT_TRUE(load(rom));
   EXPECT_TRUE(has("File size is 65537 B (64 KB), header says it is 64 KB.\n"));
 }
+#endif
 
 TEST_F(CartridgeTest, ImagesTooSmallForAHeaderAreRefusedBeforeReadingIt) {
   for (size_t size : {0u, 0x14Fu, 0x150u, 0x7FFFu}) {

@@ -13,7 +13,7 @@ namespace {
 class GBACartridge : public GBAMachine {};
 
 TEST_F(GBACartridge, HeaderReportOfAPublicTestRom) {
-  FileData f = File_Load(BRINDLECAST_TESTROMS "/gba/gba-tests/arm/arm.gba");
+  FileData f = File_Load(BRINDLECAST_GBA_TESTROMS "/arm/arm.gba");
   ASSERT_NE(f.data, nullptr);
   GBA_RomLoad(nullptr, 0, f.data, f.size);
   free(f.data);

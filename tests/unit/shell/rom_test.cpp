@@ -86,7 +86,7 @@ class RomLoad : public testing::Test {
   }
   // A copy of a public test ROM in the scratch folder, so nothing is written beside the original.
   std::string CopyRom(const std::string& testrom, const std::string& name) {
-    std::string bytes = ReadFile(std::string(BRINDLECAST_TESTROMS) + "/" + testrom);
+    std::string bytes = ReadFile(testrom);
     EXPECT_FALSE(bytes.empty()) << testrom;
     WriteFile(dir / name, bytes);
     return dir / name;
@@ -116,6 +116,7 @@ TEST_F(RomLoad, MissingFilesReportThroughFileLoad) {
   }
 }
 
+#if BRINDLECAST_HAVE_TESTROMS
 TEST_F(RomLoad, GarbageAndTruncatedGBFilesAreRefused) {
   const std::string rom = ReadFile(std::string(BRINDLECAST_TESTROMS) + "/gb/blargg/cpu_instrs.gb");
   ASSERT_GT(rom.size(), 0x8000u);
@@ -136,6 +137,7 @@ TEST_F(RomLoad, GarbageAndTruncatedGBFilesAreRefused) {
     EXPECT_EQ(SystemMode, SYSTEM_NONE) << c.name;
   }
 }
+#endif
 
 TEST_F(RomLoad, OverLongPathsFailWithoutOverflow) {
   for (const char* ending : {".gb", ".gba"}) {
@@ -162,8 +164,9 @@ TEST_F(RomLoad, TinyAndGarbageGBAImagesDoNotReadOutOfBounds) {
   }
 }
 
+#if BRINDLECAST_HAVE_TESTROMS
 TEST_F(RomLoad, GBLoadCloseAndReset) {
-  std::string rom = CopyRom("gb/blargg/cpu_instrs.gb", "cpu_instrs.gb");
+  std::string rom = CopyRom(BRINDLECAST_TESTROMS "/gb/blargg/cpu_instrs.gb", "cpu_instrs.gb");
   Emulation_Paused = 1;
   AutoFrameskip = {3, 0};
   ASSERT_EQ(Rom_Load(rom.c_str()), 1);
@@ -189,9 +192,11 @@ TEST_F(RomLoad, GBLoadCloseAndReset) {
   EXPECT_EQ(SystemMode, SYSTEM_NONE);
   EXPECT_EQ(frontend.calls, (std::vector<std::string>{"pause 0", "menu 0"}));
 }
+#endif
 
+#if BRINDLECAST_HAVE_TESTROMS
 TEST_F(RomLoad, CloseShutsTheDebuggersOnlyWhenAsked) {
-  std::string rom = CopyRom("gb/blargg/cpu_instrs.gb", "cpu_instrs.gb");
+  std::string rom = CopyRom(BRINDLECAST_TESTROMS "/gb/blargg/cpu_instrs.gb", "cpu_instrs.gb");
   ASSERT_EQ(Rom_Load(rom.c_str()), 1);
   frontend.calls.clear();
   Rom_Close(1);
@@ -210,7 +215,9 @@ TEST_F(RomLoad, CloseShutsTheDebuggersOnlyWhenAsked) {
   EXPECT_TRUE(frontend.calls.empty());
   EXPECT_EQ(SystemMode, SYSTEM_NONE);
 }
+#endif
 
+#if BRINDLECAST_HAVE_TESTROMS
 TEST_F(RomLoad, SGBModeSizesTheDisplayWithTheBorder) {
   std::string bytes = ReadFile(std::string(BRINDLECAST_TESTROMS) + "/gb/blargg/cpu_instrs.gb");
   ASSERT_GT(bytes.size(), 0x150u);
@@ -226,9 +233,10 @@ TEST_F(RomLoad, SGBModeSizesTheDisplayWithTheBorder) {
   EXPECT_EQ(GB_SGBMode, 1);
   EXPECT_EQ(frontend.calls.front(), "size 256x224");
 }
+#endif
 
 TEST_F(RomLoad, GBABiosIsTakenFromTheBiosFolderWhenThere) {
-  std::string rom = CopyRom("gba/gba-tests/arm/arm.gba", "arm.gba");
+  std::string rom = CopyRom(BRINDLECAST_GBA_TESTROMS "/arm/arm.gba", "arm.gba");
   ASSERT_EQ(Rom_Load(rom.c_str()), 1);
   EXPECT_EQ(SystemMode, SYSTEM_GBA);
   EXPECT_EQ(frontend.calls.front(), "size 240x160");
