@@ -36,6 +36,9 @@ extern GB_CartridgeInfoRecord GB_CartridgeInfo;
 // A frame ends where V-blank begins (LY reaching 144; with the LCD off, by time).
 void GB_CPUStep();
 extern int GB_FrameDone;
+// Set when the CPU executes ld b,b (opcode 0x40), the software breakpoint that test
+// programs run when they are done; cleared at power-on.
+extern int GB_BreakpointHit;
 
 // Picture: two 256 x 224 BGR555 frame buffers; the LCD draws into one while the
 // other holds the last finished frame.
