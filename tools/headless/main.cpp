@@ -42,7 +42,8 @@ static const char usage_text[] =
     "                          (A B Select Start Up Down Left Right L R; empty = none)\n"
     "  --hardware TYPE         GB model: Auto GB GBP SGB SGB2 GBC GBA\n"
     "  --bios DIR              folder of the boot ROMs and gba_bios.bin (default: bios/\n"
-    "                          beside this program)\n"
+    "                          beside this program, or in ~/.config/brindlecast for an\n"
+    "                          installed copy)\n"
     "  --ini FILE              read the settings from FILE (default: built-in defaults)\n"
     "  --png OUT.png           write the final picture\n"
     "  --wav OUT.wav           write the sound as a sound card would have played it\n"
@@ -56,6 +57,7 @@ static const char usage_text[] =
     "  --save                  write the cartridge's save files at the end\n"
     "  --bench                 print frames=N seconds=S fps=F for the emulation loop\n"
     "  --quiet                 print neither the console text nor the serial output\n"
+    "  --help, --version       print this text or the version and exit\n"
     "exit status: 0 stop condition met (or the frames ran), 1 not met or an output\n"
     "failed, 2 bad arguments or a ROM that does not load\n";
 
@@ -486,10 +488,18 @@ static double seconds_now() {
 }
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
+    fputs(usage_text, stdout);
+    return 0;
+  }
+  if (argc == 2 && !strcmp(argv[1], "--version")) {
+    printf("brindlecast-headless %s\n", BRINDLECAST_VERSION);
+    return 0;
+  }
   Options o;
   if (!parse_arguments(argc, argv, o)) return 2;
 
-  Config_SetProgramDirectory(File_ExecutableDirectory());
+  Config_ChooseDirectories(File_ExecutableDirectory());
   Config_SetDefaults();
   if (!o.ini.empty()) Config_Read(o.ini.c_str());
   if (o.hardware != -2) Config.hardware_type = o.hardware;
