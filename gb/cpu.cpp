@@ -14,6 +14,7 @@
 #include "shell/console.h"
 
 GB_CPURegistersState GB_CPURegisters;
+int GB_BreakpointHit = 0;
 
 // clang-format off
 const uint8_t GB_INSTR_CYCLES[256] = {
@@ -153,6 +154,11 @@ typedef int (*OpHandler)();
 // ---------------------------------------------------------------------------
 // Loads
 
+// ld b,b changes nothing; test programs execute it as a breakpoint.
+static int ld_b_b() {
+  GB_BreakpointHit = 1;
+  return 0;
+}
 template <int D, int S>
 static int ld_r_r() {
   set8<D>(get8<S>());
@@ -506,7 +512,7 @@ static const OpHandler opcode_table[256] = {
           inc_r<R_HL>,         dec_r<R_HL>,         ld_r_n<R_HL>,        scf,                   // 34-37
           jr_cc<C_C>,          add_hl_rr<P_SP>,     ld_a_hld,            dec_rr<P_SP>,          // 38-3B
           inc_r<R_A>,          dec_r<R_A>,          ld_r_n<R_A>,         ccf,                   // 3C-3F
-  /* 4 */ ld_r_r<R_B, R_B>,    ld_r_r<R_B, R_C>,    ld_r_r<R_B, R_D>,    ld_r_r<R_B, R_E>,      // 40-43
+  /* 4 */ ld_b_b,              ld_r_r<R_B, R_C>,    ld_r_r<R_B, R_D>,    ld_r_r<R_B, R_E>,      // 40-43
           ld_r_r<R_B, R_H>,    ld_r_r<R_B, R_L>,    ld_r_r<R_B, R_HL>,   ld_r_r<R_B, R_A>,      // 44-47
           ld_r_r<R_C, R_B>,    ld_r_r<R_C, R_C>,    ld_r_r<R_C, R_D>,    ld_r_r<R_C, R_E>,      // 48-4B
           ld_r_r<R_C, R_H>,    ld_r_r<R_C, R_L>,    ld_r_r<R_C, R_HL>,   ld_r_r<R_C, R_A>,      // 4C-4F
@@ -560,6 +566,7 @@ static const OpHandler opcode_table[256] = {
 // ---------------------------------------------------------------------------
 
 void GB_CPUInit() {
+  GB_BreakpointHit = 0;
   cpu.double_speed = 0;
   cpu.state = CPU_RUNNING;
   cpu.ei_pending = 0;

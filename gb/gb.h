@@ -35,6 +35,9 @@ extern GB_CartridgeInfoRecord GB_CartridgeInfo;
 // Running: the frame loop calls GB_CPUStep until GB_FrameDone is set, then clears it.
 void GB_CPUStep();
 extern int GB_FrameDone;
+// Set when the CPU executes ld b,b (opcode 0x40), the software breakpoint that test
+// programs run when they are done; cleared at power-on.
+extern int GB_BreakpointHit;
 
 // Picture: two 256 x 224 BGR555 frame buffers; the LCD draws into one while the
 // other holds the last finished frame.
