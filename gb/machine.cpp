@@ -99,7 +99,10 @@ static void power_on() {
   }
 }
 
-void GB_Init() { power_on(); }
+void GB_Init() {
+  GB_CPUClearReports();
+  power_on();
+}
 
 void GB_End() {
   if (GB_SGBMode) SGB_End();
