@@ -11,7 +11,7 @@ extern int GB_GBCMode;
 
 // Life cycle.
 int GB_RomLoad(const char* path);  // reads the ROM, its saves, powers on; 1 on success
-void GB_RomClose(int save);        // save = 1 writes the battery RAM and clock files
+int GB_RomClose(int save);         // save = 1 writes the battery RAM and clock files; 0 when one failed
 void GB_Init();
 void GB_End();
 void GB_Reset();

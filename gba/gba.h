@@ -8,7 +8,8 @@
 void GBA_SetBiosPresent(int present);
 void GBA_SetSaveFilePath(const std::string& path);
 int GBA_RomLoad(const uint8_t* bios, size_t bios_size, const uint8_t* rom, size_t rom_size);
-int GBA_RomClose(int save);  // 0 when no cartridge was loaded
+// 0 when no cartridge was loaded; *saved (when given) is 0 when the save file could not be written.
+int GBA_RomClose(int save, int* saved = nullptr);
 void GBA_Reset();
 
 // Running one frame: the shell writes KEYINPUT (active low, 10 bits), then calls

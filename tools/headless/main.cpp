@@ -549,7 +549,11 @@ int main(int argc, char** argv) {
   if (o.bench)
     printf("frames=%ld seconds=%.3f fps=%.1f\n", done, seconds, seconds > 0 ? (double)done / seconds : 0.0);
   ok = outputs_end(o) && ok;
-  Rom_Close(o.save ? 1 : 0);
+  // A save that could not be written is an output that could not be written.
+  if (!Rom_Close(o.save ? 1 : 0)) {
+    fprintf(stderr, "error: the save files could not be written\n");
+    ok = false;
+  }
 
   if (!ok) return 1;
   if (has_stop) return met ? 0 : 1;
