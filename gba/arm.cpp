@@ -47,6 +47,12 @@ static inline void BiosExceptionReturn(uint32_t mode_before, uint32_t target) {
   if (CodeRegion == GBA_REGION_BIOS && target >= GBA_BIOS_SIZE && !GBA_BiosPresent)
     GBA_BiosLastOpcode = mode_before == GBA_MODE_IRQ ? GBA_BIOS_OPCODE_AFTER_IRQ : GBA_BIOS_OPCODE_AFTER_SWI;
 }
+// Its start-up code leaves with MOV PC, R14 (at power-on with the boot setting, and
+// after a reset): the latch then holds what the real start-up leaves there.
+static inline void BiosStartupExit(uint32_t target) {
+  if (CodeRegion == GBA_REGION_BIOS && target >= GBA_BIOS_SIZE && !GBA_BiosPresent)
+    GBA_BiosLastOpcode = GBA_BIOS_OPCODE_AFTER_STARTUP;
+}
 
 // ----------------------------------------------------------------------------------
 // Data processing
@@ -140,6 +146,8 @@ static int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carr
     s.CPSR = s.SPSR;
     GBA_CPUChangeMode(s.CPSR & GBA_CPSR_MODE);
     BiosExceptionReturn(mode_before, r);
+  } else {
+    BiosStartupExit(r);
   }
   uint32_t t = (s.CPSR & GBA_CPSR_T) ? JumpThumb(r) : JumpArm(r);
   return GBA_FetchCost32(GBA_Region(t), GBA_SequentialFetch) + N32(t) + S32(t);

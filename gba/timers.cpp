@@ -13,7 +13,7 @@ struct GBA_Timer {
   uint16_t reload;      // TMnCNT_L as written; loaded on enable and on overflow
   int32_t clocks_left;  // clocks until the next count
   int32_t prescaler;    // clocks per count: 1, 64, 256 or 1024
-  bool cascade;         // counts on the previous timer's overflows (timers 1-3)
+  bool cascade;         // counts on the previous timer's overflows (timers 1-3; never timer 0)
   bool irq;             // requests its interrupt on overflow
   bool enabled;         // counting
 };
@@ -36,7 +36,7 @@ void GBA_TimerWriteControl(int n, uint16_t value) {
   GBA_Timer& t = Timers[n & 3];
   bool was_enabled = t.enabled;
   t.prescaler = kPrescalers[value & TMCNT_PRESCALER];
-  t.cascade = (value & TMCNT_CASCADE) != 0;
+  t.cascade = n > 0 && (value & TMCNT_CASCADE);  // timer 0 has no previous timer to count
   t.irq = (value & TMCNT_IRQ) != 0;
   t.enabled = (value & TMCNT_ENABLE) != 0;
   // Only a start reloads the counter; rewriting the control of a running timer
@@ -61,7 +61,7 @@ static int32_t Count(int n, int32_t counts) {
     counts -= room;
     counter = t.reload;
     overflows++;
-    if (n < 2 && !t.cascade) GBA_SoundFifoTimerOverflow(n);
+    if (n == 0 || (n == 1 && !t.cascade)) GBA_SoundFifoTimerOverflow(n);
     if (t.irq) GBA_InterruptRequest(kTimerIrq[n]);
   }
   return overflows;
