@@ -477,7 +477,7 @@ static void run_gb_frame(uint8_t buttons, const Options& o) {
 static void run_gba_frame(uint16_t buttons) {
   GBA_SetKeyInput((uint16_t)(0x3FF & ~buttons));
   GBA_KeypadCheck();
-  GBA_RunClocks(GBA_CLOCKS_PER_FRAME);
+  GBA_RunFrame();
   FrameSkip_Advance(&FrameSkip_CounterGBA);
 }
 
@@ -534,8 +534,8 @@ int main(int argc, char** argv) {
     done++;
     met = stop_condition_met(o);
   }
-  // The CPU idles from here on. What it drew in this frame is rendered in the next and
-  // is the finished frame after that: two more frames complete the picture.
+  // The CPU idles from here on. What it drew in this frame may show only from the next
+  // frame's lines on: two more frames complete the picture.
   if (met && o.until_idle && SystemMode == SYSTEM_GBA)
     for (int settle = 0; settle < 2; settle++) {
       run_gba_frame(held.gba);
@@ -549,7 +549,11 @@ int main(int argc, char** argv) {
   if (o.bench)
     printf("frames=%ld seconds=%.3f fps=%.1f\n", done, seconds, seconds > 0 ? (double)done / seconds : 0.0);
   ok = outputs_end(o) && ok;
-  Rom_Close(o.save ? 1 : 0);
+  // A save that could not be written is an output that could not be written.
+  if (!Rom_Close(o.save ? 1 : 0)) {
+    fprintf(stderr, "error: the save files could not be written\n");
+    ok = false;
+  }
 
   if (!ok) return 1;
   if (has_stop) return met ? 0 : 1;
