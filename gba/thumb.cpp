@@ -154,7 +154,7 @@ static int ThumbHiAdd(uint32_t op) {
     return F16();
   }
   JumpThumb(r);
-  return F16() + N32(r) + S32(r);
+  return F16() + N16(r) + S16(r);
 }
 
 static int ThumbHiCmp(uint32_t op) {
@@ -171,7 +171,7 @@ static int ThumbHiMov(uint32_t op) {
     return F16();
   }
   JumpThumb(r);
-  return F16() + N32(r) + S32(r);
+  return F16() + N16(r) + S16(r);
 }
 
 static int ThumbStall(uint32_t) {
@@ -187,7 +187,7 @@ static int ThumbBranchExchange(uint32_t op) {
   int fetch = F16();
   if (value & 1) {
     uint32_t t = JumpThumb(value);
-    return fetch + N32(t) + S32(t);
+    return fetch + N16(t) + S16(t);
   }
   uint32_t target = value & ~3u;
   s.CPSR &= ~GBA_CPSR_T;
@@ -204,7 +204,7 @@ static int ThumbBranchExchange(uint32_t op) {
 static int ThumbLoadPcRelative(uint32_t op) {
   uint32_t address = ((GBA_CPUState.R[15] + 4) & ~2u) + (op & 0xFF) * 4;
   Low(op, 8) = GBA_MemRead32(address);
-  return F16() + S32(address) + 1;
+  return F16() + N32(address) + 1;
 }
 
 static inline uint32_t RegisterOffsetAddress(uint32_t op) {
@@ -531,6 +531,7 @@ int GBA_ThumbExecute(int clocks) {
       GBA_CPUExitRequest = false;
       break;
     }
+    GBA_CPUClocksLeft = clocks;  // where accesses of this instruction happen (cpu.h)
     if (pc - w.start >= w.span) EnterCode(w, pc, GBA_SequentialFetch);
     // The fetch two ahead happens before the instruction executes.
     const uint32_t op = next;
@@ -538,6 +539,7 @@ int GBA_ThumbExecute(int clocks) {
     after = WindowFetch16(w, pc + 4);
     if (w.bios) GBA_BiosLastOpcode = BiosLatch(w, pc);
     previous = pc;
+    s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
     clocks -= kThumbTable[op >> 8](op);
     if (s.R[15] == pc && !Leave && !Refill) {
       pc += 2;
