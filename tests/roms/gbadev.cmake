@@ -13,7 +13,7 @@ if(GBADEV_ARM_GCC AND GBADEV_ARM_OBJCOPY)
   set(script ${CMAKE_CURRENT_LIST_DIR}/gba/gba.ld)
   set(roms)
   foreach(program "layers;layers.c" "scene;scene.c" "dsound;dsound.c;sawtooth.s"
-                  "intrwait;intrwait.c;intrwait_arm.s")
+                  "intrwait;intrwait.c;intrwait_arm.s" "cycles;cycles.c;cycles_kernels.s")
     list(GET program 0 name)
     list(REMOVE_AT program 0)
     set(sources ${start})
