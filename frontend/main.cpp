@@ -2,7 +2,9 @@
 //   brindlecast [ROM]
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "frontend/debugmenu.h"
@@ -16,7 +18,16 @@
 #include "shell/rom.h"
 #include "shell/settings.h"
 
-// The folder of the executable: the ini file, bios/ and screenshots/ live there.
+static const char usage_text[] =
+    "usage: brindlecast [ROM]\n"
+    "Emulates the Game Boy family and the Game Boy Advance; starts with ROM loaded when\n"
+    "one is given (.gb .gbc .cgb .sgb run on the Game Boy family, .gba .agb .bin on the\n"
+    "Game Boy Advance).\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n";
+
+// The folder of the executable: the ini file, bios/ and screenshots/ live there
+// unless it is an installed copy's (Config_ChooseDirectories).
 static std::string program_directory() {
   std::string dir = ".";
   if (char* base = SDL_GetBasePath()) {
@@ -35,8 +46,16 @@ static void exit_handler() {
 }
 
 int main(int argc, char** argv) {
+  if (argc > 1 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
+    fputs(usage_text, stdout);
+    return 0;
+  }
+  if (argc > 1 && !strcmp(argv[1], "--version")) {
+    printf("brindlecast %s\n", BRINDLECAST_VERSION);
+    return 0;
+  }
   SystemMode = SYSTEM_NONE;
-  Config_SetProgramDirectory(program_directory());
+  Config_ChooseDirectories(program_directory());
   Config_Read();
   Settings_Read();
   atexit(exit_handler);

@@ -4,6 +4,7 @@
 // instructions and the CB prefix, whose table entry is 0).
 #include "gb/cpu.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "gb/devices.h"
@@ -14,6 +15,7 @@
 #include "shell/console.h"
 
 GB_CPURegistersState GB_CPURegisters;
+int GB_BreakpointHit = 0;
 
 // clang-format off
 const uint8_t GB_INSTR_CYCLES[256] = {
@@ -153,6 +155,11 @@ typedef int (*OpHandler)();
 // ---------------------------------------------------------------------------
 // Loads
 
+// ld b,b changes nothing; test programs execute it as a breakpoint.
+static int ld_b_b() {
+  GB_BreakpointHit = 1;
+  return 0;
+}
 template <int D, int S>
 static int ld_r_r() {
   set8<D>(get8<S>());
@@ -419,9 +426,31 @@ static int stop() {
   return 0;
 }
 
+// An unused opcode in a loop runs thousands of times a frame. The first one of a
+// loaded ROM gets its box; the rest are counted, with a line in the console and on
+// stderr each time the count reaches a power of two.
+static uint32_t unused_opcodes_seen;
+
+void GB_CPUClearReports() { unused_opcodes_seen = 0; }
+uint32_t GB_CPUUnusedOpcodeCount() { return unused_opcodes_seen; }
+
+static void report_unused(int opcode) {
+  uint32_t n = ++unused_opcodes_seen;
+  if (n == 1) {
+    Debug_ErrorMsg("Unidentified opcode. %02X\nPC: %04x\nROM: %d", opcode, cpu.pc, GB_Memory.rom_bank);
+    return;
+  }
+  if (n & (n - 1)) return;
+  char line[96];
+  snprintf(line, sizeof line, "Unidentified opcodes: %u so far (last %02X, PC: %04x, ROM: %d)\n", (unsigned)n, opcode,
+           cpu.pc, GB_Memory.rom_bank);
+  Console_Print("%s", line);
+  fputs(line, stderr);
+}
+
 template <int OPCODE>
 static int unused() {
-  Debug_ErrorMsg("Unidentified opcode. %02X\nPC: %04x\nROM: %d", OPCODE, cpu.pc, GB_Memory.rom_bank);
+  report_unused(OPCODE);
   return 0;
 }
 
@@ -506,7 +535,7 @@ static const OpHandler opcode_table[256] = {
           inc_r<R_HL>,         dec_r<R_HL>,         ld_r_n<R_HL>,        scf,                   // 34-37
           jr_cc<C_C>,          add_hl_rr<P_SP>,     ld_a_hld,            dec_rr<P_SP>,          // 38-3B
           inc_r<R_A>,          dec_r<R_A>,          ld_r_n<R_A>,         ccf,                   // 3C-3F
-  /* 4 */ ld_r_r<R_B, R_B>,    ld_r_r<R_B, R_C>,    ld_r_r<R_B, R_D>,    ld_r_r<R_B, R_E>,      // 40-43
+  /* 4 */ ld_b_b,              ld_r_r<R_B, R_C>,    ld_r_r<R_B, R_D>,    ld_r_r<R_B, R_E>,      // 40-43
           ld_r_r<R_B, R_H>,    ld_r_r<R_B, R_L>,    ld_r_r<R_B, R_HL>,   ld_r_r<R_B, R_A>,      // 44-47
           ld_r_r<R_C, R_B>,    ld_r_r<R_C, R_C>,    ld_r_r<R_C, R_D>,    ld_r_r<R_C, R_E>,      // 48-4B
           ld_r_r<R_C, R_H>,    ld_r_r<R_C, R_L>,    ld_r_r<R_C, R_HL>,   ld_r_r<R_C, R_A>,      // 4C-4F
@@ -560,6 +589,7 @@ static const OpHandler opcode_table[256] = {
 // ---------------------------------------------------------------------------
 
 void GB_CPUInit() {
+  GB_BreakpointHit = 0;
   cpu.double_speed = 0;
   cpu.state = CPU_RUNNING;
   cpu.ei_pending = 0;

@@ -103,7 +103,10 @@ static void power_on() {
   }
 }
 
-void GB_Init() { power_on(); }
+void GB_Init() {
+  GB_CPUClearReports();
+  power_on();
+}
 
 void GB_End() {
   if (GB_SGBMode) SGB_End();
@@ -127,11 +130,13 @@ void GB_Reset() {
   GB_FrameDone = 1;  // the frame loop ends the frame it was in
 }
 
-void GB_RomClose(int save) {
+int GB_RomClose(int save) {
+  int saved = 1;
   if (save) {
-    GB_SaveRamWrite();
-    GB_RtcWrite();
+    saved = GB_SaveRamWrite();
+    saved = GB_RtcWrite() && saved;
   }
   GB_End();
   GB_CartridgeFree();
+  return saved;
 }

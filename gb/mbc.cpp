@@ -45,6 +45,24 @@ static uint8_t no_ram_read(uint16_t) { return 0xFF; }
 static void no_write(uint16_t, uint8_t) {}
 
 // ---------------------------------------------------------------------------
+// ROM + RAM without a controller (types 0x08, 0x09): a plain address decoder puts
+// the 8 KB at 0xA000-0xBFFF with no enable register.
+
+static uint8_t plain_ram_read(uint16_t address) {
+  uint8_t* bank = GB_MemRamBank();
+  return bank ? bank[address - 0xA000] : 0xFF;
+}
+
+static void plain_ram_write(uint16_t address, uint8_t value) {
+  uint8_t* bank = GB_MemRamBank();
+  if (bank && address >= 0xA000 && address < 0xC000) bank[address - 0xA000] = value;
+}
+
+static bool plain_ram_cartridge() {
+  return GB_CartridgeInfo.cartridge_type == 0x08 || GB_CartridgeInfo.cartridge_type == 0x09;
+}
+
+// ---------------------------------------------------------------------------
 // MBC1 (and HuC1)
 
 static void mbc1_write(uint16_t address, uint8_t value) {
@@ -477,7 +495,10 @@ void GB_MBCInstall(int kind) {
     case MBC_MBC7: GB_CartWrite = mbc7_write; GB_CartRead = mbc7_read; break;
     case MBC_MMM01: GB_CartWrite = mmm01_write; GB_CartRead = ram_read; break;
     case MBC_CAMERA: GB_CartWrite = camera_write; GB_CartRead = camera_read; break;
-    default: GB_CartWrite = no_write; GB_CartRead = no_ram_read; break;
+    default:
+      GB_CartWrite = plain_ram_cartridge() ? plain_ram_write : no_write;
+      GB_CartRead = plain_ram_cartridge() ? plain_ram_read : no_ram_read;
+      break;
   }
 }
 

@@ -43,6 +43,12 @@ static inline void BiosExceptionReturn(uint32_t mode_before, uint32_t target) {
   if (CodeRegion == GBA_REGION_BIOS && target >= GBA_BIOS_SIZE && !GBA_BiosPresent)
     GBA_BiosLastOpcode = mode_before == GBA_MODE_IRQ ? GBA_BIOS_OPCODE_AFTER_IRQ : GBA_BIOS_OPCODE_AFTER_SWI;
 }
+// Its start-up code leaves with MOV PC, R14 (at power-on with the boot setting, and
+// after a reset): the latch then holds what the real start-up leaves there.
+static inline void BiosStartupExit(uint32_t target) {
+  if (CodeRegion == GBA_REGION_BIOS && target >= GBA_BIOS_SIZE && !GBA_BiosPresent)
+    GBA_BiosLastOpcode = GBA_BIOS_OPCODE_AFTER_STARTUP;
+}
 
 // ----------------------------------------------------------------------------------
 // Data processing
@@ -136,6 +142,8 @@ static int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carr
     s.CPSR = s.SPSR;
     GBA_CPUChangeMode(s.CPSR & GBA_CPSR_MODE);
     BiosExceptionReturn(mode_before, r);
+  } else {
+    BiosStartupExit(r);
   }
   uint32_t t = (s.CPSR & GBA_CPSR_T) ? JumpThumb(r) : JumpArm(r);
   return GBA_FetchCost32(GBA_Region(t), GBA_SequentialFetch) + N32(t) + S32(t);
@@ -151,7 +159,7 @@ static int ArmDataProcRegShift(uint32_t op) {
   bool c = CarryFlag();
   uint32_t amount = GBA_CPUState.R[(op >> 8) & 15] & 0xFF;  // Rs = R15 reads the address itself
   uint32_t b = ShiftByRegister((op >> 5) & 3, Reg(op & 15, 12), amount, c);
-  return DataProcessing(op, Reg((op >> 16) & 15, 12), b, c);
+  return DataProcessing(op, Reg((op >> 16) & 15, 12), b, c) + 1;  // the shift amount's I cycle
 }
 
 static int ArmDataProcImm(uint32_t op) {
@@ -323,7 +331,7 @@ static int ArmHalfwordTransfer(uint32_t op) {
       break;
   }
   if (writeback) s.R[rn] = moved;
-  int clocks = F() + N32(address) + 1;
+  int clocks = F() + N16(address) + 1;  // halfword and byte accesses
   if (rd == 15) return clocks + LoadIntoPc(value);
   s.R[rd] = value;
   return clocks;
@@ -344,7 +352,7 @@ static int SingleTransfer(uint32_t op, uint32_t offset) {
     else
       GBA_MemWrite32(address, value);
     if (writeback) s.R[rn] = moved;
-    return 2 * (byte ? N16(address) : N32(address));
+    return N32(s.R[15]) + (byte ? N16(address) : N32(address));  // 2N: the fetch, the store
   }
   uint32_t value = byte ? GBA_MemRead8(address) : GBA_MemRead32(address);
   if (writeback) s.R[rn] = moved;
@@ -416,7 +424,7 @@ static int ArmBlockTransfer(uint32_t op) {
   }
   if (user_bank) GBA_CPUChangeMode(mode_before);
   if (writeback && !(list & (1u << rn))) s.R[rn] = moved;
-  int clocks = N32(end) + (n - 1) * S32(end) + 1;
+  int clocks = F() + N32(end) + (n - 1) * S32(end) + 1;
   if (list & 0x8000) {
     if (psr) {
       s.CPSR = s.SPSR;
@@ -591,6 +599,7 @@ int GBA_ARMExecute(int clocks) {
       GBA_CPUExitRequest = false;
       return clocks;
     }
+    GBA_CPUClocksLeft = clocks;  // where accesses of this instruction happen (cpu.h)
     const uint32_t pc = s.R[15];
     GBA_SequentialFetch = pc == s.GBA_PreviousPC + 4;
     s.GBA_PreviousPC = pc;

@@ -14,6 +14,8 @@ int GBA_HaltState;
 bool GBA_SequentialFetch;
 bool GBA_CPUSwitchedState;
 bool GBA_CPUIdleLoop;
+int GBA_CPUSliceBudget;
+int GBA_CPUClocksLeft;
 
 const uint32_t GBA_ModeNumbers[7] = {GBA_MODE_USER,  GBA_MODE_FIQ,       GBA_MODE_IRQ,   GBA_MODE_SUPERVISOR,
                                      GBA_MODE_ABORT, GBA_MODE_UNDEFINED, GBA_MODE_SYSTEM};
@@ -153,9 +155,20 @@ void GBA_CPUInit() {
 // instruction sets never nests one interpreter inside the other.
 int GBA_Execute(int clocks) {
   if (GBA_HaltState != GBA_HALT_RUNNING) return 0;
+  GBA_CPUSliceBudget = GBA_CPUClocksLeft = clocks;
   for (;;) {
     GBA_CPUSwitchedState = false;
     clocks = GBA_CPUState.ThumbState ? GBA_ThumbExecute(clocks) : GBA_ARMExecute(clocks);
-    if (!GBA_CPUSwitchedState) return clocks;
+    if (!GBA_CPUSwitchedState) break;
   }
+  GBA_CPUSliceBudget = GBA_CPUClocksLeft = 0;
+  return clocks;
+}
+
+int GBA_CPUSliceClocks() {
+  if (GBA_CPUSliceBudget == 0) return 0;
+  const GBA_CPURegisters& s = GBA_CPUState;
+  uint32_t code = GBA_Region(s.GBA_PreviousPC);
+  int fetch = s.ThumbState ? GBA_FetchCost16(code, GBA_SequentialFetch) : GBA_FetchCost32(code, GBA_SequentialFetch);
+  return GBA_CPUSliceBudget - GBA_CPUClocksLeft + fetch;
 }

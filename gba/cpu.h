@@ -90,6 +90,16 @@ void GBA_CPUEnterException(GBA_Exception kind);
 // full run, > 0 after an early exit). A halted CPU uses the whole budget.
 int GBA_Execute(int clocks);
 
+// The CPU's place in its slice, for the devices whose registers show the exact clock
+// of an access (the timer counters): the budget GBA_Execute was given and what was
+// left of it when the executing instruction began (the interpreters store it before
+// each instruction). Both 0 outside GBA_Execute.
+extern int GBA_CPUSliceBudget;
+extern int GBA_CPUClocksLeft;
+// Clocks of the current slice up to the executing instruction's data access, which
+// follows its opcode fetch; 0 while the CPU does not run.
+int GBA_CPUSliceClocks();
+
 // Access costs in clocks for a region (address bits 24-27).
 inline int GBA_Cost16N(uint32_t r) { return GBA_WaitStatesN[r] + 1; }
 inline int GBA_Cost16S(uint32_t r) { return GBA_WaitStatesS[r] + 1; }

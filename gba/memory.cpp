@@ -118,8 +118,16 @@ void GBA_WaitStatesUpdate(uint16_t w) {
 
 uint16_t GBA_IORegisterRead16(uint32_t address) {
   if (address & 0x00FFFC00u) return 0;
-  uint32_t slot = (address & 0x3FE) >> 1;
-  return IOReadable[slot] ? GBA_IO[slot] : 0;
+  uint32_t o = address & 0x3FE;
+  switch (o) {
+    case GBA_IO_TM0CNT_L:
+    case GBA_IO_TM1CNT_L:
+    case GBA_IO_TM2CNT_L:
+    case GBA_IO_TM3CNT_L:
+      return GBA_TimerCounter((o - GBA_IO_TM0CNT_L) / 4);  // at the clock of this read
+    default:
+      return IOReadable[o >> 1] ? GBA_IO[o >> 1] : 0;
+  }
 }
 
 static void DispstatWrite(uint16_t value) {

@@ -150,7 +150,7 @@ static int ThumbHiAdd(uint32_t op) {
     return F16();
   }
   JumpThumb(r);
-  return F16() + N32(r) + S32(r);
+  return F16() + N16(r) + S16(r);
 }
 
 static int ThumbHiCmp(uint32_t op) {
@@ -167,7 +167,7 @@ static int ThumbHiMov(uint32_t op) {
     return F16();
   }
   JumpThumb(r);
-  return F16() + N32(r) + S32(r);
+  return F16() + N16(r) + S16(r);
 }
 
 static int ThumbStall(uint32_t) {
@@ -183,7 +183,7 @@ static int ThumbBranchExchange(uint32_t op) {
   int fetch = F16();
   if (value & 1) {
     uint32_t t = JumpThumb(value);
-    return fetch + N32(t) + S32(t);
+    return fetch + N16(t) + S16(t);
   }
   uint32_t target = value & ~3u;
   s.CPSR &= ~GBA_CPSR_T;
@@ -200,7 +200,7 @@ static int ThumbBranchExchange(uint32_t op) {
 static int ThumbLoadPcRelative(uint32_t op) {
   uint32_t address = ((GBA_CPUState.R[15] + 4) & ~2u) + (op & 0xFF) * 4;
   Low(op, 8) = GBA_MemRead32(address);
-  return F16() + S32(address) + 1;
+  return F16() + N32(address) + 1;
 }
 
 static inline uint32_t RegisterOffsetAddress(uint32_t op) {
@@ -501,6 +501,7 @@ int GBA_ThumbExecute(int clocks) {
       GBA_CPUExitRequest = false;
       return clocks;
     }
+    GBA_CPUClocksLeft = clocks;  // where accesses of this instruction happen (cpu.h)
     const uint32_t pc = s.R[15];
     GBA_SequentialFetch = pc == s.GBA_PreviousPC + 2;
     s.GBA_PreviousPC = pc;

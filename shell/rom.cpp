@@ -148,18 +148,20 @@ int Rom_Load(const char* path) {
   return 1;
 }
 
-void Rom_Close(int save) {
-  if (SystemMode == SYSTEM_NONE) return;
+int Rom_Close(int save) {
+  if (SystemMode == SYSTEM_NONE) return 1;
+  int saved = 1;
   if (SystemMode == SYSTEM_GBA)
-    GBA_RomClose(save);
+    GBA_RomClose(save, &saved);
   else
-    GB_RomClose(save);
+    saved = GB_RomClose(save);
   Emulation_Paused = 0;
   reset_auto_frameskip_if_auto();
   clear_pause_check();
   Menu_EnableRomItems(0);
   SystemMode = SYSTEM_NONE;
   if (Config.auto_close_debugger && Shell_Frontend.debugger_close_all) Shell_Frontend.debugger_close_all();
+  return saved;
 }
 
 void Rom_Reset() {

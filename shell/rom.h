@@ -17,7 +17,7 @@ int Rom_GetFileType(const char* path);
 // name selects. 1 when a machine now runs it; after a failure none runs.
 int Rom_Load(const char* path);
 // save = 1 writes the machine's save files first.
-void Rom_Close(int save);
+int Rom_Close(int save);
 // Restarts the running machine; saves are neither written nor re-read.
 void Rom_Reset();
 

@@ -97,6 +97,23 @@ LIST
     [ "$(png_header gba.png)" = "240 160 8 2" ] || fail "PNG header: $(png_header gba.png)"
     [ "$(identify -format '%k' gba.png)" -gt 1 ] || fail "the GBA picture is blank"
     ;;
+  save_unwritable)
+    # A save that cannot be written is an output that failed: status 1, the reason on
+    # stderr. A folder where the save file goes makes the write fail even for root.
+    rm -rf game.sav
+    cp "$gba_roms/save/sram.gba" game.gba
+    run game.gba --until-idle --save --quiet
+    expect_rc 0 "writable save"
+    [ "$(stat -c %s game.sav)" -eq 32768 ] || fail "no 32768-byte save written"
+    rm -f game.sav
+    mkdir game.sav
+    run game.gba --until-idle --save --quiet
+    expect_rc 1 "unwritable save"
+    grep -q "Couldn't open file for saving." err.txt || fail "stderr: $(cat err.txt)"
+    grep -q "the save files could not be written" err.txt || fail "stderr: $(cat err.txt)"
+    run game.gba --until-idle --quiet
+    expect_rc 0 "no --save"
+    ;;
   settings)
     # The runner's own Brindlecast.ini is not read; --ini is, and --hardware wins over it.
     mkdir -p copy
