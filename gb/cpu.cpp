@@ -6,6 +6,7 @@
 // times of GB_INSTR_CYCLES and GB_CB_CYCLES.
 #include "gb/cpu.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "gb/devices.h"
@@ -431,9 +432,31 @@ static void stop() {
   }
 }
 
+// An unused opcode in a loop runs thousands of times a frame. The first one of a
+// loaded ROM gets its box; the rest are counted, with a line in the console and on
+// stderr each time the count reaches a power of two.
+static uint32_t unused_opcodes_seen;
+
+void GB_CPUClearReports() { unused_opcodes_seen = 0; }
+uint32_t GB_CPUUnusedOpcodeCount() { return unused_opcodes_seen; }
+
+static void report_unused(int opcode) {
+  uint32_t n = ++unused_opcodes_seen;
+  if (n == 1) {
+    Debug_ErrorMsg("Unidentified opcode. %02X\nPC: %04x\nROM: %d", opcode, cpu.pc, GB_Memory.rom_bank);
+    return;
+  }
+  if (n & (n - 1)) return;
+  char line[96];
+  snprintf(line, sizeof line, "Unidentified opcodes: %u so far (last %02X, PC: %04x, ROM: %d)\n", (unsigned)n, opcode,
+           cpu.pc, GB_Memory.rom_bank);
+  Console_Print("%s", line);
+  fputs(line, stderr);
+}
+
 template <int OPCODE>
 static void unused() {
-  Debug_ErrorMsg("Unidentified opcode. %02X\nPC: %04x\nROM: %d", OPCODE, cpu.pc, GB_Memory.rom_bank);
+  report_unused(OPCODE);
 }
 
 // ---------------------------------------------------------------------------

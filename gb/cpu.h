@@ -43,3 +43,7 @@ extern const uint8_t GB_CB_CYCLES[256];
 // Power-on register values for the hardware type and mode (no boot ROM: as the
 // boot ROM leaves them; with a boot ROM: all zero).
 void GB_CPUInit();
+// Unused opcodes executed since the last clear (the first one shows a box, the rest
+// are counted); cleared when a ROM is loaded.
+void GB_CPUClearReports();
+uint32_t GB_CPUUnusedOpcodeCount();

@@ -42,7 +42,8 @@ static const char usage_text[] =
     "                          (A B Select Start Up Down Left Right L R; empty = none)\n"
     "  --hardware TYPE         GB model: Auto GB GBP SGB SGB2 GBC GBA\n"
     "  --bios DIR              folder of the boot ROMs and gba_bios.bin (default: bios/\n"
-    "                          beside this program)\n"
+    "                          beside this program, or in ~/.config/brindlecast for an\n"
+    "                          installed copy)\n"
     "  --ini FILE              read the settings from FILE (default: built-in defaults)\n"
     "  --png OUT.png           write the final picture\n"
     "  --wav OUT.wav           write the sound as a sound card would have played it\n"
@@ -56,6 +57,7 @@ static const char usage_text[] =
     "  --save                  write the cartridge's save files at the end\n"
     "  --bench                 print frames=N seconds=S fps=F for the emulation loop\n"
     "  --quiet                 print neither the console text nor the serial output\n"
+    "  --help, --version       print this text or the version and exit\n"
     "exit status: 0 stop condition met (or the frames ran), 1 not met or an output\n"
     "failed, 2 bad arguments or a ROM that does not load\n";
 
@@ -475,7 +477,7 @@ static void run_gb_frame(uint8_t buttons, const Options& o) {
 static void run_gba_frame(uint16_t buttons) {
   GBA_SetKeyInput((uint16_t)(0x3FF & ~buttons));
   GBA_KeypadCheck();
-  GBA_RunClocks(GBA_CLOCKS_PER_FRAME);
+  GBA_RunFrame();
   FrameSkip_Advance(&FrameSkip_CounterGBA);
 }
 
@@ -486,10 +488,18 @@ static double seconds_now() {
 }
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
+    fputs(usage_text, stdout);
+    return 0;
+  }
+  if (argc == 2 && !strcmp(argv[1], "--version")) {
+    printf("brindlecast-headless %s\n", BRINDLECAST_VERSION);
+    return 0;
+  }
   Options o;
   if (!parse_arguments(argc, argv, o)) return 2;
 
-  Config_SetProgramDirectory(File_ExecutableDirectory());
+  Config_ChooseDirectories(File_ExecutableDirectory());
   Config_SetDefaults();
   if (!o.ini.empty()) Config_Read(o.ini.c_str());
   if (o.hardware != -2) Config.hardware_type = o.hardware;
@@ -524,8 +534,8 @@ int main(int argc, char** argv) {
     done++;
     met = stop_condition_met(o);
   }
-  // The CPU idles from here on. What it drew in this frame is rendered in the next and
-  // is the finished frame after that: two more frames complete the picture.
+  // The CPU idles from here on. What it drew in this frame may show only from the next
+  // frame's lines on: two more frames complete the picture.
   if (met && o.until_idle && SystemMode == SYSTEM_GBA)
     for (int settle = 0; settle < 2; settle++) {
       run_gba_frame(held.gba);
@@ -539,7 +549,11 @@ int main(int argc, char** argv) {
   if (o.bench)
     printf("frames=%ld seconds=%.3f fps=%.1f\n", done, seconds, seconds > 0 ? (double)done / seconds : 0.0);
   ok = outputs_end(o) && ok;
-  Rom_Close(o.save ? 1 : 0);
+  // A save that could not be written is an output that could not be written.
+  if (!Rom_Close(o.save ? 1 : 0)) {
+    fprintf(stderr, "error: the save files could not be written\n");
+    ok = false;
+  }
 
   if (!ok) return 1;
   if (has_stop) return met ? 0 : 1;

@@ -1,6 +1,7 @@
 // The GB processor: flags, DAA, SP arithmetic, instruction times, the EI delay, HALT,
 // STOP and the speed switch, unused opcodes and program counter wrap-around.
 // Programs are poked into work RAM and run with GB_CPUStep.
+#include <string>
 #include <vector>
 
 #include "gb_fixture.h"
@@ -307,6 +308,34 @@ TEST_F(CpuTest, UnusedOpcodeMovesOnByOneAfterItsFetch) {
   GB_CPUStep();
   EXPECT_EQ(r.pc, 0xC001);
   EXPECT_EQ(clock_stamp() - before, 4u);
+}
+
+static int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+TEST_F(CpuTest, UnusedOpcodeInALoopShowsOneBoxThenCounts) {
+  poke({0xD3, 0x18, 0xFD});  // D3; JR back to it
+  Console_Clear();
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 2 * 5000; i++) GB_CPUStep();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(count_of(err, "[Error] Unidentified opcode. D3\nPC: c001\nROM: 1"), 1) << err.substr(0, 400);
+  EXPECT_EQ(GB_CPUUnusedOpcodeCount(), 5000u);
+  // One line at each power of two from 2 to 4096, in the console and on stderr.
+  EXPECT_EQ(count_of(err, "Unidentified opcodes: "), 12);
+  EXPECT_NE(err.find("Unidentified opcodes: 4096 so far (last D3, PC: c001, ROM: 1)\n"), std::string::npos);
+  EXPECT_EQ(count_of(Console_Text(), "Unidentified opcodes: "), 12);
+  EXPECT_EQ(r.pc, 0xC000);  // still running the loop
+  // The next loaded ROM shows its first one again.
+  ASSERT_TRUE(load(make_rom(0x00)));
+  poke({0xD3});
+  testing::internal::CaptureStderr();
+  GB_CPUStep();
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(count_of(err, "[Error] Unidentified opcode. D3"), 1) << err;
 }
 
 TEST_F(CpuTest, ProgramCounterWrapsAtTheTopOfTheAddressSpace) {

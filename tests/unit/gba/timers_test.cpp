@@ -2,6 +2,8 @@
 // next-event estimate the run loop schedules by.
 #include "gba/timers.h"
 
+#include "gba/sound.h"
+
 #include "gba_fixture.h"
 
 namespace {
@@ -64,6 +66,21 @@ TEST_F(GBATimers, CascadeCountsEveryOverflowOfThePreviousTimer) {
   EXPECT_EQ(Counter(1), 0xFFF3u);
   EXPECT_EQ(GBA_TimersClocks(13), 1);  // 16 overflows in all: timer 1 wraps once
   EXPECT_EQ(Counter(1), 0xFFF0u);
+}
+
+TEST_F(GBATimers, Timer0IgnoresItsCascadeBitAndStillFeedsTheSoundFifo) {
+  GBA_MemWrite16(0x04000084, 0x0080);  // sound on
+  GBA_MemWrite16(0x04000082, 0x0300);  // FIFO A to both sides, clocked by timer 0
+  GBA_MemWrite32(0x040000A0, 0x44332211);
+  ASSERT_EQ(GBA_Sound.fifo[0].count, 4);
+  Reload(0, 0xFF00);
+  Control(0, 0x0084);  // enabled, count-up bit set, 1 clock per count
+  EXPECT_EQ(GBA_TimersClocks(0), 0x100);  // counts on its prescaler and schedules the wrap
+  GBA_TimersClocks(0x100);
+  EXPECT_EQ(Counter(0), 0xFF00u);
+  GBA_TimersClocks(0x100);
+  EXPECT_EQ(GBA_Sound.fifo[0].count, 2);  // one byte played per overflow
+  EXPECT_EQ(GBA_Sound.fifo[0].sample, 0x22);
 }
 
 TEST_F(GBATimers, NoRunningTimerMeansNoEvent) {
