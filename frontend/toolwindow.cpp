@@ -10,6 +10,7 @@
 #include "frontend/mainwindow.h"
 #include "frontend/resources.h"
 #include "frontend/ui.h"
+#include "shell/frameloop.h"
 
 struct ToolWindow {
   ToolWindowDesc desc;
@@ -279,6 +280,7 @@ void ToolWindow_RunModal(ToolWindow** slot, bool* done) {
     }
     ToolWindow_UpdateAll();
     MainWindow_UpdateUI();
+    MainLoop_TickIfDue();  // the title keeps counting while the box is open
     if (!*done) SDL_WaitEventTimeout(nullptr, 10);
   }
   modal_window = saved_modal;
