@@ -30,7 +30,7 @@ static void run(const char* label, const std::string& rom, int frames, int skip,
   for (int f = 0; f < frames; f++) {
     GBA_SetKeyInput(0x3FF);
     GBA_KeypadCheck();
-    GBA_RunClocks(GBA_CLOCKS_PER_FRAME);
+    GBA_RunFrame();
     if (!FrameSkip_IsSkipped(&FrameSkip_CounterGBA)) GBA_ConvertScreen(present);
     FrameSkip_Advance(&FrameSkip_CounterGBA);
     if (drain) GBA_SoundFillBuffer(audio, sizeof audio);

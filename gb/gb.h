@@ -33,6 +33,7 @@ struct GB_CartridgeInfoRecord {
 extern GB_CartridgeInfoRecord GB_CartridgeInfo;
 
 // Running: the frame loop calls GB_CPUStep until GB_FrameDone is set, then clears it.
+// A frame ends where V-blank begins (LY reaching 144; with the LCD off, by time).
 void GB_CPUStep();
 extern int GB_FrameDone;
 // Set when the CPU executes ld b,b (opcode 0x40), the software breakpoint that test

@@ -120,8 +120,12 @@ void GB_LCDUpdate() {
       lcd.clock_counter -= GB_LCD_MODE0_CLOCKS;
       set_line(lcd.line + 1);
       if (lcd.line == GB_LCD_VBLANK_LINE) {
+        // A frame ends where V-blank begins: the picture is whole, and the input the
+        // game reads in this V-blank belongs to the next frame, which shows it.
         set_mode(LCD_MODE_VBLANK);
         if (lcd.enabled) lcd.vblank_delay = GB_LCD_VBLANK_IRQ_DELAY_CLOCKS;
+        GB_FrameDone = 1;
+        frame_ended = true;
       } else {
         set_mode(LCD_MODE_OAM);
       }
@@ -136,8 +140,6 @@ void GB_LCDUpdate() {
         } else if (next == GB_LCD_LINES) {
           next = 0;
           lcd.clock_counter -= GB_LCD_LINE_CLOCKS - 8;
-          GB_FrameDone = 1;
-          frame_ended = true;
         } else {
           lcd.clock_counter -= GB_LCD_LINE_CLOCKS;
         }

@@ -200,7 +200,7 @@ static void run_gba_frame() {
   if (MainLoop_GBAFrameHook) MainLoop_GBAFrameHook();
   GBA_SetKeyInput(Input_GBAKeyInput());
   GBA_KeypadCheck();
-  GBA_RunClocks(GBA_CLOCKS_PER_FRAME);
+  GBA_RunFrame();
   int fast_forward = Input_KeysHeld[VKEY_SPACE];
   if (fast_forward) {
     FrameSkip_Set(&FrameSkip_CounterGBA, GBA_FAST_FORWARD_SKIP);

@@ -477,7 +477,7 @@ static void run_gb_frame(uint8_t buttons, const Options& o) {
 static void run_gba_frame(uint16_t buttons) {
   GBA_SetKeyInput((uint16_t)(0x3FF & ~buttons));
   GBA_KeypadCheck();
-  GBA_RunClocks(GBA_CLOCKS_PER_FRAME);
+  GBA_RunFrame();
   FrameSkip_Advance(&FrameSkip_CounterGBA);
 }
 
@@ -534,8 +534,8 @@ int main(int argc, char** argv) {
     done++;
     met = stop_condition_met(o);
   }
-  // The CPU idles from here on. What it drew in this frame is rendered in the next and
-  // is the finished frame after that: two more frames complete the picture.
+  // The CPU idles from here on. What it drew in this frame may show only from the next
+  // frame's lines on: two more frames complete the picture.
   if (met && o.until_idle && SystemMode == SYSTEM_GBA)
     for (int settle = 0; settle < 2; settle++) {
       run_gba_frame(held.gba);

@@ -13,7 +13,7 @@ class LcdTest : public GBTest {
   uint8_t& io(int reg) { return GB_Memory.io[reg]; }
   int mode() { return GB_MemRead8(0xFF41) & 3; }
   int ly() { return GB_MemRead8(0xFF44); }
-  // Runs until the frame wraps (LY back to 0).
+  // Runs until a frame ends (the start of V-blank).
   void to_frame_start() {
     GB_FrameDone = 0;
     for (int i = 0; i < 40000 && !GB_FrameDone; i++) run_clocks(4);
@@ -51,8 +51,14 @@ TEST_F(LcdTest, ModeSequenceOfAVisibleLine) {
 
 TEST_F(LcdTest, VBlankTimingLine153AndTheDelayedInterrupt) {
   while (ly() != 143) run_clocks(4);
-  while (mode() != 1) run_clocks(4);
+  GB_FrameDone = 0;
+  while (mode() != 1) {
+    EXPECT_EQ(GB_FrameDone, 0);
+    run_clocks(4);
+  }
   EXPECT_EQ(ly(), 144);
+  EXPECT_EQ(GB_FrameDone, 1);  // a frame ends where V-blank begins
+  GB_FrameDone = 0;
   io(GB_IO_IF) = 0xE0;
   run_clocks(20);
   EXPECT_EQ(io(GB_IO_IF) & GB_INT_VBLANK, 0);
@@ -65,7 +71,7 @@ TEST_F(LcdTest, VBlankTimingLine153AndTheDelayedInterrupt) {
     clocks += 4;
   }
   EXPECT_EQ(clocks, 8);
-  EXPECT_EQ(GB_FrameDone, 1);
+  EXPECT_EQ(GB_FrameDone, 0);  // nor at the wrap of LY
   // LY reads 0 while VBlank goes on; LYC 0 matches there.
   EXPECT_EQ(mode(), 1);
   EXPECT_NE(GB_MemRead8(0xFF41) & GB_STAT_COINCIDENCE, 0);
