@@ -35,12 +35,16 @@ int GB_RomLoad(const char* path) {
     Debug_ErrorMsg("Couldn't load data from %s.", path);
     return 0;
   }
-  if (!Cartridge_Load(file.data, file.size)) {
+  return GB_RomLoadImage(file.data, file.size, save_base_path(path));
+}
+
+int GB_RomLoadImage(uint8_t* image, size_t size, const std::string& save_base) {
+  if (!Cartridge_Load(image, size)) {
     Debug_ErrorMsg("Error while loading cartridge.\nRead the console output for details.");
-    free(file.data);
+    free(image);
     return 0;
   }
-  GB_SaveBasePath = save_base_path(path);
+  GB_SaveBasePath = save_base;
   GB_SaveRamRead();
   GB_RtcRead();
   GB_Init();

@@ -29,6 +29,8 @@ uint32_t GBA_RomSize;
 
 uint32_t GBA_BiosLastOpcode = GBA_BIOS_OPCODE_AFTER_STARTUP;
 
+uint32_t GBA_MemEffects;
+
 uint8_t GBA_WaitStatesN[16];
 uint8_t GBA_WaitStatesS[16];
 uint8_t GBA_Bus16[16];
@@ -118,8 +120,17 @@ void GBA_WaitStatesUpdate(uint16_t w) {
 
 uint16_t GBA_IORegisterRead16(uint32_t address) {
   if (address & 0x00FFFC00u) return 0;
-  uint32_t slot = (address & 0x3FE) >> 1;
-  return IOReadable[slot] ? GBA_IO[slot] : 0;
+  uint32_t o = address & 0x3FE;
+  switch (o) {
+    case GBA_IO_TM0CNT_L:
+    case GBA_IO_TM1CNT_L:
+    case GBA_IO_TM2CNT_L:
+    case GBA_IO_TM3CNT_L:
+      GBA_MemEffects++;  // the count moves between device events
+      return GBA_TimerCounter((o - GBA_IO_TM0CNT_L) / 4);  // at the clock of this read
+    default:
+      return IOReadable[o >> 1] ? GBA_IO[o >> 1] : 0;
+  }
 }
 
 static void DispstatWrite(uint16_t value) {
@@ -223,6 +234,7 @@ void GBA_IORegisterWrite16(uint32_t address, uint16_t value) {
     case GBA_IO_WAITCNT:
       slot = value;
       GBA_WaitStatesUpdate(value);
+      GBA_CPUExitRequest = true;  // the interpreters keep the code region's costs per slice
       return;
     case GBA_IO_POSTFLG:
       slot = value;
@@ -310,10 +322,14 @@ uint8_t GBA_MemRead8(uint32_t a) {
     case 0x0C:
       return GBA_ROM ? GBA_ROM[a & (GBA_ROM_MAX_SIZE - 1)] : 0;
     case 0x0D:
-      if (EEPROMPossible() && a >= EEPROMWindowStart()) return GBA_BackupRead8(a);
+      if (EEPROMPossible() && a >= EEPROMWindowStart()) {
+        GBA_MemEffects++;
+        return GBA_BackupRead8(a);
+      }
       return GBA_ROM ? GBA_ROM[a & (GBA_ROM_MAX_SIZE - 1)] : 0;
     case 0x0E:
     case 0x0F:
+      GBA_MemEffects++;
       return GBA_BackupRead8(a);
     default:
       return 0;
@@ -345,10 +361,14 @@ uint16_t GBA_MemRead16(uint32_t a) {
     case 0x0C:
       return GBA_ROM ? Load16(GBA_ROM + (a & (GBA_ROM_MAX_SIZE - 2))) : 0;
     case 0x0D:
-      if (EEPROMPossible() && a >= EEPROMWindowStart()) return GBA_EEPROMRead16(a);
+      if (EEPROMPossible() && a >= EEPROMWindowStart()) {
+        GBA_MemEffects++;
+        return GBA_EEPROMRead16(a);
+      }
       return GBA_ROM ? Load16(GBA_ROM + (a & (GBA_ROM_MAX_SIZE - 2))) : 0;
     case 0x0E:
     case 0x0F:
+      GBA_MemEffects++;
       if (EEPROMPossible()) return GBA_EEPROMRead16(a);
       return GBA_BackupRead16(a);
     default:
@@ -383,6 +403,7 @@ static uint32_t ReadAlignedWord(uint32_t a) {
       return GBA_ROM ? Load32(GBA_ROM + (a & (GBA_ROM_MAX_SIZE - 4))) : 0;
     case 0x0E:
     case 0x0F:
+      GBA_MemEffects++;
       return GBA_BackupRead32(a);
     default:
       return 0;
@@ -404,6 +425,7 @@ static inline uint32_t ObjectVramStart() {
 }
 
 void GBA_MemWrite8(uint32_t a, uint8_t v) {
+  GBA_MemEffects++;
   switch (a >> 24) {
     case 0x02:
       GBA_EWRAM[a & (GBA_EWRAM_SIZE - 1)] = v;
@@ -438,6 +460,7 @@ void GBA_MemWrite8(uint32_t a, uint8_t v) {
 }
 
 void GBA_MemWrite16(uint32_t a, uint16_t v) {
+  GBA_MemEffects++;
   switch (a >> 24) {
     case 0x02:
       Store16(GBA_EWRAM + (a & (GBA_EWRAM_SIZE - 2)), v);
@@ -474,6 +497,7 @@ void GBA_MemWrite16(uint32_t a, uint16_t v) {
 }
 
 void GBA_MemWrite32(uint32_t a, uint32_t v) {
+  GBA_MemEffects++;
   switch (a >> 24) {
     case 0x02:
       Store32(GBA_EWRAM + (a & (GBA_EWRAM_SIZE - 4)), v);

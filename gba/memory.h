@@ -186,6 +186,14 @@ extern uint8_t GBA_WaitStatesN[16];
 extern uint8_t GBA_WaitStatesS[16];
 extern uint8_t GBA_Bus16[16];
 
+// Counts the accesses that change or may change the machine: every write, and the
+// reads whose result can change between device events or that move a device on
+// (backup memory, timer counters). A loop that makes none of them and keeps its
+// registers repeats exactly until the next event (the CPU's idle-loop skipping). A
+// new register whose read has a side effect, or whose value a read catches up
+// mid-slice, must count its reads here.
+extern uint32_t GBA_MemEffects;
+
 // Bus accessors for the CPU's data accesses, DMA and the BIOS emulation, with every
 // side effect (I/O writes, BIOS read protection, backup memory).
 uint8_t GBA_MemRead8(uint32_t address);
