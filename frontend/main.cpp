@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frontend/debugmenu.h"
+#include "frontend/gamepad.h"
 #include "frontend/infowindows.h"
 #include "frontend/mainwindow.h"
 #include "shell/audio.h"
@@ -15,6 +16,7 @@
 #include "shell/console.h"
 #include "shell/frameloop.h"
 #include "shell/rom.h"
+#include "shell/settings.h"
 
 static const char usage_text[] =
     "usage: brindlecast [ROM]\n"
@@ -40,6 +42,7 @@ static std::string program_directory() {
 static void exit_handler() {
   Rom_Close(1);
   Config_Write();
+  Settings_Write();
 }
 
 int main(int argc, char** argv) {
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
   SystemMode = SYSTEM_NONE;
   Config_ChooseDirectories(program_directory());
   Config_Read();
+  Settings_Read();
   atexit(exit_handler);
 
   if (!MainWindow_Create()) return 1;
@@ -62,12 +66,14 @@ int main(int argc, char** argv) {
 #endif
   Splash_Show();
   if (!Sound_Open(Sound_Fill, Config.sound_buffer_lenght)) Debug_ErrorMsg("Couldn't init sound system!");
-  if (argc > 1 && argv[1][0]) Rom_Load(argv[1]);
+  Gamepad_Init();
+  if (argc > 1 && argv[1][0]) MainWindow_LoadRom(argv[1]);
 
   MainLoop_Run();
 
   // The device thread reads the machines' state; stop it before they go away.
   Sound_Close();
+  Gamepad_Shutdown();
   MainWindow_Destroy();
   SDL_Quit();
   return 0;

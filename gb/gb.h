@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Mode flags chosen by the cartridge loader from the hardware type.
 extern int GB_HardwareType;  // HW_GB .. HW_GBA (never HW_AUTO)
@@ -11,6 +12,9 @@ extern int GB_GBCMode;
 
 // Life cycle.
 int GB_RomLoad(const char* path);  // reads the ROM, its saves, powers on; 1 on success
+// The same for a ROM already in memory (malloc'ed; the machine owns it from here, or
+// frees it on failure), with the saves at save_base_path + ".sav" / ".rtc".
+int GB_RomLoadImage(uint8_t* image, size_t size, const std::string& save_base_path);
 int GB_RomClose(int save);         // save = 1 writes the battery RAM and clock files; 0 when one failed
 void GB_Init();
 void GB_End();

@@ -35,12 +35,16 @@ int GB_RomLoad(const char* path) {
     Debug_ErrorMsg("Couldn't load data from %s.", path);
     return 0;
   }
-  if (!Cartridge_Load(file.data, file.size)) {
+  return GB_RomLoadImage(file.data, file.size, save_base_path(path));
+}
+
+int GB_RomLoadImage(uint8_t* image, size_t size, const std::string& save_base) {
+  if (!Cartridge_Load(image, size)) {
     Debug_ErrorMsg("Error while loading cartridge.\nRead the console output for details.");
-    free(file.data);
+    free(image);
     return 0;
   }
-  GB_SaveBasePath = save_base_path(path);
+  GB_SaveBasePath = save_base;
   GB_SaveRamRead();
   GB_RtcRead();
   GB_Init();
@@ -140,8 +144,8 @@ static void startup_io() {
   io[GB_IO_SC] = colour_hw ? (GB_GBCMode ? 0x03 : 0x01) : 0x00;
   if (hw == HW_GB || hw == HW_GBP) {
     // DIV reads 0xAB, 0xCC clocks into its count.
+    GB_Devices.system_counter = 0xABCC;
     io[GB_IO_DIV] = 0xAB;
-    GB_Devices.div_clocks = 0xCC;
   }
 }
 

@@ -12,9 +12,11 @@
 typedef int (*ArmHandler)(uint32_t op);  // returns the clocks charged
 
 static uint32_t CodeRegion;  // region of the executing instruction
+static int CodeCost;         // its fetch cost: GBA_FetchCost32(CodeRegion, GBA_SequentialFetch)
 static bool Leave;           // stop after this instruction: the instruction set changed
+static bool Refill;          // refill the pipeline after this instruction, as a jump does
 
-static inline int F() { return GBA_FetchCost32(CodeRegion, GBA_SequentialFetch); }
+static inline int F() { return CodeCost; }
 
 // A register operand; R15 reads as the instruction address plus `pc_offset`.
 static inline uint32_t Reg(uint32_t n, uint32_t pc_offset) {
@@ -23,6 +25,7 @@ static inline uint32_t Reg(uint32_t n, uint32_t pc_offset) {
 
 // Program counter writes stay word-aligned in ARM state (the loop adds 4 afterwards).
 static inline uint32_t JumpArm(uint32_t target) {
+  Refill = true;  // also when the target is the next instruction
   GBA_CPUState.R[15] = (target & ~3u) - 4;
   return GBA_CPUState.R[15];
 }
@@ -32,6 +35,7 @@ static inline uint32_t JumpThumb(uint32_t target) {
   s.ThumbState = 1;
   s.R[15] = (target & ~1u) - 4;
   Leave = true;
+  Refill = true;
   GBA_CPUSwitchedState = true;
   return s.R[15];
 }
@@ -503,6 +507,7 @@ static int ArmSoftwareInterrupt(uint32_t op) {
     return clocks;
   }
   GBA_SWI(number);
+  Refill = true;  // the real call would return through the BIOS with a fresh pipeline
   return GBA_SWI_HLE_CLOCKS;
 }
 
@@ -591,32 +596,72 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
 
 static constexpr std::array<ArmHandler, 4096> kArmTable = BuildHandlerTable<ArmHandler, 4096>(DecodeArm);
 
+// Code region, its fetch cost and the sequential flag for the instruction at pc.
+static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
+  w = CodeWindowAt(pc, 8);
+  CodeRegion = GBA_Region(pc);
+  GBA_SequentialFetch = sequential;
+  CodeCost = GBA_FetchCost32(CodeRegion, sequential);
+}
+
 int GBA_ARMExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
-  Leave = false;
+  uint32_t pc = s.R[15];
+  uint32_t previous = s.GBA_PreviousPC;
+  CodeWindow w;
+  EnterCode(w, pc, pc == previous + 4);
+  uint32_t next = s.Pipeline[0], after = s.Pipeline[1];  // opcodes at pc and pc + 4
+  if (s.PipelineTag != pc) {
+    next = WindowFetch32(w, pc);
+    after = WindowFetch32(w, pc + 4);
+  }
+  Leave = Refill = false;
   while (clocks > 0) {
     if (GBA_CPUExitRequest) {
       GBA_CPUExitRequest = false;
-      return clocks;
+      break;
     }
     GBA_CPUClocksLeft = clocks;  // where accesses of this instruction happen (cpu.h)
-    const uint32_t pc = s.R[15];
-    GBA_SequentialFetch = pc == s.GBA_PreviousPC + 4;
-    s.GBA_PreviousPC = pc;
-    CodeRegion = GBA_Region(pc);
-    const uint32_t op = FetchArm(pc);
-    if (pc < GBA_BIOS_SIZE) GBA_BiosLastOpcode = GBA_MemPeek32(pc + 8);
+    if (pc - w.start >= w.span) EnterCode(w, pc, GBA_SequentialFetch);
+    // The fetch two ahead happens before the instruction executes.
+    const uint32_t op = next;
+    next = after;
+    after = WindowFetch32(w, pc + 8);
+    if (w.bios) GBA_BiosLastOpcode = after;
+    previous = pc;
+    s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
     if (ConditionPassed(op >> 28))
       clocks -= kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op);
     else
-      clocks -= F();
+      clocks -= CodeCost;
+    if (s.R[15] == pc && !Refill) {
+      pc += 4;
+      s.R[15] = pc;
+      if (!GBA_SequentialFetch) {
+        GBA_SequentialFetch = true;
+        CodeCost = GBA_FetchCost32(CodeRegion, true);
+      }
+      continue;
+    }
+    // A jump or a program counter write; every one is word-aligned, also the
+    // unpredictable ones (a multiply or a base write-back into R15).
     if (Leave) {
       s.R[15] += 4;
+      s.GBA_PreviousPC = previous;
+      GBA_CPUFlushPipeline();
       return clocks;
     }
-    // Every program counter write is word-aligned, also the unpredictable ones (a
-    // multiply or a base write-back into R15).
-    s.R[15] = (s.R[15] + 4) & ~3u;
+    Refill = false;
+    pc = (s.R[15] + 4) & ~3u;
+    s.R[15] = pc;
+    if (pc <= previous && previous - pc <= IDLE_LOOP_BYTES) clocks = GBA_IdleLoopSkip(previous, clocks);
+    EnterCode(w, pc, pc == previous + 4);
+    next = WindowFetch32(w, pc);
+    after = WindowFetch32(w, pc + 4);
   }
+  s.GBA_PreviousPC = previous;
+  s.Pipeline[0] = next;
+  s.Pipeline[1] = after;
+  s.PipelineTag = pc;
   return clocks;
 }

@@ -186,6 +186,14 @@ extern uint8_t GBA_WaitStatesN[16];
 extern uint8_t GBA_WaitStatesS[16];
 extern uint8_t GBA_Bus16[16];
 
+// Counts the accesses that change or may change the machine: every write, and the
+// reads whose result can change between device events or that move a device on
+// (backup memory, timer counters). A loop that makes none of them and keeps its
+// registers repeats exactly until the next event (the CPU's idle-loop skipping). A
+// new register whose read has a side effect, or whose value a read catches up
+// mid-slice, must count its reads here.
+extern uint32_t GBA_MemEffects;
+
 // Bus accessors for the CPU's data accesses, DMA and the BIOS emulation, with every
 // side effect (I/O writes, BIOS read protection, backup memory).
 uint8_t GBA_MemRead8(uint32_t address);
@@ -231,12 +239,20 @@ void GBA_MemPoke16(uint32_t address, uint16_t value);
 void GBA_MemPoke32(uint32_t address, uint32_t value);
 
 // I/O register page. The write does the register's side effects (DMA set-up, timers,
-// sound, interrupts, wait states, halt); the read is what the CPU sees (0 for
-// write-only registers).
+// sound, interrupts, wait states, halt); the read is what the CPU sees (write-only and
+// unused bits 0, whole write-only or unused words the open bus).
 void GBA_IORegisterWrite16(uint32_t address, uint16_t value);
 void GBA_IORegisterWrite8(uint32_t address, uint8_t value);
 void GBA_IORegisterWrite32(uint32_t address, uint32_t value);
 uint16_t GBA_IORegisterRead16(uint32_t address);
+
+// What reads of unmapped memory and of write-only I/O words return: the opcode the
+// CPU prefetched last (ARM: the word two instructions on; Thumb: two halfwords by the
+// rule of the code's memory).
+uint32_t GBA_OpenBus();
+
+// The internal memory control word at 0x04000800 after a reset.
+enum : uint32_t { GBA_MEMORY_CONTROL_RESET = 0x0D000020u };
 
 // The last opcode the CPU fetched from the BIOS: what reads of the BIOS return from
 // code running elsewhere.

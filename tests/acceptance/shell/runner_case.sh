@@ -39,7 +39,10 @@ case "$case" in
     head -c 32768 /dev/zero >x.txt
     run x.txt
     expect_rc 2
-    [ ! -s out.txt ] && [ ! -s err.txt ] || fail "output for an unknown name: $(cat out.txt err.txt)"
+    # A message naming the endings understood, nothing else.
+    [ ! -s out.txt ] || fail "stdout for an unknown name: $(cat out.txt)"
+    grep -q "x.txt is not a file Brindlecast can open" err.txt && grep -q ".gbc" err.txt && grep -q ".7z" err.txt ||
+      fail "message for an unknown name: $(cat err.txt)"
     ;;
   missing_rom)
     run "$work/missing.gb"
