@@ -1,6 +1,6 @@
 // The GB LCD timing: one mode transition at most per CPU step, the STAT interrupt
 // line with its rising-edge rule, the delayed VBlank interrupt, the LCD registers'
-// side effects, OAM DMA and the GBC palette ports.
+// side effects and the GBC palette ports.
 #include "gb/lcd.h"
 
 #include "gb/devices.h"
@@ -201,12 +201,6 @@ void GB_LYCWrite(uint8_t value) {
     GB_LYCCompare();
     GB_StatInterruptCheck();
   }
-}
-
-void GB_OAMDMA(uint8_t value) {
-  if (value > 0xF1) return;
-  uint16_t source = (uint16_t)(value << 8);
-  for (int i = 0; i < GB_OAM_SIZE; i++) GB_Memory.oam[i] = GB_MemRead8((uint16_t)(source + i));
 }
 
 void GB_PaletteIndexWrite(int reg, uint8_t value) { io(reg) = value | 0x40; }

@@ -1,6 +1,6 @@
 // LCD timing: mode lengths, LY and line 153, the delayed VBlank interrupt, the STAT
-// rising-edge rule, the monochrome STAT-write quirk, switching the LCD on and off,
-// OAM DMA and the GBC palette ports.
+// rising-edge rule, the monochrome STAT-write quirk, switching the LCD on and off and
+// the GBC palette ports.
 #include "gb_fixture.h"
 
 using namespace gbtest;
@@ -149,16 +149,6 @@ TEST_F(LcdTest, FramesGoOnWhileTheLcdIsOff) {
     clocks += 4;
   }
   EXPECT_NEAR(clocks, GB_FRAME_CLOCKS, 4);
-}
-
-TEST_F(LcdTest, OamDma) {
-  for (int i = 0; i < 160; i++) GB_MemWrite8((uint16_t)(0xC000 + i), (uint8_t)(i ^ 0x5A));
-  GB_MemWrite8(0xFF46, 0xC0);
-  for (int i = 0; i < 160; i++) EXPECT_EQ(GB_Memory.oam[i], (uint8_t)(i ^ 0x5A));
-  uint8_t before = GB_Memory.oam[7];
-  GB_MemWrite8(0xFF46, 0xF2);  // nothing is copied from above 0xF1FF
-  EXPECT_EQ(GB_Memory.oam[7], before);
-  EXPECT_EQ(GB_MemRead8(0xFF46), 0xF2);
 }
 
 class LcdGbcTest : public GBTest {
