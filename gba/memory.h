@@ -239,12 +239,20 @@ void GBA_MemPoke16(uint32_t address, uint16_t value);
 void GBA_MemPoke32(uint32_t address, uint32_t value);
 
 // I/O register page. The write does the register's side effects (DMA set-up, timers,
-// sound, interrupts, wait states, halt); the read is what the CPU sees (0 for
-// write-only registers).
+// sound, interrupts, wait states, halt); the read is what the CPU sees (write-only and
+// unused bits 0, whole write-only or unused words the open bus).
 void GBA_IORegisterWrite16(uint32_t address, uint16_t value);
 void GBA_IORegisterWrite8(uint32_t address, uint8_t value);
 void GBA_IORegisterWrite32(uint32_t address, uint32_t value);
 uint16_t GBA_IORegisterRead16(uint32_t address);
+
+// What reads of unmapped memory and of write-only I/O words return: the opcode the
+// CPU prefetched last (ARM: the word two instructions on; Thumb: two halfwords by the
+// rule of the code's memory).
+uint32_t GBA_OpenBus();
+
+// The internal memory control word at 0x04000800 after a reset.
+enum : uint32_t { GBA_MEMORY_CONTROL_RESET = 0x0D000020u };
 
 // The last opcode the CPU fetched from the BIOS: what reads of the BIOS return from
 // code running elsewhere.
