@@ -184,25 +184,29 @@ static void render_objects(int y, bool bitmap_mode) {
     bool mosaic = (a0 & ATTR0_MOSAIC) != 0;
     int x_start = ox < 0 ? 0 : ox;
     int x_end = ox + box_w < 240 ? ox + box_w : 240;
+    // Mosaic blocks lie on the screen's grid: each takes the object's pixel at the
+    // block's top left screen position, nothing where that lies outside the object.
+    int line = mosaic ? y - y % mh : y;
+    if (line < oy) continue;
     if (!affine) {
-      int iy = y - oy;
+      int iy = line - oy;
       if (a1 & ATTR1_VFLIP) iy = height - 1 - iy;
-      if (mosaic) iy -= iy % mh;
       for (int x = x_start; x < x_end; x++) {
-        int ix = x - ox;
+        int sx = mosaic ? x - x % mw : x;
+        if (sx < ox) continue;
+        int ix = sx - ox;
         if (a1 & ATTR1_HFLIP) ix = width - 1 - ix;
-        if (mosaic) ix -= ix % mw;
         fetch_pixel(o, x, ix, iy);
       }
     } else {
       uint32_t group = ((a1 >> 9) & 31) * 32;
       int32_t pa = (int16_t)oam16(group + 6), pb = (int16_t)oam16(group + 14);
       int32_t pc = (int16_t)oam16(group + 22), pd = (int16_t)oam16(group + 30);
-      int iy = y - (oy + box_h / 2);
-      if (mosaic) iy -= iy % mh;
+      int iy = line - (oy + box_h / 2);
       for (int x = x_start; x < x_end; x++) {
-        int ix = x - (ox + box_w / 2);
-        if (mosaic) ix -= ix % mw;
+        int sx = mosaic ? x - x % mw : x;
+        if (sx < ox) continue;
+        int ix = sx - (ox + box_w / 2);
         int tx = ((pa * ix + pb * iy) >> 8) + width / 2;
         int ty = ((pc * ix + pd * iy) >> 8) + height / 2;
         if (tx >= 0 && tx < width && ty >= 0 && ty < height) fetch_pixel(o, x, tx, ty);
