@@ -8,6 +8,7 @@
 #include "gba/memory.h"
 #include "gba/runloop.h"
 #include "gba/sound.h"
+#include "shell/statesections.h"
 
 struct GBA_Timer {
   uint16_t reload;      // TMnCNT_L as written; loaded on enable and on overflow
@@ -93,4 +94,16 @@ int32_t GBA_TimersClocks(int32_t clocks) {
     if (until < next) next = (int32_t)until;
   }
   return next;
+}
+
+// Save states: the four timers whole, refused with a prescaler the hardware lacks.
+void GBA_TimersStateSave(std::vector<uint8_t>& out) { State_PutBytes(out, Timers, sizeof Timers); }
+int GBA_TimersStateLoad(const uint8_t* data, size_t size, int apply) {
+  GBA_Timer incoming[4];
+  if (size != sizeof incoming) return 0;
+  memcpy(incoming, data, sizeof incoming);
+  for (const GBA_Timer& t : incoming)
+    if (t.prescaler != 1 && t.prescaler != 64 && t.prescaler != 256 && t.prescaler != 1024) return 0;
+  if (apply) memcpy(Timers, incoming, sizeof Timers);
+  return 1;
 }
