@@ -94,16 +94,22 @@ static int load_printer_packets(const uint8_t* data, size_t size, int apply) {
   return 1;
 }
 
-// The sound not yet played, so a loaded state goes on sounding exactly as it would have.
+// The sound not yet played, so a loaded state goes on sounding exactly as it would have:
+// the count, then the pairs, in a section of one size whatever the count (rewind
+// compares snapshots byte by byte).
 static void save_sample_ring(std::vector<uint8_t>& out) {
   static uint8_t pairs[SAMPLE_RING_PAIRS * 4];
   int n = 0;
   SampleRing_SaveBuffered(GB_SampleRing, pairs, &n);
-  State_PutBytes(out, pairs, (size_t)n * 4);
+  memset(pairs + (size_t)n * 4, 0, sizeof pairs - (size_t)n * 4);
+  State_Put32(out, (uint32_t)n);
+  State_PutBytes(out, pairs, sizeof pairs);
 }
 static int load_sample_ring(const uint8_t* data, size_t size, int apply) {
-  if (size % 4 || size / 4 > SAMPLE_RING_PAIRS) return 0;
-  return apply ? SampleRing_LoadBuffered(GB_SampleRing, data, size) : 1;
+  if (size != 4 + SAMPLE_RING_PAIRS * 4) return 0;
+  const uint32_t n = State_Get32(data);
+  if (n > SAMPLE_RING_PAIRS) return 0;
+  return apply ? SampleRing_LoadBuffered(GB_SampleRing, data + 4, (size_t)n * 4) : 1;
 }
 
 // ---- The table ------------------------------------------------------------------

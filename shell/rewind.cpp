@@ -1,7 +1,7 @@
 // Rewind (see rewind.h). Each older snapshot is stored as the runs of bytes in which it
 // differs from the next newer one, so stepping back copies those runs over the newer
-// snapshot. A snapshot whose size differs (another ROM, a layout change) can't be
-// expressed that way; the history then starts again.
+// snapshot. A snapshot of another size than the next (a section that grew, such as a
+// printer packet) is kept whole.
 #include "shell/rewind.h"
 
 #include <cstring>
@@ -43,6 +43,7 @@ static void put32(std::vector<uint8_t>& out, uint32_t v) {
 static void encode_difference(const std::vector<uint8_t>& old_state, const std::vector<uint8_t>& new_state,
                               std::vector<uint8_t>& out) {
   out.clear();
+  out.push_back(0);  // runs follow
   const size_t size = old_state.size(), words = size / 8;
   const uint8_t* a = old_state.data();
   const uint8_t* b = new_state.data();
@@ -74,7 +75,11 @@ static void encode_difference(const std::vector<uint8_t>& old_state, const std::
 }
 
 static void apply_difference(const std::vector<uint8_t>& runs, std::vector<uint8_t>& state) {
-  size_t at = 0;
+  if (runs[0] == 1) {
+    state.assign(runs.begin() + 1, runs.end());
+    return;
+  }
+  size_t at = 1;
   while (at + 8 <= runs.size()) {
     uint32_t offset, length;
     memcpy(&offset, &runs[at], 4);
@@ -92,14 +97,17 @@ void Rewind_FrameDone() {
   frames_since_snapshot = 0;
   State_Capture(scratch);
   if (scratch.empty()) return;
-  if (!newest.empty() && newest.size() == scratch.size()) {
+  if (!newest.empty()) {
     std::vector<uint8_t> runs;
-    encode_difference(newest, scratch, runs);
+    if (newest.size() == scratch.size()) {
+      encode_difference(newest, scratch, runs);
+    } else {
+      runs.reserve(newest.size() + 1);
+      runs.push_back(1);  // the whole snapshot
+      runs.insert(runs.end(), newest.begin(), newest.end());
+    }
     older_bytes += runs.capacity();
     older.push_back(std::move(runs));
-  } else {
-    older.clear();
-    older_bytes = 0;
   }
   newest.swap(scratch);
   while (!older.empty() && (older_bytes + newest.capacity() > budget_bytes || older.size() > max_snapshots())) {
