@@ -13,7 +13,10 @@ extern int GB_GBCMode;
 
 // Life cycle.
 int GB_RomLoad(const char* path);  // reads the ROM, its saves, powers on; 1 on success
-void GB_RomClose(int save);        // save = 1 writes the battery RAM and clock files
+// The same for a ROM already in memory (malloc'ed; the machine owns it from here, or
+// frees it on failure), with the saves at save_base_path + ".sav" / ".rtc".
+int GB_RomLoadImage(uint8_t* image, size_t size, const std::string& save_base_path);
+int GB_RomClose(int save);         // save = 1 writes the battery RAM and clock files; 0 when one failed
 void GB_Init();
 void GB_End();
 void GB_Reset();
@@ -35,8 +38,12 @@ struct GB_CartridgeInfoRecord {
 extern GB_CartridgeInfoRecord GB_CartridgeInfo;
 
 // Running: the frame loop calls GB_CPUStep until GB_FrameDone is set, then clears it.
+// A frame ends where V-blank begins (LY reaching 144; with the LCD off, by time).
 void GB_CPUStep();
 extern int GB_FrameDone;
+// Set when the CPU executes ld b,b (opcode 0x40), the software breakpoint that test
+// programs run when they are done; cleared at power-on.
+extern int GB_BreakpointHit;
 
 // Picture: two 256 x 224 BGR555 frame buffers; the LCD draws into one while the
 // other holds the last finished frame.

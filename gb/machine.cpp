@@ -35,12 +35,16 @@ int GB_RomLoad(const char* path) {
     Debug_ErrorMsg("Couldn't load data from %s.", path);
     return 0;
   }
-  if (!Cartridge_Load(file.data, file.size)) {
+  return GB_RomLoadImage(file.data, file.size, save_base_path(path));
+}
+
+int GB_RomLoadImage(uint8_t* image, size_t size, const std::string& save_base) {
+  if (!Cartridge_Load(image, size)) {
     Debug_ErrorMsg("Error while loading cartridge.\nRead the console output for details.");
-    free(file.data);
+    free(image);
     return 0;
   }
-  GB_SaveBasePath = save_base_path(path);
+  GB_SaveBasePath = save_base;
   GB_SaveRamRead();
   GB_RtcRead();
   GB_Init();
@@ -99,7 +103,10 @@ static void power_on() {
   }
 }
 
-void GB_Init() { power_on(); }
+void GB_Init() {
+  GB_CPUClearReports();
+  power_on();
+}
 
 void GB_End() {
   if (GB_SGBMode) SGB_End();
@@ -123,11 +130,13 @@ void GB_Reset() {
   GB_FrameDone = 1;  // the frame loop ends the frame it was in
 }
 
-void GB_RomClose(int save) {
+int GB_RomClose(int save) {
+  int saved = 1;
   if (save) {
-    GB_SaveRamWrite();
-    GB_RtcWrite();
+    saved = GB_SaveRamWrite();
+    saved = GB_RtcWrite() && saved;
   }
   GB_End();
   GB_CartridgeFree();
+  return saved;
 }

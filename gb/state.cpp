@@ -174,7 +174,8 @@ static bool records_fit(const StateIncoming& in) {
   if (!in_range(lcd.mode, 0, 3) || !in_range(lcd.line, 0, GB_LCD_LINES - 1)) return false;
 
   const GB_DevicesState d = in.record(ROW_DEVICES, GB_Devices);
-  if (!in_range(d.hdma_mode, HDMA_NONE, HDMA_HBLANK) || d.timer_period < 0 || d.serial_period < 0) return false;
+  if (!in_range(d.hdma_mode, HDMA_NONE, HDMA_HBLANK) || d.serial_period < 0) return false;
+  if (!in_range(d.oam_dma_copied, 0, GB_OAM_SIZE)) return false;
 
   const GB_SoundState s = in.record(ROW_SOUND, GB_Sound);
   for (const GB_SoundChannel& c : s.ch)

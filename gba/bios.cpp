@@ -24,8 +24,10 @@ const uint32_t GBA_BuiltinBios[GBA_BUILTIN_BIOS_WORDS] = {
     // 0x078: SWI entry (IntrWait, VBlankIntrWait)
     0xE92D5800, 0xE14FB000, 0xE92D0800, 0xE20BB080, 0xE38BB01F, 0xE129F00B, 0xE92D4004, 0xEB000006,
     0xE8BD4004, 0xE3A0C0D3, 0xE129F00C, 0xE8BD0800, 0xE169F00B, 0xE8BD5800, 0xE1B0F00E,
-    // 0x0B4: wait routine, 0x0DC: flag check
-    0xE92D4010, 0xE3A0C301, 0xE3A03000, 0xE3500000, 0x1B000004, 0xE5CC3301, 0xEB000002, 0x0AFFFFFC,
+    // 0x0B4: wait routine, 0x0DC: flag check. R0 = 1 first discards the old flags; then
+    // the flags are checked before every halt, so a flag already set (R0 = 0) returns at
+    // once instead of halting for an interrupt that may never come again.
+    0xE92D4010, 0xE3A0C301, 0xE3A03000, 0xE3500000, 0x1B000004, 0xEB000003, 0x05CC3301, 0x0AFFFFFC,
     0xE8BD4010, 0xE12FFF1E, 0xE3A04001, 0xE5CC3208, 0xE15C20B8, 0xE0110002, 0x10222000, 0x114C20B8,
     0xE5CC4208, 0xE12FFF1E};
 

@@ -9,15 +9,19 @@
 void GBA_SetBiosPresent(int present);
 void GBA_SetSaveFilePath(const std::string& path);
 int GBA_RomLoad(const uint8_t* bios, size_t bios_size, const uint8_t* rom, size_t rom_size);
-int GBA_RomClose(int save);  // 0 when no cartridge was loaded
+// 0 when no cartridge was loaded; *saved (when given) is 0 when the save file could not be written.
+int GBA_RomClose(int save, int* saved = nullptr);
 void GBA_Reset();
 
 // Running one frame: the shell writes KEYINPUT (active low, 10 bits), then calls
-// GBA_KeypadCheck and GBA_RunClocks(GBA_CLOCKS_PER_FRAME).
+// GBA_KeypadCheck and GBA_RunFrame.
 enum { GBA_CLOCKS_PER_FRAME = 280896, GBA_SCREEN_WIDTH = 240, GBA_SCREEN_HEIGHT = 160 };
 void GBA_SetKeyInput(uint16_t keyinput);
 void GBA_KeypadCheck();
 bool GBA_RunClocks(int32_t clocks);  // true when at least one step was not a DMA step
+// Runs to the start of the next V-blank (VCOUNT reaching 160), where a frame ends and
+// its picture is the finished one. The first frame after power-on is 160 lines long.
+void GBA_RunFrame();
 
 // Converts the last finished frame into `present` as packed 240 x 160 RGBA rows.
 void GBA_ConvertScreen(uint32_t* present);

@@ -103,8 +103,23 @@ static void draw_line(int y) {
 
 static void render_visible_line(int y) {
   if (FrameSkip_IsSkipped(&FrameSkip_CounterGBA)) return;  // skipped frames cost nothing
-  if (y == 0) GBA_FrameBuffers.drawing ^= 1;
   draw_line(y);
+}
+
+// At the start of V-blank the picture just drawn becomes the finished one, so a frame
+// that ends there hands out what its lines showed.
+static void finish_picture() {
+  if (!FrameSkip_IsSkipped(&FrameSkip_CounterGBA)) GBA_FrameBuffers.drawing ^= 1;
+}
+
+int32_t GBA_LCDClocksToVBlank() {
+  const int32_t line_clocks = GBA_LCD_DRAW_CLOCKS + GBA_LCD_HBLANK_CLOCKS;
+  bool drawing = GBA_LCDPhase == GBA_LCD_PHASE_DRAW || GBA_LCDPhase == GBA_LCD_PHASE_VDRAW;
+  int32_t into_line = (drawing ? GBA_LCD_DRAW_CLOCKS : line_clocks) - lcd.counter;
+  int32_t lines = (GBA_SCREEN_HEIGHT - lcd.line + GBA_LCD_LINES) % GBA_LCD_LINES;
+  int32_t clocks = lines * line_clocks - into_line;
+  if (clocks <= 0) clocks += GBA_CLOCKS_PER_FRAME;
+  return clocks;
 }
 
 // The rise of the H-blank flag is an event of its own, so that a CPU polling
@@ -143,6 +158,7 @@ int32_t GBA_LCDClocks(int32_t clocks) {
       if (lcd.counter > 0) return hblank_continues(stat);
       set_line(lcd.line + 1);
       if (lcd.line == 160) {
+        finish_picture();
         stat |= GBA_DISPSTAT_VBLANK;
         if (stat & GBA_DISPSTAT_VBLANK_IRQ) GBA_InterruptRequest(GBA_IRQ_VBLANK);
         GBA_LCDPhase = GBA_LCD_PHASE_VDRAW;

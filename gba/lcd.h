@@ -29,6 +29,9 @@ void GBA_LCDInit();
 // Advances the LCD by `clocks`; returns the clocks to its next event (at most one phase
 // change per call).
 int32_t GBA_LCDClocks(int32_t clocks);
+// Clocks from now to the start of the next V-blank (VCOUNT reaching 160), 1 to one
+// frame's length.
+int32_t GBA_LCDClocksToVBlank();
 // Picks the renderer from DISPCNT bits 0-2 (6 and 7 render as mode 3).
 void GBA_SelectRenderer();
 // The bus calls this after storing DISPCNT, BG2X/Y, BG3X/Y, WIN0H/V, WIN1H/V or MOSAIC

@@ -72,9 +72,11 @@ static const StateSection gba_sections[] = {
     GBA_RECORD("LINE", 1, GBA_LCDLineEvent),
     GBA_RECORD("CARY", 1, GBA_ClockCarry),
     GBA_RECORD("NEXT", 1, GBA_NextEventClocks),
+    GBA_RECORD("EFCT", 1, GBA_MemEffects),
     GBA_FUNCTIONS("LCD ", 1, GBA_LCDStateSave, GBA_LCDStateLoad),
     GBA_FUNCTIONS("TIMR", 1, GBA_TimersStateSave, GBA_TimersStateLoad),
     GBA_FUNCTIONS("BKUP", 1, GBA_BackupStateSave, GBA_BackupStateLoad),
+    GBA_FUNCTIONS("MCTL", 1, GBA_MemoryControlStateSave, GBA_MemoryControlStateLoad),
     GBA_FUNCTIONS("RING", 1, save_sample_ring, load_sample_ring),
 };
 static constexpr size_t GBA_SECTION_COUNT = sizeof gba_sections / sizeof gba_sections[0];

@@ -51,14 +51,7 @@ void Input_KeyDown(int vkey);
 void Input_KeyUp(int vkey);
 void Input_ReleaseAll();
 
-// The key table: host key, GB joypad bit (Input_KeyState), GBA KEYINPUT bit; -1 = none.
-struct InputKeyBinding {
-  int vkey;
-  int gb_bit;
-  int gba_bit;
-};
-enum { INPUT_BINDING_COUNT = 10 };
-extern const InputKeyBinding Input_KeyTable[INPUT_BINDING_COUNT];
+// The emulated buttons come from the bindings of shell/bindings.h (keys and pads).
 uint8_t Input_GBButtons();     // player 1's joypad byte from the held keys (1 = pressed)
 uint16_t Input_GBAKeyInput();  // KEYINPUT from the held keys (10 bits, 0 = pressed)
 

@@ -12,7 +12,14 @@
 #include "shell/config.h"
 #include "shell/console.h"
 
-std::string Screenshot_Folder() { return ProgramDirectory + "/screenshots/"; }
+std::string Screenshot_Folder() {
+  if (PicturesDirectory.empty()) return ProgramDirectory + "/screenshots/";
+  // The user's pictures folder is made on first use; when that fails, the save
+  // reports the folder it could not write to.
+  std::error_code error;
+  std::filesystem::create_directories(PicturesDirectory, error);
+  return PicturesDirectory + "/";
+}
 
 std::string Screenshot_NextPath(const std::string& folder, const char* prefix, int* counter) {
   for (;;) {

@@ -492,9 +492,12 @@ TEST_F(GBALCD, FramesSwitchBuffersAndSkippedFramesDrawNothing) {
   IO(GBA_IO_DISPCNT, 0x0003 | 0x0400);
   SetVRAM16(0, 0x1234);
   int first = GBA_FrameBuffers.drawing;
-  RunDevices(280896);
-  EXPECT_EQ(GBA_FrameBuffers.drawing, first ^ 1);
-  EXPECT_EQ(GBA_FrameBuffers.pixels[first ^ 1][0], 0x1234);
+  RunDevices(160 * 1232 - 1);
+  EXPECT_EQ(GBA_FrameBuffers.drawing, first);  // line 159 drawn, V-blank not yet begun
+  EXPECT_EQ(GBA_FrameBuffers.pixels[first][0], 0x1234);
+  RunDevices(1);
+  EXPECT_EQ(GBA_FrameBuffers.drawing, first ^ 1);  // the start of V-blank finishes it
+  RunDevices(68 * 1232);
   std::vector<uint32_t> rgba(240 * 160);
   // The picture handed out is the buffer not being drawn.
   GBA_FrameBuffers.pixels[first][0] = 0x7FFF;
@@ -513,12 +516,33 @@ TEST_F(GBALCD, FramesSwitchBuffersAndSkippedFramesDrawNothing) {
   FrameSkip_CounterGBA = {2, 1};
   SetVRAM16(0, 0x0777);
   int drawing = GBA_FrameBuffers.drawing;
+  GBA_FrameBuffers.pixels[drawing][0] = 0x5555;
   GBA_FrameBuffers.pixels[drawing ^ 1][0] = 0x4321;
   RunDevices(280896);
   EXPECT_EQ(GBA_FrameBuffers.drawing, drawing);  // no switch, no line drawn
-  EXPECT_EQ(GBA_FrameBuffers.pixels[drawing][0], 0x1234);
+  EXPECT_EQ(GBA_FrameBuffers.pixels[drawing][0], 0x5555);
   EXPECT_EQ(GBA_FrameBuffers.pixels[drawing ^ 1][0], 0x4321);
   FrameSkip_CounterGBA = {0, 0};
+}
+
+// A frame runs to the next start of V-blank from anywhere in the frame, including the
+// very start of one (a whole frame then) and inside the H-blank of line 159.
+TEST_F(GBALCD, ClocksToVBlankReachTheNextLine160) {
+  EXPECT_EQ(GBA_LCDClocksToVBlank(), 160 * 1232);  // power-on: line 0, first frame shorter
+  const int32_t steps[] = {1, 959, 1, 271, 1, 158 * 1232 - 1, 1000, 231, 1, 100 * 1232 + 500, 128 * 1232 - 500};
+  for (int32_t step : steps) {
+    const int32_t before = GBA_LCDClocksToVBlank();
+    const bool crosses = step >= before;
+    RunDevices(step);
+    if (crosses) {
+      EXPECT_EQ(Reg(GBA_IO_VCOUNT) >= 160, true) << "step " << step;
+      EXPECT_EQ(GBA_LCDClocksToVBlank(), 280896 - (step - before)) << "step " << step;
+    } else {
+      EXPECT_EQ(GBA_LCDClocksToVBlank(), before - step) << "step " << step;
+    }
+  }
+  EXPECT_EQ(Reg(GBA_IO_VCOUNT), 160);
+  EXPECT_EQ(GBA_LCDClocksToVBlank(), 280896);
 }
 
 TEST_F(GBALCD, ForcedBlankIsWhiteAndFreezesTheAffinePoint) {

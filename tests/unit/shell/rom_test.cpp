@@ -95,13 +95,18 @@ class RomLoad : public testing::Test {
   std::string saved_program_directory;
 };
 
-TEST_F(RomLoad, UnknownOrEmptyNamesFailSilently) {
+TEST_F(RomLoad, EmptyNamesFailSilentlyUnknownEndingsSaySoAndListTheEndings) {
   WriteFile(dir / "x.txt", std::string(0x8000, '\0'));
   testing::internal::CaptureStderr();
   EXPECT_EQ(Rom_Load(nullptr), 0);
   EXPECT_EQ(Rom_Load(""), 0);
-  EXPECT_EQ(Rom_Load((dir / "x.txt").c_str()), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Rom_Load((dir / "x.txt").c_str()), 0);
+  std::string message = testing::internal::GetCapturedStderr();
+  EXPECT_NE(message.find("x.txt is not a file Brindlecast can open."), std::string::npos) << message;
+  for (const char* ending : {".gb,", ".gbc", ".cgb", ".sgb", ".gba", ".agb", ".bin", ".zip", ".7z", ".gz"})
+    EXPECT_NE(message.find(ending), std::string::npos) << ending;
   EXPECT_EQ(SystemMode, SYSTEM_NONE);
   EXPECT_TRUE(frontend.calls.empty());
 }
