@@ -13,6 +13,7 @@
 #include "gba/cpu.h"
 #include "gba/dma.h"
 #include "gba/lcd.h"
+#include "gba/objects.h"
 #include "gba/runloop.h"
 #include "gba/sound.h"
 #include "gba/timers.h"
@@ -576,6 +577,7 @@ void GBA_MemWrite16(uint32_t a, uint16_t v) {
       return;
     case 0x07:
       Store16(GBA_OAM + (a & (GBA_OAM_SIZE - 2)), v);
+      GBA_OAMChanged = true;
       return;
     case 0x0D:
       if (EEPROMPossible()) GBA_EEPROMWrite16(a, v);
@@ -613,6 +615,7 @@ void GBA_MemWrite32(uint32_t a, uint32_t v) {
       return;
     case 0x07:
       Store32(GBA_OAM + (a & (GBA_OAM_SIZE - 4)), v);
+      GBA_OAMChanged = true;
       return;
     case 0x0E:
     case 0x0F:
@@ -639,14 +642,17 @@ uint32_t GBA_MemPeek32(uint32_t a) {
   return p ? Load32(p) : 0;
 }
 void GBA_MemPoke8(uint32_t a, uint8_t v) {
+  if (GBA_Region(a) == GBA_REGION_OAM) GBA_OAMChanged = true;
   uint8_t* p = GBA_MemPointer(a);
   if (p) *p = v;
 }
 void GBA_MemPoke16(uint32_t a, uint16_t v) {
+  if (GBA_Region(a) == GBA_REGION_OAM) GBA_OAMChanged = true;
   uint8_t* p = GBA_MemPointer(a & ~1u);
   if (p) Store16(p, v);
 }
 void GBA_MemPoke32(uint32_t a, uint32_t v) {
+  if (GBA_Region(a) == GBA_REGION_OAM) GBA_OAMChanged = true;
   uint8_t* p = GBA_MemPointer(a & ~3u);
   if (p) Store32(p, v);
 }
@@ -689,6 +695,7 @@ void GBA_MemoryInit(const uint8_t* bios, size_t bios_size, const uint8_t* rom, s
   memset(GBA_Palette, 0, sizeof(GBA_Palette));
   memset(GBA_VRAM, 0, sizeof(GBA_VRAM));
   memset(GBA_OAM, 0, sizeof(GBA_OAM));
+  GBA_OAMChanged = true;
   GBA_ROM = static_cast<uint8_t*>(calloc(1, GBA_ROM_MAX_SIZE));
   if (rom && rom_size) memcpy(GBA_ROM, rom, std::min<size_t>(rom_size, GBA_ROM_MAX_SIZE));
   RegionsFill();
