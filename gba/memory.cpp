@@ -17,6 +17,7 @@
 #include "gba/runloop.h"
 #include "gba/sound.h"
 #include "gba/timers.h"
+#include "shell/statesections.h"
 
 uint8_t* GBA_BIOS;
 alignas(4) uint8_t GBA_EWRAM[GBA_EWRAM_SIZE];
@@ -726,4 +727,12 @@ void GBA_MemoryInit(const uint8_t* bios, size_t bios_size, const uint8_t* rom, s
   GBA_IO[GBA_IO_KEYINPUT >> 1] = 0x03FF;
   GBA_WaitStatesUpdate(GBA_IO[GBA_IO_WAITCNT >> 1]);
   for (int ch = 0; ch < 4; ch++) GBA_DMASetup(ch);
+}
+
+// Save states: the memory control register as the game last wrote it.
+void GBA_MemoryControlStateSave(std::vector<uint8_t>& out) { State_Put32(out, MemoryControl); }
+int GBA_MemoryControlStateLoad(const uint8_t* data, size_t size, int apply) {
+  if (size != 4) return 0;
+  if (apply) MemoryControl = State_Get32(data) & kMemoryControlBits;
+  return 1;
 }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little, "the memory arrays are read in host order");
 
@@ -268,3 +269,7 @@ void GBA_WaitStatesUpdate(uint16_t waitcnt);
 void GBA_MemoryInit(const uint8_t* bios, size_t bios_size, const uint8_t* rom, size_t rom_size);
 // At close: frees BIOS and ROM.
 void GBA_MemoryFree();
+
+// Save states (gba/state.cpp): the memory control register.
+void GBA_MemoryControlStateSave(std::vector<uint8_t>& out);
+int GBA_MemoryControlStateLoad(const uint8_t* data, size_t size, int apply);
