@@ -410,7 +410,6 @@ static int stop() {
   if (operand != 0) Debug_DebugMsg("Corrupted stop.\nPC: %04x\nROM: %d", cpu.pc, GB_Memory.rom_bank);
   uint8_t& key1 = GB_Memory.io[GB_IO_KEY1];
   if (GB_GBCMode && (key1 & GB_KEY1_ARMED)) {
-    GB_SoundSync();  // the sound unit paces itself by the speed
     cpu.double_speed ^= 1;
     key1 = (uint8_t)(cpu.double_speed << 7);
   } else {

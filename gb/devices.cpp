@@ -45,12 +45,7 @@ void GB_DevicesSync() {
     io[GB_IO_DIV]++;
   }
 
-  // The sound unit makes at most one sample per call: hand it short slices.
-  GB_Devices.sound_clocks += clocks;
-  while (GB_Devices.sound_clocks >= GB_SOUND_BATCH_CLOCKS) {
-    GB_SoundClocks(GB_SOUND_BATCH_CLOCKS);
-    GB_Devices.sound_clocks -= GB_SOUND_BATCH_CLOCKS;
-  }
+  GB_SoundClocks(clocks);
 
   if (GB_Devices.serial_active && (io[GB_IO_SC] & GB_SC_INTERNAL)) {
     GB_Devices.serial_clocks += clocks;
@@ -131,6 +126,7 @@ uint8_t GB_JoypadRead(uint8_t p1, uint8_t keys) {
 // Register hooks
 
 void GB_DivWrite() {
+  GB_SoundDivWrite();  // the sound's frame sequencer runs on a DIV bit
   // The whole divider restarts, including the count towards the next increment.
   GB_Memory.io[GB_IO_DIV] = 0;
   GB_Devices.div_clocks = 0;

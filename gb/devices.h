@@ -39,7 +39,6 @@ struct GB_DevicesState {
   int hdma_mode;            // GB_HdmaMode
   int hdma_start_countdown; // steps before a general DMA starts copying (-1: none starting)
   int hdma_line_done;       // an HBlank block was copied in this line's mode 0
-  int sound_clocks;         // clocks not yet handed to the sound unit
   int32_t pending_clocks;   // clocks not yet handed to any device counter
   int32_t event_clocks;     // pending clocks at which some device has something to do
 };
@@ -61,17 +60,6 @@ void GB_DevicesSync();
 void GB_DevicesCatchUp();
 // Works out event_clocks again after a counter or a setting changed.
 void GB_DevicesScheduleEvent();
-
-// The sound unit is clocked in slices shorter than its output sample period (about
-// 190 clocks), so it still makes every sample; every access to a sound register
-// settles the remainder first, so the unit sees each write at the time it happens.
-enum { GB_SOUND_BATCH_CLOCKS = 64 };
-inline void GB_SoundSync() {
-  if (GB_Devices.sound_clocks) {
-    GB_SoundClocks(GB_Devices.sound_clocks);
-    GB_Devices.sound_clocks = 0;
-  }
-}
 
 // Every instruction's (dispatch's, halted step's, DMA step's) clocks, already
 // halved in double speed.
