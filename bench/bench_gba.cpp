@@ -39,7 +39,7 @@ static void Run(const char* label, const std::string& rom, int frames, bool own)
   for (int i = 0; i < frames; i++) {
     GBA_SetKeyInput(0x3FF);
     GBA_KeypadCheck();
-    GBA_RunClocks(GBA_CLOCKS_PER_FRAME);
+    GBA_RunFrame();
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   printf("%-10s frames=%d seconds=%.3f fps=%.0f", label, frames, seconds, frames / seconds);

@@ -24,6 +24,12 @@ enum MenuCommand {
   CMD_README = 130,
   CMD_LICENSE = 131,
   CMD_ABOUT = 132,
+  // Beyond the original menus.
+  CMD_RECENT_CLEAR = 140,
+  CMD_CONTROLS = 141,
+  CMD_FULLSCREEN = 142,
+  CMD_SCALE_FILL = 143,
+  CMD_RUN_IN_BACKGROUND = 144,
 };
 
 // The command of a key-down (virtual-key code and modifier state), or 0. An

@@ -15,6 +15,11 @@ enum { DIALOG_WIDTH = 360, DIALOG_HEIGHT = 370 };
 
 static ToolWindow* config_window;
 static ConfigControls controls;
+// Cancel (or Escape) closes without applying, and puts back the palette colour the
+// window opened with (a colour chosen is taken at once).
+static bool cancelled;
+static uint8_t palette_opened_with[3];
+static bool popup_open_last_frame;  // Escape and Enter belonged to a list or the colour chooser
 
 // The colour chooser: the colour being edited and the custom colours, kept for the
 // program's run.
@@ -224,10 +229,24 @@ static void draw(ToolWindow*) {
   label("GB Palette:", 11, SWATCH_TOP);
   palette_swatch();
 
-  // Drawn empty: the GBA has no settings of its own here.
-  Ui_GroupBox("Gameboy Advance", 231, 195, 124, 170);
+  // Drawn empty: the GBA has no settings of its own here. Below it, the buttons.
+  Ui_GroupBox("Gameboy Advance", 231, 195, 124, 134);
+  bool popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+  bool keys_free = !popup_open && !popup_open_last_frame;
+  ImGui::SetCursorPos(ImVec2(231, 337));
+  bool ok = ImGui::Button("OK", ImVec2(60, 0)) ||
+            (keys_free && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)));
+  ImGui::SetCursorPos(ImVec2(295, 337));
+  bool cancel = ImGui::Button("Cancel", ImVec2(60, 0)) ||
+                (keys_free && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false));
   colour_chooser();
+  popup_open_last_frame = popup_open || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
   ImGui::PopFont();
+  if (ok || cancel) {
+    cancelled = cancel && !ok;
+    ToolWindow_Close(&config_window);
+  }
 }
 
 // The main window's side of applying.
@@ -250,10 +269,15 @@ static void restart_message() {
 }
 static void write_config() { Config_Write(); }
 
+// OK, Enter and the window's close button apply; Cancel and Escape do not.
 static void closing(ToolWindow*) {
   static const ConfigApplyOps ops = {resize_for_zoom, set_serial_device, set_blur,    set_real_colors,
                                      set_mute,        restart_message,   write_config};
-  ConfigDialog_ApplyControls(controls, ops);
+  if (cancelled)
+    Config_SetGBPalette(palette_opened_with[0], palette_opened_with[1], palette_opened_with[2]);
+  else
+    ConfigDialog_ApplyControls(controls, ops);
+  cancelled = false;
 }
 
 void ConfigDialog_Open() {
@@ -262,6 +286,9 @@ void ConfigDialog_Open() {
     return;
   }
   controls = ConfigDialog_LoadControls();
+  cancelled = false;
+  popup_open_last_frame = false;
+  for (int i = 0; i < 3; i++) palette_opened_with[i] = Config.gb_palette[i];
   static const ToolWindowDesc desc = {"Configuration", DIALOG_WIDTH, DIALOG_HEIGHT, draw, nullptr, closing,
                                       TOOLWINDOW_NO_PADDING, nullptr};
   ToolWindow_Open(&config_window, &desc);

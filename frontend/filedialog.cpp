@@ -13,6 +13,7 @@
 #include "frontend/mainwindow.h"
 #include "frontend/toolwindow.h"
 #include "frontend/ui.h"
+#include "shell/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -184,8 +185,12 @@ static void draw(ToolWindow*) {
   if (!dlg.message.empty()) ImGui::TextColored(ImVec4(1.0f, 0.45f, 0.4f, 1.0f), "%s", dlg.message.c_str());
 }
 
+// The folder of the last ROM loaded (kept between runs), else where the last dialog
+// ended, else the current folder.
 static std::string start_folder() {
   std::error_code ec;
+  if (!Settings.last_rom_folder.empty() && fs::is_directory(Settings.last_rom_folder, ec))
+    return Settings.last_rom_folder;
   if (!last_folder.empty() && fs::is_directory(last_folder, ec)) return last_folder;
   fs::path cwd = fs::current_path(ec);
   return ec ? std::string("/") : cwd.string();

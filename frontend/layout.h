@@ -17,3 +17,12 @@ MainWindowLayout Layout_MainWindow(int width, int height, int zoom, int menubar_
                                    int menubar_height);
 // A new window is kept at least 100 pixels from the screen's top and left edges.
 int Layout_InitialCoordinate(int coordinate);
+
+// Where the game picture goes in an area of area_w x area_h pixels: the largest whole
+// multiple of the game screen that fits (at least 1), or with fill set the largest
+// size of the game's aspect ratio; centred either way.
+struct PictureRect {
+  int x, y;  // from the area's top left
+  int width, height;
+};
+PictureRect Layout_Picture(int area_w, int area_h, int game_w, int game_h, bool fill);

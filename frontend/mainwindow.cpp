@@ -1,14 +1,22 @@
 #include "frontend/mainwindow.h"
 
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <imgui_impl_opengl2.h>
 #include <imgui_impl_sdl.h>
 
+#include <cctype>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "frontend/commands.h"
 #include "frontend/configdialog.h"
+#include "frontend/controlsdialog.h"
 #include "frontend/debugmenu.h"
+#include "frontend/gamepad.h"
 #include "frontend/infowindows.h"
 #include "frontend/keymap.h"
 #include "frontend/layout.h"
@@ -17,12 +25,14 @@
 #include "frontend/toolwindow.h"
 #include "frontend/ui.h"
 #include "gb/gb.h"
+#include "shell/bindings.h"
 #include "shell/config.h"
 #include "shell/console.h"
 #include "shell/frameloop.h"
 #include "shell/platform.h"
 #include "shell/rom.h"
 #include "shell/screenshot.h"
+#include "shell/settings.h"
 
 DebugMenuEntry DebugMenu_Windows[DEBUG_WINDOW_KIND_COUNT];
 void (*DebugMenu_OpenSGBViewer)();
@@ -55,7 +65,12 @@ struct MainWindowState {
   int ui_dirty_frames;
   Uint32 last_draw_ms;
   bool quit;
+  bool fullscreen;
+  bool fullscreen_by_hand;  // no window manager to ask: the window covers the screen itself
+  SDL_Rect windowed;        // where it was before
+  int open_menu_request;  // a menu to open from the keyboard (MENU_*), -1 for none
   std::vector<int> pending;
+  std::vector<std::string> pending_loads;  // recent list, dropped files
   GLStrings gl_strings;
 };
 static MainWindowState mw;
@@ -75,6 +90,8 @@ static bool debug_item_available(int kind) {
 
 static bool command_enabled(int command) {
   switch (command) {
+    case CMD_RECENT_CLEAR:
+      return !Settings.recent_roms.empty();
     case CMD_CLOSE:
     case CMD_CLOSE_NO_SAVE:
     case CMD_RESET:
@@ -101,13 +118,49 @@ static void menu_item(const char* label, const char* shortcut, int command, bool
   if (ImGui::MenuItem(label, shortcut, checked, command_enabled(command))) MainWindow_PostCommand(command);
 }
 
+static bool file_exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+// The last ROMs, most recent first; one whose file is gone is shown greyed.
+static void recent_menu() {
+  if (!ImGui::BeginMenu("Recent ROMs", !Settings.recent_roms.empty())) return;
+  for (size_t i = 0; i < Settings.recent_roms.size(); i++) {
+    const std::string& path = Settings.recent_roms[i];
+    std::filesystem::path p(path);
+    std::string label = std::to_string(i + 1 < 10 ? i + 1 : 0) + "  " + p.filename().string() + "##recent" +
+                        std::to_string(i);
+    bool exists = file_exists(path);
+    if (ImGui::MenuItem(label.c_str(), p.parent_path().string().c_str(), false, exists))
+      mw.pending_loads.push_back(path);
+    if (!exists && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("Not found: %s", path.c_str());
+  }
+  ImGui::Separator();
+  menu_item("Clear List", nullptr, CMD_RECENT_CLEAR);
+  ImGui::EndMenu();
+}
+
+enum { MENU_FILE, MENU_OPTIONS, MENU_DEBUG, MENU_HELP, MENU_COUNT };
+static const char* const menu_titles[MENU_COUNT] = {"File", "Options", "Debug", "Help"};
+
+// A menu opened from the keyboard (Alt+letter, F10) opens as a click would open it.
+static bool begin_menu(int menu) {
+  if (mw.open_menu_request == menu) {
+    mw.open_menu_request = -1;
+    ImGui::OpenPopup(menu_titles[menu]);
+  }
+  return ImGui::BeginMenu(menu_titles[menu]);
+}
+
 // Draws the bar; returns whether one of its menus is open.
 static bool draw_menu_bar() {
   bool open = false;
   if (!ImGui::BeginMainMenuBar()) return false;
-  if (ImGui::BeginMenu("File")) {
+  if (begin_menu(MENU_FILE)) {
     open = true;
     menu_item("Load", "CTRL+L", CMD_LOAD);
+    recent_menu();
     menu_item("Close", "CTRL+C", CMD_CLOSE);
     menu_item("Close without saving", nullptr, CMD_CLOSE_NO_SAVE);
     ImGui::Separator();
@@ -115,20 +168,27 @@ static bool draw_menu_bar() {
     menu_item("Pause", "CTRL+P", CMD_PAUSE, Emulation_Paused != 0);
     ImGui::Separator();
     menu_item("ROM Information", nullptr, CMD_ROM_INFO);
-    menu_item("Screenshot", "F12", CMD_SCREENSHOT);
+    menu_item("Screenshot", Input_VKeyName(Input_Bindings[INPUT_SCREENSHOT].vkey) == "F12" ? "F12" : nullptr,
+              CMD_SCREENSHOT);
     ImGui::Separator();
     menu_item("Exit", "CTRL+E", CMD_EXIT);
     ImGui::EndMenu();
   }
-  if (ImGui::BeginMenu("Options")) {
+  if (begin_menu(MENU_OPTIONS)) {
     open = true;
     menu_item("Configuration", nullptr, CMD_CONFIGURATION);
     menu_item("Mute Sound", "CTRL+M", CMD_MUTE, Config.sound_mute != 0);
     ImGui::Separator();
     menu_item("System Status", nullptr, CMD_SYSTEM_STATUS);
+    ImGui::Separator();
+    menu_item("Controls", nullptr, CMD_CONTROLS);
+    menu_item("Fullscreen", "ALT+ENTER", CMD_FULLSCREEN, mw.fullscreen);
+    menu_item("Fill Window (Keep Aspect)", nullptr, CMD_SCALE_FILL, Settings.scale_mode == SCALE_FILL_ASPECT);
+    menu_item("Keep Running While a Tool Window Has the Focus", nullptr, CMD_RUN_IN_BACKGROUND,
+              Settings.run_in_background != 0);
     ImGui::EndMenu();
   }
-  if (ImGui::BeginMenu("Debug")) {
+  if (begin_menu(MENU_DEBUG)) {
     open = true;
     menu_item("Disassembler", "F11", CMD_DISASSEMBLER);
     menu_item("Memory Viewer", nullptr, CMD_MEMORY_VIEWER);
@@ -142,7 +202,7 @@ static bool draw_menu_bar() {
     menu_item("SGB Viewer", nullptr, CMD_SGB_VIEWER);
     ImGui::EndMenu();
   }
-  if (ImGui::BeginMenu("Help")) {
+  if (begin_menu(MENU_HELP)) {
     open = true;
     menu_item("Readme", "F1", CMD_README);
     menu_item("License", nullptr, CMD_LICENSE);
@@ -150,6 +210,7 @@ static bool draw_menu_bar() {
     menu_item("About", nullptr, CMD_ABOUT);
     ImGui::EndMenu();
   }
+  mw.open_menu_request = -1;  // a request for a menu that could not open is dropped
   mw.menubar_width = (int)(ImGui::GetCursorPosX() + ImGui::GetStyle().ItemSpacing.x + 0.5f);
   mw.menubar_height = (int)(ImGui::GetWindowHeight() + 0.5f);
   ImGui::EndMainMenuBar();
@@ -174,17 +235,70 @@ static void ui_frame() {
 
 // --- Drawing ----------------------------------------------------------------------
 
+// The zoom picks the window's size; the user may resize it afterwards (and a
+// fullscreen window keeps the screen's size).
 static void apply_layout() {
   mw.layout = Layout_MainWindow(mw.screen_width, mw.screen_height, mw.zoom, mw.menubar_width,
                                 mw.menubar_height);
-  SDL_SetWindowSize(mw.window, mw.layout.client_width, mw.layout.client_height);
+  SDL_SetWindowMinimumSize(mw.window, mw.screen_width, mw.screen_height + mw.menubar_height);
+  if (!mw.fullscreen) SDL_SetWindowSize(mw.window, mw.layout.client_width, mw.layout.client_height);
   mw.ui_dirty_frames = FRAMES_AFTER_EVENT;
 }
 
-static void draw_picture() {
+// Whether a window manager that knows the fullscreen state runs (on X11 SDL asks it;
+// without one the request would go unanswered).
+static bool window_manager_does_fullscreen() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(mw.window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* display = info.info.x11.display;
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                  &format, &count, &after, &data) == Success &&
+               count == 1;
+  if (data) XFree(data);
+  return found;
+}
+
+static void set_fullscreen(bool on) {
+  if (on == mw.fullscreen) return;
+  if (on) {
+    SDL_GetWindowPosition(mw.window, &mw.windowed.x, &mw.windowed.y);
+    SDL_GetWindowSize(mw.window, &mw.windowed.w, &mw.windowed.h);
+  }
+  if (on && !window_manager_does_fullscreen()) {
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(mw.window), &screen) != 0) return;
+    SDL_SetWindowBordered(mw.window, SDL_FALSE);
+    SDL_SetWindowPosition(mw.window, screen.x, screen.y);
+    SDL_SetWindowSize(mw.window, screen.w, screen.h);
+    mw.fullscreen_by_hand = true;
+  } else if (!on && mw.fullscreen_by_hand) {
+    SDL_SetWindowBordered(mw.window, SDL_TRUE);
+    SDL_SetWindowPosition(mw.window, mw.windowed.x, mw.windowed.y);
+    mw.fullscreen_by_hand = false;
+  } else if (SDL_SetWindowFullscreen(mw.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    return;
+  }
+  mw.fullscreen = on;
+  Settings.fullscreen = on;
+  // Back in a window: the size the zoom gives, as before.
+  if (!on) apply_layout();
+  mw.ui_dirty_frames = FRAMES_AFTER_EVENT;
+}
+
+static void draw_picture(int fb_w, int fb_h) {
   if (mw.picture_width <= 0) return;
-  // The game screen sits below the menu bar: the viewport is anchored bottom-left.
-  glViewport(0, 0, mw.layout.view_width, mw.layout.view_height);
+  // The game screen sits below the menu bar, as large as the chosen scaling allows.
+  int area_h = fb_h - mw.menubar_height;
+  PictureRect r = Layout_Picture(fb_w, area_h, mw.screen_width, mw.screen_height,
+                                 Settings.scale_mode == SCALE_FILL_ASPECT);
+  glViewport(r.x, area_h - r.y - r.height, r.width, r.height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0, mw.screen_width, mw.screen_height, 0, -1, 1);
@@ -222,7 +336,7 @@ static void draw_window() {
   glViewport(0, 0, fb_w, fb_h);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  draw_picture();
+  draw_picture(fb_w, fb_h);
   int old_width = mw.menubar_width, old_height = mw.menubar_height;
   ui_frame();
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
@@ -308,15 +422,56 @@ static void open_debug_window(int kind) {
     e.open_gba();
 }
 
+void MainWindow_LoadRom(const char* path) {
+  if (!path || !*path) {
+    Rom_Load(path);
+    return;
+  }
+  if (Rom_Load(path)) {
+    Recent_Add(path);
+    Settings_Write();
+  } else if (!file_exists(path)) {
+    // A recent ROM that has gone since the list was shown: it leaves the list.
+    size_t before = Settings.recent_roms.size();
+    Recent_Remove(path);
+    if (Settings.recent_roms.size() != before) Settings_Write();
+  }
+  mw.ui_dirty_frames = FRAMES_AFTER_EVENT;
+}
+
+void MainWindow_ToggleFullscreen() { set_fullscreen(!mw.fullscreen); }
+
 static void run_command(int command) {
   switch (command) {
     case CMD_LOAD: {
       if (Debug_MessageBoxOpen) break;
       std::string path;
       if (!Platform_OpenFileDialog(path)) path.clear();
-      Rom_Load(path.c_str());
+      MainWindow_LoadRom(path.c_str());
       break;
     }
+    case CMD_RECENT_CLEAR:
+      Settings.recent_roms.clear();
+      Settings_Write();
+      break;
+    case CMD_CONTROLS:
+      ControlsDialog_Open();
+      break;
+    case CMD_FULLSCREEN:
+      set_fullscreen(!mw.fullscreen);
+      Settings_Write();
+      MainLoop_Activate();
+      break;
+    case CMD_SCALE_FILL:
+      Settings.scale_mode = Settings.scale_mode == SCALE_FILL_ASPECT ? SCALE_WHOLE_MULTIPLE : SCALE_FILL_ASPECT;
+      Settings_Write();
+      MainLoop_Activate();
+      break;
+    case CMD_RUN_IN_BACKGROUND:
+      Settings.run_in_background = !Settings.run_in_background;
+      Settings_Write();
+      MainLoop_Activate();
+      break;
     case CMD_CLOSE:
     case CMD_CLOSE_NO_SAVE:
       Rom_Close(command == CMD_CLOSE ? 1 : 0);
@@ -380,11 +535,21 @@ static void run_command(int command) {
 
 void MainWindow_RunPendingCommands() {
   // A command can queue others (a modal dialog pumps events); take the list first.
-  while (!mw.pending.empty()) {
+  while (!mw.pending.empty() || !mw.pending_loads.empty()) {
     std::vector<int> commands;
     commands.swap(mw.pending);
     for (int c : commands) run_command(c);
+    std::vector<std::string> loads;
+    loads.swap(mw.pending_loads);
+    // Only the last of several files dropped at once stays loaded; each is tried.
+    for (const std::string& path : loads)
+      if (!Debug_MessageBoxOpen) MainWindow_LoadRom(path.c_str());
+    if (!loads.empty()) MainLoop_Activate();
   }
+}
+
+void MainWindow_DropFile(const char* path) {
+  if (path && *path) mw.pending_loads.push_back(path);
 }
 
 // --- Events -----------------------------------------------------------------------
@@ -403,11 +568,26 @@ static Uint32 event_window_id(const SDL_Event* e) {
   }
 }
 
+// The program keys of the Controls dialog, pressed without modifiers.
+static int bound_command(int vkey, SDL_Keymod mod) {
+  if (!vkey || (mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT | KMOD_GUI))) return 0;
+  if (vkey == Input_Bindings[INPUT_SCREENSHOT].vkey) return CMD_SCREENSHOT;
+  if (vkey == Input_Bindings[INPUT_PAUSE].vkey) return CMD_PAUSE;
+  return 0;
+}
+
 int MainWindow_TranslateAccelerator(const SDL_Event* e) {
   if (e->type != SDL_KEYDOWN) return 0;
   SDL_Keymod mod = (SDL_Keymod)e->key.keysym.mod;
-  int command = Accelerator_Find(Keymap_ToVKey(e->key.keysym.sym), (mod & KMOD_CTRL) != 0,
-                                 (mod & KMOD_SHIFT) != 0, (mod & KMOD_ALT) != 0);
+  int vkey = Keymap_ToVKey(e->key.keysym.sym);
+  if ((mod & KMOD_ALT) && !(mod & (KMOD_CTRL | KMOD_SHIFT)) &&
+      (e->key.keysym.sym == SDLK_RETURN || e->key.keysym.sym == SDLK_KP_ENTER)) {
+    if (!e->key.repeat) MainWindow_PostCommand(CMD_FULLSCREEN);
+    return 1;
+  }
+  int command = bound_command(vkey, mod);
+  if (!command)
+    command = Accelerator_Find(vkey, (mod & KMOD_CTRL) != 0, (mod & KMOD_SHIFT) != 0, (mod & KMOD_ALT) != 0);
   if (!command) return 0;
   // Held down, an accelerator fires once; a greyed item's accelerator does nothing.
   if (!e->key.repeat && command_enabled(command)) MainWindow_PostCommand(command);
@@ -421,6 +601,19 @@ static void handle_key(const SDL_Event* e) {
     return;
   }
   if (mw.menu_open) return;  // an open menu takes the keyboard
+  // Alt and a menu's first letter, or F10 for the first menu, open it.
+  SDL_Keymod mod = (SDL_Keymod)e->key.keysym.mod;
+  int menu = -1;
+  if (e->key.keysym.sym == SDLK_F10 && !(mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT))) menu = MENU_FILE;
+  if ((mod & KMOD_ALT) && !(mod & (KMOD_CTRL | KMOD_SHIFT))) {
+    for (int m = 0; m < MENU_COUNT; m++)
+      if (e->key.keysym.sym == SDLK_a + (tolower(menu_titles[m][0]) - 'a')) menu = m;
+  }
+  if (menu >= 0) {
+    if (!e->key.repeat) mw.open_menu_request = menu;
+    mw.ui_dirty_frames = FRAMES_AFTER_EVENT;
+    return;
+  }
   if (MainWindow_TranslateAccelerator(e)) return;
   Input_KeyDown(vkey);
 }
@@ -437,6 +630,10 @@ void MainWindow_HandleEvent(const SDL_Event* e) {
         break;
       case SDL_WINDOWEVENT_FOCUS_LOST:
         MainLoop_Deactivate();
+        break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // The window manager may take the window out of fullscreen itself.
+        if (!mw.fullscreen_by_hand) mw.fullscreen = (SDL_GetWindowFlags(mw.window) & SDL_WINDOW_FULLSCREEN) != 0;
         break;
       default:
         break;
@@ -466,6 +663,7 @@ static const char* gl_string(GLenum name) {
 
 int MainWindow_Create() {
   mw.zoom = Layout_ClampZoom(Config.screen_size);
+  mw.open_menu_request = -1;
   mw.screen_width = 240;
   mw.screen_height = 160;
   // Only drivers that show windows: with no display reachable SDL would otherwise fall
@@ -486,7 +684,7 @@ int MainWindow_Create() {
   mw.menubar_height = 21;
   mw.window = SDL_CreateWindow("Brindlecast", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                240 * mw.zoom, 160 * mw.zoom + mw.menubar_height,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (!mw.window) {
     error_box("Window Creation Error.");
     return 0;
@@ -545,6 +743,7 @@ int MainWindow_Create() {
   SDL_SetWindowSize(mw.window, mw.layout.client_width, mw.layout.client_height);
   SDL_ShowWindow(mw.window);
   SDL_RaiseWindow(mw.window);
+  if (Settings.fullscreen) set_fullscreen(true);
   mw.ui_dirty_frames = FRAMES_AFTER_EVENT;
   draw_window();
   return 1;

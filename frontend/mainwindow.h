@@ -24,6 +24,12 @@ void MainWindow_EnableRomItems(int enable);
 // Queues a menu command; commands run from the event pump, outside any drawing.
 void MainWindow_PostCommand(int command);
 void MainWindow_RunPendingCommands();
+// Loads a ROM as every load of the front end does: on success it goes first in the
+// recent list (and the settings file is written).
+void MainWindow_LoadRom(const char* path);
+// A file dropped on one of the program's windows: loaded at the next pump.
+void MainWindow_DropFile(const char* path);
+void MainWindow_ToggleFullscreen();
 int MainWindow_QuitRequested();
 void MainWindow_RequestQuit();
 

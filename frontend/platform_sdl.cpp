@@ -3,9 +3,13 @@
 #include <SDL.h>
 
 #include "frontend/filedialog.h"
+#include "frontend/gamepad.h"
 #include "frontend/mainwindow.h"
 #include "frontend/messagebox.h"
 #include "frontend/toolwindow.h"
+#include "shell/bindings.h"
+#include "frontend/commands.h"
+#include "shell/frameloop.h"
 #include "shell/platform.h"
 
 void Platform_MessageBox(const char* text, const char* caption, int icon) {
@@ -32,8 +36,20 @@ int Platform_PumpEvents() {
       MainWindow_RequestQuit();
       continue;
     }
+    if (e.type == SDL_DROPFILE) {
+      MainWindow_DropFile(e.drop.file);
+      SDL_free(e.drop.file);
+      continue;
+    }
+    if (Gamepad_HandleEvent(&e)) continue;
     if (!ToolWindow_HandleEvent(&e)) MainWindow_HandleEvent(&e);
   }
+  Gamepad_Update();
+  // The program keys bound to pad inputs.
+  static const int pad_commands[][2] = {{INPUT_SCREENSHOT, CMD_SCREENSHOT}, {INPUT_PAUSE, CMD_PAUSE}};
+  for (const auto& pc : pad_commands)
+    for (int pad : Input_Bindings[pc[0]].pad)
+      if (pad != PAD_NONE && Input_PadPressed[pad] && WindowActive) MainWindow_PostCommand(pc[1]);
   MainWindow_RunPendingCommands();
   ToolWindow_UpdateAll();
   MainWindow_UpdateUI();

@@ -10,6 +10,8 @@
 #include "frontend/mainwindow.h"
 #include "frontend/resources.h"
 #include "frontend/ui.h"
+#include "shell/frameloop.h"
+#include "shell/settings.h"
 
 struct ToolWindow {
   ToolWindowDesc desc;
@@ -20,6 +22,7 @@ struct ToolWindow {
   int dirty_frames;  // frames still to draw; ImGui settles a few frames after an input
   Uint32 last_draw_ms;
   Uint32 opened_ms;
+  ToolWindowKeyFn key_hook;
   bool in_callback;  // a close request waits until the callback returns
   bool close_requested;
   // Key-ups of keys that went down since the last frame: ImGui reads the keys' state
@@ -159,6 +162,10 @@ void ToolWindow_Invalidate(ToolWindow* w) {
   if (w && w->dirty_frames < FRAMES_AFTER_EVENT) w->dirty_frames = FRAMES_AFTER_EVENT;
 }
 
+void ToolWindow_SetKeyHook(ToolWindow* w, ToolWindowKeyFn hook) {
+  if (w) w->key_hook = hook;
+}
+
 void* ToolWindow_User(ToolWindow* w) { return w->desc.user; }
 SDL_Window* ToolWindow_SDLWindow(ToolWindow* w) { return w->window; }
 uint32_t ToolWindow_OpenedAtMs(ToolWindow* w) { return w->opened_ms; }
@@ -191,6 +198,22 @@ int ToolWindow_HandleEvent(const SDL_Event* e) {
   if (is_window_event && e->window.event == SDL_WINDOWEVENT_CLOSE) {
     w->close_requested = true;
     return 1;
+  }
+  // With the option on, the game goes on while a debugger view is being used.
+  if (is_window_event && e->window.event == SDL_WINDOWEVENT_FOCUS_GAINED && Settings.run_in_background &&
+      !modal_window && !(w->desc.flags & TOOLWINDOW_NO_FOCUS))
+    MainLoop_Activate();
+  if (is_window_event && e->window.event == SDL_WINDOWEVENT_FOCUS_LOST && Settings.run_in_background &&
+      !modal_window && !(w->desc.flags & TOOLWINDOW_NO_FOCUS))
+    MainLoop_Deactivate();  // the main window's own focus event turns it back on
+  if (e->type == SDL_KEYDOWN && w->key_hook && !modal_window) {
+    w->in_callback = true;
+    bool used = w->key_hook(w, &e->key);
+    w->in_callback = false;
+    if (used) {
+      w->dirty_frames = FRAMES_AFTER_EVENT;
+      return 1;
+    }
   }
   ImGui::SetCurrentContext(w->imgui);
   // Menu shortcuts work here too, except while a text field takes the typing (and
@@ -279,6 +302,7 @@ void ToolWindow_RunModal(ToolWindow** slot, bool* done) {
     }
     ToolWindow_UpdateAll();
     MainWindow_UpdateUI();
+    MainLoop_TickIfDue();  // the title keeps counting while the box is open
     if (!*done) SDL_WaitEventTimeout(nullptr, 10);
   }
   modal_window = saved_modal;

@@ -47,6 +47,11 @@ SDL_Window* ToolWindow_SDLWindow(ToolWindow* window);
 uint32_t ToolWindow_OpenedAtMs(ToolWindow* window);  // SDL_GetTicks() at creation
 int ToolWindow_IsOpen(ToolWindow* const* slot);
 
+// A window that reads keys itself (a key-binding dialog): the hook sees each key-down
+// first, before the menu shortcuts and ImGui; returning true consumes it.
+typedef bool (*ToolWindowKeyFn)(ToolWindow* window, const SDL_KeyboardEvent* key);
+void ToolWindow_SetKeyHook(ToolWindow* window, ToolWindowKeyFn hook);
+
 // For the event pump: routes an event to the tool window it belongs to (1 when it did).
 int ToolWindow_HandleEvent(const SDL_Event* event);
 // Runs the update callbacks and draws the windows that need it.

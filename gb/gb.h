@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Mode flags chosen by the cartridge loader from the hardware type.
 extern int GB_HardwareType;  // HW_GB .. HW_GBA (never HW_AUTO)
@@ -11,7 +13,10 @@ extern int GB_GBCMode;
 
 // Life cycle.
 int GB_RomLoad(const char* path);  // reads the ROM, its saves, powers on; 1 on success
-void GB_RomClose(int save);        // save = 1 writes the battery RAM and clock files
+// The same for a ROM already in memory (malloc'ed; the machine owns it from here, or
+// frees it on failure), with the saves at save_base_path + ".sav" / ".rtc".
+int GB_RomLoadImage(uint8_t* image, size_t size, const std::string& save_base_path);
+int GB_RomClose(int save);         // save = 1 writes the battery RAM and clock files; 0 when one failed
 void GB_Init();
 void GB_End();
 void GB_Reset();
@@ -33,8 +38,12 @@ struct GB_CartridgeInfoRecord {
 extern GB_CartridgeInfoRecord GB_CartridgeInfo;
 
 // Running: the frame loop calls GB_CPUStep until GB_FrameDone is set, then clears it.
+// A frame ends where V-blank begins (LY reaching 144; with the LCD off, by time).
 void GB_CPUStep();
 extern int GB_FrameDone;
+// Set when the CPU executes ld b,b (opcode 0x40), the software breakpoint that test
+// programs run when they are done; cleared at power-on.
+extern int GB_BreakpointHit;
 
 // Picture: two 256 x 224 BGR555 frame buffers; the LCD draws into one while the
 // other holds the last finished frame.
@@ -60,3 +69,11 @@ void GB_SerialSetDevice(int device);
 // Every byte sent on the link port with the internal clock, for the headless runner
 // (test ROMs print there). nullptr when nobody listens.
 extern void (*GB_SerialMonitor)(uint8_t byte);
+
+// Save states (gb/state.cpp): the whole machine as tagged sections. The load checks
+// everything first and leaves the running machine untouched when it returns 0 (with
+// the reason in `error`).
+void GB_StateSave(std::vector<uint8_t>& out);
+int GB_StateLoad(const uint8_t* data, size_t size, std::string& error);
+// The running ROM's CRC-32 and title, which a state must match.
+void GB_StateIdentity(uint32_t* rom_checksum, std::string* title);

@@ -45,29 +45,92 @@ static uint8_t no_ram_read(uint16_t) { return 0xFF; }
 static void no_write(uint16_t, uint8_t) {}
 
 // ---------------------------------------------------------------------------
-// MBC1 (and HuC1)
+// ROM + RAM without a controller (types 0x08, 0x09): a plain address decoder puts
+// the 8 KB at 0xA000-0xBFFF with no enable register.
+
+static uint8_t plain_ram_read(uint16_t address) {
+  uint8_t* bank = GB_MemRamBank();
+  return bank ? bank[address - 0xA000] : 0xFF;
+}
+
+static void plain_ram_write(uint16_t address, uint8_t value) {
+  uint8_t* bank = GB_MemRamBank();
+  if (bank && address >= 0xA000 && address < 0xC000) bank[address - 0xA000] = value;
+}
+
+static bool plain_ram_cartridge() {
+  return GB_CartridgeInfo.cartridge_type == 0x08 || GB_CartridgeInfo.cartridge_type == 0x09;
+}
+
+// ---------------------------------------------------------------------------
+// MBC1: two bank registers and a mode decide all three windows at once. BANK1 (5 bits,
+// 0 counts as 1) gives the low ROM bank bits; BANK2 (2 bits) the bits above them, on
+// 0x4000-0x7FFF always and, in mode 1, on 0x0000-0x3FFF and as the RAM bank too. A
+// multicart wires only 4 bits of BANK1, so BANK2 lands on bits 4-5.
+
+static void mbc1_map() {
+  const int shift = GB_MBC.mbc1_multicart ? 4 : 5;
+  const int low = GB_MBC.bank1 & ((1 << shift) - 1);
+  const int high = GB_MBC.bank2 << shift;
+  GB_MemSetRomBank0(GB_MBC.mode ? high : 0);
+  GB_MemSetRomBank(high | low);
+  GB_MemSetRamBank(GB_MBC.mode ? GB_MBC.bank2 : 0);
+}
 
 static void mbc1_write(uint16_t address, uint8_t value) {
   switch (address >> 13) {
     case 0:  // 0x0000-0x1FFF
       ram_enable_write(value);
       break;
-    case 1: {  // 0x2000-0x3FFF
+    case 1:  // 0x2000-0x3FFF
+      GB_MBC.bank1 = (value & 0x1F) ? (value & 0x1F) : 1;
+      mbc1_map();
+      break;
+    case 2:  // 0x4000-0x5FFF
+      GB_MBC.bank2 = value & 3;
+      mbc1_map();
+      break;
+    case 3:  // 0x6000-0x7FFF
+      GB_MBC.mode = value & 1;
+      mbc1_map();
+      break;
+    case 5:  // 0xA000-0xBFFF
+      ram_write(address, value);
+      break;
+  }
+}
+
+// A 1 MB MBC1 cartridge with a second header (its logo) at bank 0x10 is a multicart:
+// each game's bank 0 sits at a multiple of 16.
+static bool mbc1_multicart() {
+  const size_t second_header = (size_t)0x10 * GB_ROM_BANK_SIZE + 0x104;
+  return rom_banks() == 64 && GB_MemHost.rom &&
+         memcmp(GB_MemHost.rom + second_header, GB_NintendoLogo, sizeof GB_NintendoLogo) == 0;
+}
+
+// HuC1 keeps the simpler decoding it always had: the mode only chooses what
+// 0x4000-0x5FFF selects.
+static void huc1_write(uint16_t address, uint8_t value) {
+  switch (address >> 13) {
+    case 0:
+      ram_enable_write(value);
+      break;
+    case 1: {
       int low = value & 0x1F;
       if (low == 0) low = 1;
       GB_MemSetRomBank((GB_Memory.rom_bank & ~0x1F) | low);
       break;
     }
-    case 2:  // 0x4000-0x5FFF
+    case 2:
       if (GB_MBC.mode)
         GB_MemSetRamBank(value & 3);
       else
         GB_MemSetRomBank((GB_Memory.rom_bank & 0x1F) | ((value & 3) << 5));
       break;
-    case 3:  // 0x6000-0x7FFF
+    case 3:
       GB_MBC.mode = value & 1;
       break;
-    case 5:  // 0xA000-0xBFFF
+    case 5:
       ram_write(address, value);
       break;
   }
@@ -77,22 +140,25 @@ static void mbc1_write(uint16_t address, uint8_t value) {
 // MBC2: 512 half-byte cells, mirrored through 0xA000-0xBFFF
 
 static void mbc2_write(uint16_t address, uint8_t value) {
-  if (address < 0x2000) {
-    if (!(address & 0x0100)) ram_enable_write(value);
-  } else if (address < 0x4000) {
-    int bank = value ? value : 1;
-    bank &= rom_banks() - 1;
-    GB_MemSetRomBank(bank ? bank : 1);
+  if (address < 0x4000) {
+    // One register range: address bit 8 clear is the RAM enable, set the ROM bank.
+    if (!(address & 0x0100)) {
+      ram_enable_write(value);
+    } else {
+      int bank = value & 0x0F;
+      GB_MemSetRomBank(bank ? bank : 1);
+    }
   } else if (address >= 0xA000 && address < 0xC000) {
     uint8_t* bank = GB_MemRamBank();
     if (bank && GB_Memory.ram_enable) bank[address & 0x1FF] = value & 0x0F;
   }
 }
 
+// The cells are 4 bits wide; the upper half of the data bus floats high.
 static uint8_t mbc2_read(uint16_t address) {
   uint8_t* bank = GB_MemRamBank();
   if (!bank || !GB_Memory.ram_enable) return 0xFF;
-  return bank[address & 0x1FF] & 0x0F;
+  return (uint8_t)(0xF0 | bank[address & 0x1FF]);
 }
 
 // ---------------------------------------------------------------------------
@@ -182,19 +248,23 @@ void GB_RTCTick() {
 // ---------------------------------------------------------------------------
 // MBC5 (with rumble)
 
+// A 9-bit ROM bank (0 allowed) from two registers, and up to 16 RAM banks (8 with
+// rumble, whose motor takes bit 3).
 static void mbc5_write(uint16_t address, uint8_t value) {
   if (address < 0x2000) {
     ram_enable_write(value);
   } else if (address < 0x3000) {
-    GB_MemSetRomBank((GB_Memory.rom_bank & 0xFF00) | value);
+    GB_MBC.bank1 = value;
+    GB_MemSetRomBank(GB_MBC.bank2 << 8 | GB_MBC.bank1);
   } else if (address < 0x4000) {
-    GB_MemSetRomBank((GB_Memory.rom_bank & 0x00FF) | (value << 8));
+    GB_MBC.bank2 = value & 1;
+    GB_MemSetRomBank(GB_MBC.bank2 << 8 | GB_MBC.bank1);
   } else if (address < 0x6000) {
     if (GB_CartridgeInfo.mbc == MBC_MBC5_RUMBLE) {
       GB_Rumble = (value >> 3) & 1;
       value &= 7;
     }
-    GB_MemSetRamBank(value);
+    GB_MemSetRamBank(value & 0x0F);
   } else if (address >= 0xA000 && address < 0xC000) {
     ram_write(address, value);
   }
@@ -469,7 +539,8 @@ static uint8_t camera_read(uint16_t address) {
 
 void GB_MBCInstall(int kind) {
   switch (kind) {
-    case MBC_MBC1: case MBC_HUC1: GB_CartWrite = mbc1_write; GB_CartRead = ram_read; break;
+    case MBC_MBC1: GB_CartWrite = mbc1_write; GB_CartRead = ram_read; break;
+    case MBC_HUC1: GB_CartWrite = huc1_write; GB_CartRead = ram_read; break;
     case MBC_MBC2: GB_CartWrite = mbc2_write; GB_CartRead = mbc2_read; break;
     case MBC_MBC3: GB_CartWrite = mbc3_write; GB_CartRead = mbc3_read; break;
     case MBC_MBC5: case MBC_MBC5_RUMBLE: GB_CartWrite = mbc5_write; GB_CartRead = ram_read; break;
@@ -477,7 +548,10 @@ void GB_MBCInstall(int kind) {
     case MBC_MBC7: GB_CartWrite = mbc7_write; GB_CartRead = mbc7_read; break;
     case MBC_MMM01: GB_CartWrite = mmm01_write; GB_CartRead = ram_read; break;
     case MBC_CAMERA: GB_CartWrite = camera_write; GB_CartRead = camera_read; break;
-    default: GB_CartWrite = no_write; GB_CartRead = no_ram_read; break;
+    default:
+      GB_CartWrite = plain_ram_cartridge() ? plain_ram_write : no_write;
+      GB_CartRead = plain_ram_cartridge() ? plain_ram_read : no_ram_read;
+      break;
   }
 }
 
@@ -487,6 +561,9 @@ void GB_MBCReset() {
   GB_Memory.ram_bank = 0;
   GB_Memory.ram_enable = 0;
   GB_MBC.mode = 0;
+  GB_MBC.bank1 = 1;
+  GB_MBC.bank2 = 0;
+  GB_MBC.mbc1_multicart = GB_CartridgeInfo.mbc == MBC_MBC1 && mbc1_multicart();
   GB_MBC.mbc6_rom_bank = 1;
   GB_MBC.mbc6_ram_bank = 0;
   GB_MBC7Accel[0] = GB_MBC7Accel[1] = 0x7FF;

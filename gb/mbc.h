@@ -38,6 +38,9 @@ extern GB_RTCState GB_RTC;
 
 struct GB_MBCState {
   int mode;                 // MBC1 banking mode / MBC3 RAM selected / camera register mode
+  int bank1;                // MBC1 BANK1 (5 bits, never 0) / MBC5 ROM bank bits 0-7
+  int bank2;                // MBC1 BANK2 (2 bits) / MBC5 ROM bank bit 8
+  int mbc1_multicart;       // MBC1 with 4-bit BANK1 wiring (a multi-game cartridge)
   int mbc6_rom_bank;        // MBC6: bank stored by 0x27FF, switched in by 0x2800
   int mbc6_ram_bank;        // MBC6: RAM bank stored by 0x37FF, switched in by 0x3800
   int mmm01_base;           // MMM01 base bank

@@ -36,10 +36,12 @@ void GB_SaveRamRead() {
   Console_Print("Done!\n");
 }
 
-void GB_SaveRamWrite() {
-  if (!has_save_ram()) return;
+int GB_SaveRamWrite() {
+  if (!has_save_ram()) return 1;
   std::string path = GB_SaveBasePath + ".sav";
-  if (!File_SaveAtomic(path.c_str(), GB_MemHost.ram, save_ram_size())) Debug_ErrorMsg("Couldn't save SRAM.");
+  if (File_SaveAtomic(path.c_str(), GB_MemHost.ram, save_ram_size())) return 1;
+  Debug_ErrorMsg("Couldn't save SRAM.");
+  return 0;
 }
 
 static int32_t read_le32(const uint8_t* p) {
@@ -80,14 +82,25 @@ void GB_RtcAddElapsed(int32_t* v, int64_t elapsed) {
   v[GB_RTC_DAYS] = (int32_t)d;
 }
 
+// Set when the clock file beside the ROM is not in our layout (another program's or an
+// older one): it is never written over, and the clock runs from zero this session.
+static bool rtc_file_foreign;
+
 void GB_RtcRead() {
+  rtc_file_foreign = false;
   if (!GB_CartridgeInfo.rtc) return;
+  // A cartridge without a clock file of ours starts its clock at zero, never at the
+  // previous cartridge's time.
+  memset(GB_RTC.live, 0, sizeof GB_RTC.live);
   int64_t now = (int64_t)time(nullptr);
   std::string path = GB_SaveBasePath + ".rtc";
   FileData file = File_LoadQuiet(path.c_str());
   if (!file.data) return;
   if (file.size != GB_RTC_FILE_SIZE) {
-    // Not a clock file of ours: the clock keeps running from where it is.
+    Console_Print("Clock file %s has an unknown size (%d bytes); it is left as it is and the clock starts "
+                  "from zero.\n",
+                  path.c_str(), (int)file.size);
+    rtc_file_foreign = true;
     free(file.data);
     return;
   }
@@ -101,11 +114,17 @@ void GB_RtcRead() {
   Console_Print("Done!\n");
 }
 
-void GB_RtcWrite() {
-  if (!GB_CartridgeInfo.rtc) return;
+int GB_RtcWrite() {
+  if (!GB_CartridgeInfo.rtc) return 1;
+  if (rtc_file_foreign) {
+    Console_Print("Clock file %s.rtc was not saved: it is not in this program's layout.\n", GB_SaveBasePath.c_str());
+    return 1;
+  }
   uint8_t data[GB_RTC_FILE_SIZE];
   for (int i = 0; i < GB_RTC_FIELDS; i++) write_le32(data + 4 * i, GB_RTC.live[i]);
   write_le32(data + 24, (int32_t)time(nullptr));
   std::string path = GB_SaveBasePath + ".rtc";
-  if (!File_SaveAtomic(path.c_str(), data, sizeof data)) Debug_ErrorMsg("Couldn't save rtc data.");
+  if (File_SaveAtomic(path.c_str(), data, sizeof data)) return 1;
+  Debug_ErrorMsg("Couldn't save rtc data.");
+  return 0;
 }

@@ -7,9 +7,10 @@
 extern std::string GB_SaveBasePath;  // the ROM path without its extension
 
 void GB_SaveRamRead();
-void GB_SaveRamWrite();
+// The writers return 0 when the file could not be written (after the error box).
+int GB_SaveRamWrite();
 void GB_RtcRead();
-void GB_RtcWrite();
+int GB_RtcWrite();
 
 // The clock after `elapsed` seconds (fields as in GB_RTCState.live); negative counts as 0.
 void GB_RtcAddElapsed(int32_t* fields, int64_t elapsed);

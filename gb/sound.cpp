@@ -1,6 +1,7 @@
 // The GB sound unit (see sound.h). The channels' rules are in sound_channels.cpp; this
-// file clocks them, steps their frame sequencer on DIV's falling bit, hands their
-// output to the synthesizer and keeps the core's I/O bytes in step for the viewers.
+// file clocks them, steps their frame sequencer on DIV's falling bit (the devices call
+// GB_DivApuHook), hands their output to the synthesizer and keeps the core's I/O bytes
+// in step for the viewers.
 #include "gb/sound.h"
 
 #include <cstring>
@@ -42,28 +43,17 @@ void GB_SoundClocks(int clocks) {
     GB_PsgUpdateGains(p, GB_Sound.synth);
   }
   while (clocks > 0) {
-    int32_t run = clocks;
-    int32_t to_edge = PSG_FRAME_SEQUENCER_CLOCKS - GB_Sound.fs_clocks;
-    int32_t to_block = GB_SOUND_BLOCK_CLOCKS - (int32_t)p.time;
-    if (run > to_edge) run = to_edge;
-    if (run > to_block) run = to_block;
+    int32_t run = GB_SOUND_BLOCK_CLOCKS - (int32_t)p.time;
+    if (run > clocks) run = clocks;
     GB_PsgRun(p, GB_Sound.synth, (uint32_t)run);
     clocks -= run;
-    GB_Sound.fs_clocks += run;
-    if (GB_Sound.fs_clocks == PSG_FRAME_SEQUENCER_CLOCKS) {
-      GB_Sound.fs_clocks = 0;
-      GB_PsgFrameSequencerStep(p, GB_Sound.synth);
-    }
     if (p.time >= GB_SOUND_BLOCK_CLOCKS) end_block();
   }
 }
 
-void GB_SoundDivWrite() {
-  // DIV's bit 4 (bit 5 in double speed) is set in the second half of the period.
-  if (GB_Sound.fs_clocks >= PSG_FRAME_SEQUENCER_CLOCKS / 2)
-    GB_PsgFrameSequencerStep(GB_Sound.psg, GB_Sound.synth);
-  GB_Sound.fs_clocks = 0;
-}
+// The devices call it at every falling edge of DIV's bit 4 (bit 5 in double speed),
+// a DIV write's included, with the unit run up to that clock.
+static void frame_sequencer_step() { GB_PsgFrameSequencerStep(GB_Sound.psg, GB_Sound.synth); }
 
 void GB_SoundRegisterWrite(uint16_t address, uint8_t value) {
   GB_PsgWrite(GB_Sound.psg, GB_Sound.synth, address & 0xFF, value);
@@ -131,9 +121,7 @@ void GB_SoundInit() {
   GB_Sound.synth.level[1] = GB_Sound.synth.dc[1] = right;
   p.time = 0;
 
-  // The frame sequencer's phase is the divider's, as the start-up left it.
-  uint32_t divider = ((uint32_t)GB_Memory.io[GB_IO_DIV] << 8) | (uint32_t)(GB_Devices.div_clocks & 0xFF);
-  GB_Sound.fs_clocks = (int32_t)(divider % PSG_FRAME_SEQUENCER_CLOCKS);
+  GB_DivApuHook = frame_sequencer_step;
   mirror_registers();
 }
 

@@ -16,8 +16,6 @@ void GB_SoundClocks(int clocks);
 // FF10-FF3F, after the devices have been brought up to date.
 void GB_SoundRegisterWrite(uint16_t address, uint8_t value);
 uint8_t GB_SoundRegisterRead(uint16_t address);
-// DIV was written: its falling bit clocks the frame sequencer, which restarts with it.
-void GB_SoundDivWrite();
 int GB_SoundMasterEnabled();  // NR52 bit 7 as the unit sees it
 // GBC PCM12 (channels 1 and 2) and PCM34 (3 and 4): the channels' digital outputs.
 uint8_t GB_SoundPCM12();
@@ -40,10 +38,9 @@ enum {
 extern SampleRing GB_SampleRing;
 
 struct GB_SoundState {
-  int initialised;    // GB_SoundInit has run since the program started
-  GB_Psg psg;         // channels, frame sequencer and registers
-  SoundSynth synth;   // the band-limited output of the current block
-  int32_t fs_clocks;  // clocks since the frame sequencer's DIV bit last fell, 0-8191
+  int initialised;   // GB_SoundInit has run since the program started
+  GB_Psg psg;        // channels, frame sequencer and registers
+  SoundSynth synth;  // the band-limited output of the current block
 };
 static_assert(std::is_trivially_copyable_v<GB_SoundState>);
 extern GB_SoundState GB_Sound;

@@ -1,6 +1,7 @@
 // The four sound channels and their frame sequencer (see sound_channels.h).
 #include "gb/sound_channels.h"
 
+#include <cmath>
 #include <cstring>
 
 // Squares: which of the eight steps are high, bit n for step n.
@@ -482,4 +483,18 @@ void GB_PsgReset(GB_Psg& p, int model, bool power) {
   p.channel_mask = mask;
   if (power) power_on(p);
   p.regs[PSG_NR52] = power ? PSG_NR52_POWER : 0;
+}
+
+bool GB_PsgValid(const GB_Psg& p) {
+  if (p.model < PSG_DMG || p.model > PSG_AGB || (p.time_shift != 0 && p.time_shift != 2)) return false;
+  if (p.fs_step < 0 || p.fs_step > 7 || p.wave_bank < 0 || p.wave_bank > 1) return false;
+  if (p.time > PSG_FRAME_SEQUENCER_CLOCKS || !std::isfinite(p.level_gain)) return false;
+  for (const GB_PsgChannel& c : p.ch) {
+    if (c.duty < 0 || c.duty > 3 || c.duty_pos < 0 || c.duty_pos > 7 || c.wave_pos < 0 || c.wave_pos > 63)
+      return false;
+    if (c.volume < 0 || c.volume > 15 || c.envelope_period < 0 || c.envelope_period > 7) return false;
+    if (c.frequency < 0 || c.frequency > 2047 || c.length < 0 || c.length > 256) return false;
+    if (!std::isfinite(c.left_gain) || !std::isfinite(c.right_gain)) return false;
+  }
+  return true;
 }

@@ -117,5 +117,8 @@ uint8_t GB_PsgRead(const GB_Psg& p, int reg);
 void GB_PsgUpdateGains(GB_Psg& p, SoundSynth& s);
 // The output of all channels now as (left, right), in synthesizer units.
 void GB_PsgOutputLevel(const GB_Psg& p, float& left, float& right);
+// A record from outside (a save state) that this code can run: every field that
+// indexes a table or shifts in range, every level a number.
+bool GB_PsgValid(const GB_Psg& p);
 // GBC PCM12/PCM34: the digital outputs of channels 1 and 2, 3 and 4.
 uint8_t GB_PsgDigitalOutputs(const GB_Psg& p, int first_channel);

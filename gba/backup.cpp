@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "gba/dma.h"
 #include "shell/console.h"
 #include "shell/files.h"
+#include "shell/statesections.h"
 
 enum {
   EEPROM_MAX_BYTES = 8192,
@@ -53,6 +55,10 @@ struct BackupState {
   bool flash_status;               // reads return the status byte (erase in progress)
 };
 static BackupState backup;
+// The save file as it was read when it is larger than the chip (a file from another
+// program or an older dump): its bytes beyond the chip's are written back after the
+// chip's contents, so nothing in the file is lost.
+static std::vector<uint8_t> file_read;
 
 int GBA_SaveType = SAVE_NONE;
 std::string GBA_SaveFilePath;
@@ -91,6 +97,7 @@ void GBA_BackupInit() {
   backup.eeprom_shift = 0;
   memset(backup.sram, 0xFF, sizeof backup.sram);
   memset(backup.flash, 0xFF, sizeof backup.flash);
+  file_read.clear();
   backup.flash_bank = backup.flash_step = 0;
   backup.flash_command = FLASH_NONE;
   backup.flash_status = false;
@@ -105,10 +112,18 @@ static void set_eeprom_size(int bytes, int source) {
 // ---- Save file ----
 
 int GBA_BackupLoad() {
+  file_read.clear();
   if (GBA_SaveType == SAVE_UNKNOWN || GBA_SaveType == SAVE_NONE) return 1;
   FileData file = File_LoadQuiet(GBA_SaveFilePath.c_str());
   if (!file.data) return 1;  // no save yet
   size_t size = file.size;
+  // A file of exactly the 128 KB chip's size on a 64 KB flash game is a save of the
+  // larger chip: cutting it to 64 KB would lose its second bank.
+  if ((GBA_SaveType == SAVE_FLASH || GBA_SaveType == SAVE_FLASH512) && size == FLASH_MAX_BYTES) {
+    GBA_SaveType = SAVE_FLASH1M;
+    Console_Print("Save file is 128KB: using FLASH 128KB.\n");
+  }
+  size_t chip = EEPROM_MAX_BYTES;
   if (GBA_SaveType == SAVE_EEPROM) {
     if (size != 512 && size != EEPROM_MAX_BYTES)
       Debug_ErrorMsg("Corrupted saved data (wrong size).");
@@ -118,10 +133,18 @@ int GBA_BackupLoad() {
   } else if (GBA_SaveType == SAVE_SRAM) {
     if (size < SRAM_BYTES) Debug_ErrorMsg("Couldn't read data from file.");
     memcpy(backup.sram, file.data, std::min<size_t>(size, SRAM_BYTES));
+    chip = SRAM_BYTES;
   } else {
     size_t want = (size_t)flash_bytes();
     if (size < want && GBA_SaveType != SAVE_FLASH1M) Debug_ErrorMsg("Couldn't read data from file.");
     memcpy(backup.flash, file.data, std::min(size, want));
+    chip = want;
+  }
+  // The EEPROM's size may still change at the game's first request: keep its file too.
+  if (size > chip || (GBA_SaveType == SAVE_EEPROM && size > 512)) file_read.assign(file.data, file.data + size);
+  if (size > chip) {
+    Console_Print("Save file is %d bytes, larger than the %d byte chip: the extra bytes are kept.\n", (int)size,
+                  (int)chip);
   }
   free(file.data);
   return 1;
@@ -157,6 +180,13 @@ int GBA_BackupSave() {
       break;
     default:
       return 1;
+  }
+  std::vector<uint8_t> whole;
+  if (file_read.size() > size) {
+    whole = file_read;
+    memcpy(whole.data(), data, size);
+    data = whole.data();
+    size = whole.size();
   }
   if (!File_SaveAtomic(GBA_SaveFilePath.c_str(), data, size)) {
     Debug_ErrorMsg("Couldn't open file for saving.");
@@ -429,4 +459,25 @@ const uint8_t* GBA_BackupData(int* size) {
       *size = 0;
       return nullptr;
   }
+}
+
+// Save states: the chip whole (its contents and the command in progress) and the
+// detected type; refused when a size or a bank can't occur.
+void GBA_BackupStateSave(std::vector<uint8_t>& out) {
+  State_Put32(out, (uint32_t)GBA_SaveType);
+  State_PutBytes(out, &backup, sizeof backup);
+}
+int GBA_BackupStateLoad(const uint8_t* data, size_t size, int apply) {
+  if (size != 4 + sizeof(BackupState)) return 0;
+  const uint32_t type = State_Get32(data);
+  static BackupState incoming;  // too large for the stack
+  memcpy(&incoming, data + 4, sizeof incoming);
+  if (type >= 8 || (incoming.eeprom_size != 512 && incoming.eeprom_size != EEPROM_MAX_BYTES)) return 0;
+  if (incoming.eeprom_addr_bits != 6 && incoming.eeprom_addr_bits != 14) return 0;
+  if (incoming.flash_bank < 0 || incoming.flash_bank > 1) return 0;
+  if (apply) {
+    GBA_SaveType = (int)type;
+    backup = incoming;
+  }
+  return 1;
 }

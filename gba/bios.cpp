@@ -10,6 +10,7 @@
 
 #include "gba/cpu.h"
 #include "gba/memory.h"
+#include "gba/objects.h"
 #include "gba/sound.h"
 #include "shell/console.h"
 
@@ -24,8 +25,10 @@ const uint32_t GBA_BuiltinBios[GBA_BUILTIN_BIOS_WORDS] = {
     // 0x078: SWI entry (IntrWait, VBlankIntrWait)
     0xE92D5800, 0xE14FB000, 0xE92D0800, 0xE20BB080, 0xE38BB01F, 0xE129F00B, 0xE92D4004, 0xEB000006,
     0xE8BD4004, 0xE3A0C0D3, 0xE129F00C, 0xE8BD0800, 0xE169F00B, 0xE8BD5800, 0xE1B0F00E,
-    // 0x0B4: wait routine, 0x0DC: flag check
-    0xE92D4010, 0xE3A0C301, 0xE3A03000, 0xE3500000, 0x1B000004, 0xE5CC3301, 0xEB000002, 0x0AFFFFFC,
+    // 0x0B4: wait routine, 0x0DC: flag check. R0 = 1 first discards the old flags; then
+    // the flags are checked before every halt, so a flag already set (R0 = 0) returns at
+    // once instead of halting for an interrupt that may never come again.
+    0xE92D4010, 0xE3A0C301, 0xE3A03000, 0xE3500000, 0x1B000004, 0xEB000003, 0x05CC3301, 0x0AFFFFFC,
     0xE8BD4010, 0xE12FFF1E, 0xE3A04001, 0xE5CC3208, 0xE15C20B8, 0xE0110002, 0x10222000, 0x114C20B8,
     0xE5CC4208, 0xE12FFF1E};
 
@@ -81,7 +84,10 @@ static void RegisterRamReset(uint32_t flags) {
   if (flags & 0x02) memset(GBA_IWRAM, 0, 0x7E00);  // the top 512 bytes hold the stacks
   if (flags & 0x04) memset(GBA_Palette, 0, sizeof(GBA_Palette));
   if (flags & 0x08) memset(GBA_VRAM, 0, sizeof(GBA_VRAM));
-  if (flags & 0x10) memset(GBA_OAM, 0, sizeof(GBA_OAM));
+  if (flags & 0x10) {
+    memset(GBA_OAM, 0, sizeof(GBA_OAM));
+    GBA_OAMChanged = true;
+  }
   if (flags & 0x20) {
     w32(GBA_IO_SIODATA32, 0);
     for (uint32_t o :

@@ -94,10 +94,11 @@ int GBA_CheckHeader(const uint8_t* rom, size_t size) {
 
 void GBA_SetBiosPresent(int present) { GBA_BiosPresent = present != 0; }
 
-static void ReleaseCartridge(bool save) {
-  if (save) GBA_BackupSave();
+static int ReleaseCartridge(bool save) {
+  int saved = save ? GBA_BackupSave() : 1;
   GBA_MemoryFree();
   GBA_RomLoaded = false;
+  return saved;
 }
 
 int GBA_RomLoad(const uint8_t* bios, size_t bios_size, const uint8_t* rom, size_t rom_size) {
@@ -133,9 +134,11 @@ int GBA_RomLoad(const uint8_t* bios, size_t bios_size, const uint8_t* rom, size_
   return 1;
 }
 
-int GBA_RomClose(int save) {
+int GBA_RomClose(int save, int* saved) {
+  if (saved) *saved = 1;
   if (!GBA_RomLoaded) return 0;
-  ReleaseCartridge(save != 0);
+  int ok = ReleaseCartridge(save != 0);
+  if (saved) *saved = ok;
   return 1;
 }
 
@@ -144,6 +147,7 @@ void GBA_Reset() {
   GBA_HaltState = GBA_HALT_RUNNING;
   GBA_SWI(0x26);
   GBA_CPUState.R[15] += 4;  // the hard reset leaves R15 in the form an SWI returns with
+  GBA_CPUFlushPipeline();
   GBA_CPUExitRequest = false;
   GBA_CPUIdleLoop = false;
 }

@@ -10,6 +10,7 @@
 #include "gba/objects.h"
 #include "gba/runloop.h"
 #include "shell/common.h"
+#include "shell/statesections.h"
 
 int GBA_LCDPhase;
 bool GBA_LCDLineEvent;
@@ -102,8 +103,23 @@ static void draw_line(int y) {
 
 static void render_visible_line(int y) {
   if (FrameSkip_IsSkipped(&FrameSkip_CounterGBA)) return;  // skipped frames cost nothing
-  if (y == 0) GBA_FrameBuffers.drawing ^= 1;
   draw_line(y);
+}
+
+// At the start of V-blank the picture just drawn becomes the finished one, so a frame
+// that ends there hands out what its lines showed.
+static void finish_picture() {
+  if (!FrameSkip_IsSkipped(&FrameSkip_CounterGBA)) GBA_FrameBuffers.drawing ^= 1;
+}
+
+int32_t GBA_LCDClocksToVBlank() {
+  const int32_t line_clocks = GBA_LCD_DRAW_CLOCKS + GBA_LCD_HBLANK_CLOCKS;
+  bool drawing = GBA_LCDPhase == GBA_LCD_PHASE_DRAW || GBA_LCDPhase == GBA_LCD_PHASE_VDRAW;
+  int32_t into_line = (drawing ? GBA_LCD_DRAW_CLOCKS : line_clocks) - lcd.counter;
+  int32_t lines = (GBA_SCREEN_HEIGHT - lcd.line + GBA_LCD_LINES) % GBA_LCD_LINES;
+  int32_t clocks = lines * line_clocks - into_line;
+  if (clocks <= 0) clocks += GBA_CLOCKS_PER_FRAME;
+  return clocks;
 }
 
 // The rise of the H-blank flag is an event of its own, so that a CPU polling
@@ -142,6 +158,7 @@ int32_t GBA_LCDClocks(int32_t clocks) {
       if (lcd.counter > 0) return hblank_continues(stat);
       set_line(lcd.line + 1);
       if (lcd.line == 160) {
+        finish_picture();
         stat |= GBA_DISPSTAT_VBLANK;
         if (stat & GBA_DISPSTAT_VBLANK_IRQ) GBA_InterruptRequest(GBA_IRQ_VBLANK);
         GBA_LCDPhase = GBA_LCD_PHASE_VDRAW;
@@ -243,6 +260,8 @@ static void clear_layers() {
 }
 
 // Text layer: map line and column after scrolling, mosaic in map coordinates.
+// Without horizontal mosaic the line is drawn a tile row at a time: one map entry and
+// one 4- or 8-byte read of the tile's row give 8 pixels.
 static void draw_text_bg(int bg, int y) {
   uint16_t cnt = io(GBA_IO_BG0CNT + 2 * bg);
   uint16_t* colour = GBA_Layers.bg_colour[bg];
@@ -259,26 +278,52 @@ static void draw_text_bg(int bg, int y) {
   if (mosaic) v -= v % GBA_Mosaic.bg_height;
   uint32_t row_base = screen_base + (uint32_t)((width / 256) * (v / 256)) * 0x800u + ((v / 8) & 31) * 64u;
   int mw = mosaic ? GBA_Mosaic.bg_width : 1;
-  for (int x = 0; x < 240; x++) {
-    int u = (x + hofs) & (width - 1);
-    if (mw > 1) u -= u % mw;
-    uint16_t entry = vram16(row_base + (uint32_t)(u / 256) * 0x800u + ((u / 8) & 31) * 2u);
-    int col = u & 7, row = v & 7;
-    if (entry & 0x0400) col = 7 - col;
-    if (entry & 0x0800) row = 7 - row;
-    uint32_t tile = entry & 0x3FF;
-    unsigned index;
-    uint16_t c;
-    if (bpp8) {
-      index = GBA_VRAM[(char_base + tile * 64 + row * 8 + col) & (GBA_VRAM_SIZE - 1)];
-      c = palette(index);
-    } else {
-      uint8_t byte = GBA_VRAM[(char_base + tile * 32 + row * 4 + col / 2) & (GBA_VRAM_SIZE - 1)];
-      index = (col & 1) ? byte >> 4 : byte & 0xF;
-      c = palette((entry >> 12) * 16 + index);
+  if (mw > 1) {
+    for (int x = 0; x < 240; x++) {
+      int u = (x + hofs) & (width - 1);
+      u -= u % mw;
+      uint16_t entry = vram16(row_base + (uint32_t)(u / 256) * 0x800u + ((u / 8) & 31) * 2u);
+      int col = u & 7, row = v & 7;
+      if (entry & 0x0400) col = 7 - col;
+      if (entry & 0x0800) row = 7 - row;
+      uint32_t tile = entry & 0x3FF;
+      unsigned index;
+      uint16_t c;
+      if (bpp8) {
+        index = GBA_VRAM[(char_base + tile * 64 + row * 8 + col) & (GBA_VRAM_SIZE - 1)];
+        c = palette(index);
+      } else {
+        uint8_t byte = GBA_VRAM[(char_base + tile * 32 + row * 4 + col / 2) & (GBA_VRAM_SIZE - 1)];
+        index = (col & 1) ? byte >> 4 : byte & 0xF;
+        c = palette((entry >> 12) * 16 + index);
+      }
+      present[x] = (uint8_t)index;
+      colour[x] = c;
     }
-    present[x] = (uint8_t)index;
-    colour[x] = c;
+    return;
+  }
+  // The first tile may start left of the screen; its pixels there are dropped.
+  int u = (hofs & (width - 1)) & ~7;
+  for (int x = -(hofs & 7); x < 240; x += 8, u = (u + 8) & (width - 1)) {
+    uint16_t entry = vram16(row_base + (uint32_t)(u / 256) * 0x800u + ((u / 8) & 31) * 2u);
+    int row = (entry & 0x0800) ? 7 - (v & 7) : (v & 7);
+    bool hflip = (entry & 0x0400) != 0;
+    uint32_t tile = entry & 0x3FF;
+    uint8_t px[8];
+    if (bpp8) {
+      memcpy(px, GBA_VRAM + ((char_base + tile * 64 + row * 8) & (GBA_VRAM_SIZE - 8)), 8);
+    } else {
+      uint32_t bits;
+      memcpy(&bits, GBA_VRAM + ((char_base + tile * 32 + row * 4) & (GBA_VRAM_SIZE - 4)), 4);
+      for (int i = 0; i < 8; i++) px[i] = (uint8_t)((bits >> (4 * i)) & 0xF);
+    }
+    uint32_t bank = bpp8 ? 0 : (entry >> 12) * 16u;
+    int first = x < 0 ? -x : 0, last = x + 8 > 240 ? 240 - x : 8;
+    for (int i = first; i < last; i++) {
+      unsigned index = px[hflip ? 7 - i : i];
+      present[x + i] = (uint8_t)index;
+      colour[x + i] = palette(bank + index);
+    }
   }
 }
 
@@ -444,4 +489,15 @@ void GBA_ConvertScreen(uint32_t* present) {
     uint32_t r = (c & 0x1F) << 3, g = ((c >> 5) & 0x1F) << 3, b = ((c >> 10) & 0x1F) << 3;
     present[i] = r | (g << 8) | (b << 16) | 0xFF000000u;  // bytes R, G, B, A in memory
   }
+}
+
+// Save states: the line timing record whole, refused when its line can't exist.
+void GBA_LCDStateSave(std::vector<uint8_t>& out) { State_PutBytes(out, &lcd, sizeof lcd); }
+int GBA_LCDStateLoad(const uint8_t* data, size_t size, int apply) {
+  LCDState incoming;
+  if (size != sizeof incoming) return 0;
+  memcpy(&incoming, data, sizeof incoming);
+  if (incoming.line < 0 || incoming.line >= GBA_LCD_LINES) return 0;
+  if (apply) lcd = incoming;
+  return 1;
 }

@@ -2,7 +2,9 @@
 #include "gba/backup.h"
 #include "gba/cpu.h"
 #include "gba/gba.h"
+#include "gba/lcd.h"
 #include "gba/memory.h"
+#include "gba/runloop.h"
 
 void GBA_SetSaveFilePath(const std::string& path) { GBA_SaveFilePath = path; }
 
@@ -13,3 +15,8 @@ uint32_t GBA_GetRegister(int n) { return GBA_CPUState.R[n & 15]; }
 uint32_t GBA_GetCPSR() { return GBA_CPUState.CPSR; }
 
 int GBA_IdleLoopReached() { return GBA_CPUIdleLoop ? 1 : 0; }
+
+void GBA_RunFrame() {
+  // The clocks the CPU ran past the last frame's end have moved the devices on already.
+  GBA_RunClocks(GBA_LCDClocksToVBlank() - GBA_ClockCarry);
+}

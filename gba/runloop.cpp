@@ -47,9 +47,11 @@ void GBA_KeypadCheck() {
 }
 
 static void DevicesStep(int32_t step) {
-  int32_t next = GBA_LCDClocks(step);
+  // The timers first: DMA transfers started by the LCD then read their counters at
+  // the end of the step, as the CPU would.
+  int32_t next = GBA_TimersClocks(step);
+  next = std::min(next, GBA_LCDClocks(step));
   next = std::min(next, GBA_DMAClocks(step));
-  next = std::min(next, GBA_TimersClocks(step));
   next = std::min(next, GBA_SoundClocks(step));
   GBA_NextEventClocks = next;
 }

@@ -32,3 +32,10 @@ convert -size 720x405 gradient:'#1d1230'-'#0f3b3e' \
   -annotate +310+284 'for the Linux desktop' \
   -pointsize 16 -fill '#9fb8b4' -annotate +310+350 'Version 0.1.0' \
   -strip PNG24:splash.png
+
+# The desktop icon at the hicolor theme's usual sizes (installed by linux/install.cmake):
+# smoothed below the drawing's size, whole pixels above it.
+for s in 16 24 32 48 64 128 256; do
+  if [ "$s" -le 64 ]; then filter=Lanczos; else filter=point; fi
+  convert icon.png -filter "$filter" -resize "${s}x${s}" -strip "PNG32:linux/icons/${s}.png"
+done

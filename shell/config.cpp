@@ -9,6 +9,8 @@
 ConfigSettings Config;
 std::string ProgramDirectory = ".";
 std::string BiosDirectory = "./bios";
+std::string SettingsDirectory;
+std::string PicturesDirectory;
 
 void Config_SetDefaults() {
   Config.debug_msg_enable = 0;
@@ -37,9 +39,13 @@ static const bool defaults_set = (Config_SetDefaults(), true);
 void Config_SetProgramDirectory(const std::string& dir) {
   ProgramDirectory = dir;
   BiosDirectory = dir + "/bios";
+  SettingsDirectory.clear();
+  PicturesDirectory.clear();
 }
 
-std::string Config_FilePath() { return ProgramDirectory + "/Brindlecast.ini"; }
+std::string Config_SettingsDirectory() { return SettingsDirectory.empty() ? ProgramDirectory : SettingsDirectory; }
+
+std::string Config_FilePath() { return Config_SettingsDirectory() + "/Brindlecast.ini"; }
 
 void Config_SetGBPalette(uint8_t r, uint8_t g, uint8_t b) {
   Config.gb_palette[0] = r;

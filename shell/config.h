@@ -52,8 +52,11 @@ std::string Config_Format();
 // Sets every setting from a file's contents (not NUL-terminated; never read past
 // `size`). Malformed values become what the reading rules make of them.
 void Config_Parse(const char* text, size_t size);
-// "<ProgramDirectory>/Brindlecast.ini"
+// "<settings folder>/Brindlecast.ini"
 std::string Config_FilePath();
+// The folder of Brindlecast.ini (and of any other settings file beside it), without
+// a trailing separator: ProgramDirectory unless the user's folders are in use.
+std::string Config_SettingsDirectory();
 
 // The directory of the executable, without a trailing separator. Set once at
 // start-up; bios/, screenshots/ and the ini file are found through it.
@@ -61,8 +64,19 @@ extern std::string ProgramDirectory;
 // Where the GBA BIOS and the GB boot ROMs are looked for: ProgramDirectory + "/bios"
 // unless a tool points it elsewhere (the headless runner's --bios).
 extern std::string BiosDirectory;
-// Sets ProgramDirectory and with it BiosDirectory.
+// When not empty: the folder of the settings / of screenshots and printer pages
+// instead of the program's own (set by Config_ChooseDirectories for an installed copy).
+extern std::string SettingsDirectory;
+extern std::string PicturesDirectory;
+// Sets ProgramDirectory and with it BiosDirectory; everything lives beside the program.
 void Config_SetProgramDirectory(const std::string& dir);
+// Start-up's choice: a program folder we can write to that is not the bin/ folder of
+// an installation (the build folder, a portable copy) keeps everything beside the
+// program. Otherwise the settings and bios/ go to $XDG_CONFIG_HOME/brindlecast
+// (default ~/.config/brindlecast, created) and screenshots and printer pages to
+// $XDG_PICTURES_DIR/Brindlecast (default ~/Pictures/Brindlecast, created when one is
+// saved). Returns 1 when the user's folders are in use.
+int Config_ChooseDirectories(const std::string& program_dir);
 
 // Setters for the file reader and the configuration dialog. The sound units and the
 // picture conversion read Config on every use; the monochrome GB colour is taken by

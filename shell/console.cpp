@@ -26,6 +26,13 @@ void Console_Print(const char* format, ...) {
   va_end(args);
   size_t room = CONSOLE_CAPACITY - console_length;
   size_t n = strnlen(line, sizeof line);
+  // Header bytes are printed as they are; anything but printable ASCII and line breaks
+  // shows as '.', so a stray byte can't be read as the start of a multi-byte character
+  // that swallows the line break after it.
+  for (size_t i = 0; i < n; i++) {
+    unsigned char c = (unsigned char)line[i];
+    if ((c < 0x20 && c != '\n' && c != '\r' && c != '\t') || c >= 0x7F) line[i] = '.';
+  }
   if (n > room) n = room;
   memcpy(console_text + console_length, line, n);
   console_length += n;

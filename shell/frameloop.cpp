@@ -8,6 +8,7 @@
 #include "gb/gb.h"
 #include "gba/gba.h"
 #include "shell/audio.h"
+#include "shell/bindings.h"
 #include "shell/common.h"
 #include "shell/config.h"
 #include "shell/console.h"
@@ -24,6 +25,8 @@ MainLoopClock MainLoop_Clock = {Platform_TimeMs, Platform_SleepMs, Platform_Coun
 FramePacing MainLoop_Pacing;
 int MainLoop_FrameCount;
 int MainLoop_FramesPerSecond;
+int MainLoop_BoxesOpen;
+static uint32_t next_tick_ms;  // host time of the next one-second tick
 
 enum {
   GB_FAST_FORWARD_SKIP = 100,   // GB fast forward draws one frame in 100
@@ -33,17 +36,23 @@ enum {
   NO_ROM_WAIT_MS = 100,
 };
 
-const InputKeyBinding Input_KeyTable[INPUT_BINDING_COUNT] = {
-    {VKey_Letter('X'), 0, 0},   // A
-    {VKey_Letter('Z'), 1, 1},   // B
-    {VKEY_SHIFT, 2, 2},         // Select
-    {VKEY_RETURN, 3, 3},        // Start
-    {VKEY_RIGHT, 5, 4},         // Right
-    {VKEY_LEFT, 7, 5},          // Left
-    {VKEY_UP, 4, 6},            // Up
-    {VKEY_DOWN, 6, 7},          // Down
-    {VKey_Letter('S'), -1, 8},  // R (GBA only)
-    {VKey_Letter('A'), -1, 9},  // L (GBA only)
+// The emulated buttons' bits, by action (INPUT_A .. INPUT_L): GB joypad bit
+// (Input_KeyState), GBA KEYINPUT bit; -1 = none.
+struct ButtonBits {
+  int gb_bit;
+  int gba_bit;
+};
+static const ButtonBits button_bits[INPUT_L + 1] = {
+    {0, 0},   // A
+    {1, 1},   // B
+    {2, 2},   // Select
+    {3, 3},   // Start
+    {5, 4},   // Right
+    {7, 5},   // Left
+    {4, 6},   // Up
+    {6, 7},   // Down
+    {-1, 8},  // R (GBA only)
+    {-1, 9},  // L (GBA only)
 };
 
 static bool valid_vkey(int vkey) { return vkey > 0 && vkey < VKEY_COUNT; }
@@ -63,15 +72,15 @@ void Input_ReleaseAll() { memset(Input_KeysHeld, 0, sizeof(Input_KeysHeld)); }
 
 uint8_t Input_GBButtons() {
   uint8_t buttons = 0;
-  for (const InputKeyBinding& b : Input_KeyTable)
-    if (b.gb_bit >= 0 && Input_KeysHeld[b.vkey]) buttons |= (uint8_t)(1u << b.gb_bit);
+  for (int a = INPUT_A; a <= INPUT_L; a++)
+    if (button_bits[a].gb_bit >= 0 && Input_ActionHeld(a)) buttons |= (uint8_t)(1u << button_bits[a].gb_bit);
   return buttons;
 }
 
 uint16_t Input_GBAKeyInput() {
   uint16_t pressed = 0;
-  for (const InputKeyBinding& b : Input_KeyTable)
-    if (b.gba_bit >= 0 && Input_KeysHeld[b.vkey]) pressed |= (uint16_t)(1u << b.gba_bit);
+  for (int a = INPUT_A; a <= INPUT_L; a++)
+    if (button_bits[a].gba_bit >= 0 && Input_ActionHeld(a)) pressed |= (uint16_t)(1u << button_bits[a].gba_bit);
   return (uint16_t)(0x3FF & ~pressed);
 }
 
@@ -164,7 +173,7 @@ void MainLoop_SecondTick() {
   if (Emulation_Paused) return;
   if (Config.frameskip != FRAMESKIP_AUTO) {
     AutoFrameskip.current = Config.frameskip;
-  } else if (!WindowActive) {
+  } else if (!WindowActive || MainLoop_BoxesOpen > 0) {
     AutoFrameskip.countdown = AUTO_SKIP_COUNTDOWN;
   } else if (AutoFrameskip.countdown > 0) {
     AutoFrameskip.countdown--;
@@ -173,12 +182,33 @@ void MainLoop_SecondTick() {
   }
 }
 
+void MainLoop_TickIfDue() {
+  uint32_t now = MainLoop_Clock.time_ms();
+  if ((int32_t)(now - next_tick_ms) < 0) return;
+  MainLoop_SecondTick();
+  next_tick_ms += 1000;
+  // After a long block the tick resumes from now, not in a burst.
+  if ((int32_t)(now - next_tick_ms) >= 0) next_tick_ms = now + 1000;
+}
+
+void MainLoop_BoxOpened() { MainLoop_BoxesOpen++; }
+
+void MainLoop_BoxClosed() {
+  if (MainLoop_BoxesOpen > 0) MainLoop_BoxesOpen--;
+  if (MainLoop_BoxesOpen > 0) return;
+  // The frames before the box and the time it was open make no slow second: the
+  // emulation stood still, as it does while the window is inactive.
+  MainLoop_FrameCount = 0;
+  AutoFrameskip.countdown = AUTO_SKIP_COUNTDOWN;
+  next_tick_ms = MainLoop_Clock.time_ms() + 1000;
+}
+
 static void run_gba_frame() {
   if (MainLoop_GBAFrameHook) MainLoop_GBAFrameHook();
   GBA_SetKeyInput(Input_GBAKeyInput());
   GBA_KeypadCheck();
-  GBA_RunClocks(GBA_CLOCKS_PER_FRAME);
-  int fast_forward = Input_KeysHeld[VKEY_SPACE];
+  GBA_RunFrame();
+  int fast_forward = Input_ActionHeld(INPUT_FAST_FORWARD);
   if (fast_forward) {
     FrameSkip_Set(&FrameSkip_CounterGBA, GBA_FAST_FORWARD_SKIP);
     GBA_SoundResetBuffer();
@@ -199,8 +229,8 @@ static void run_gb_frame() {
   Input_KeyState[1] = Input_KeyState[2] = Input_KeyState[3] = 0;
   GB_MBC7UpdateTilt(Input_KeysHeld[VKEY_NUMPAD0 + 8], Input_KeysHeld[VKEY_NUMPAD0 + 2],
                     Input_KeysHeld[VKEY_NUMPAD0 + 4], Input_KeysHeld[VKEY_NUMPAD0 + 6]);
-  if (Input_KeysPressed[VKEY_SPACE]) FrameSkip_Set(&FrameSkip_CounterGB, GB_FAST_FORWARD_SKIP);
-  int fast_forward = Input_KeysHeld[VKEY_SPACE];
+  if (Input_ActionPressed(INPUT_FAST_FORWARD)) FrameSkip_Set(&FrameSkip_CounterGB, GB_FAST_FORWARD_SKIP);
+  int fast_forward = Input_ActionHeld(INPUT_FAST_FORWARD);
   if (fast_forward)
     GB_SoundResetBuffer();
   else
@@ -230,18 +260,13 @@ void MainLoop_Run() {
     Debug_ErrorMsg("Not enought memory to run the emulation.");
     return;
   }
-  uint32_t next_tick_ms = MainLoop_Clock.time_ms() + 1000;
+  next_tick_ms = MainLoop_Clock.time_ms() + 1000;
   for (;;) {
     memset(Input_KeysPressed, 0, sizeof(Input_KeysPressed));
+    memset(Input_PadPressed, 0, sizeof(Input_PadPressed));
     if (!Platform_PumpEvents()) break;
-    uint32_t now = MainLoop_Clock.time_ms();
-    if ((int32_t)(now - next_tick_ms) >= 0) {
-      MainLoop_SecondTick();
-      next_tick_ms += 1000;
-      // After a long block (a message box) the tick resumes from now, not in a burst.
-      if ((int32_t)(now - next_tick_ms) >= 0) next_tick_ms = now + 1000;
-    }
-    Sound_FastForwardHeld = Input_KeysHeld[VKEY_SPACE];
+    MainLoop_TickIfDue();
+    Sound_FastForwardHeld = Input_ActionHeld(INPUT_FAST_FORWARD);
 
     if (!WindowActive || Emulation_Paused) {
       MainLoop_Clock.sleep_ms(1);

@@ -51,14 +51,7 @@ void Input_KeyDown(int vkey);
 void Input_KeyUp(int vkey);
 void Input_ReleaseAll();
 
-// The key table: host key, GB joypad bit (Input_KeyState), GBA KEYINPUT bit; -1 = none.
-struct InputKeyBinding {
-  int vkey;
-  int gb_bit;
-  int gba_bit;
-};
-enum { INPUT_BINDING_COUNT = 10 };
-extern const InputKeyBinding Input_KeyTable[INPUT_BINDING_COUNT];
+// The emulated buttons come from the bindings of shell/bindings.h (keys and pads).
 uint8_t Input_GBButtons();     // player 1's joypad byte from the held keys (1 = pressed)
 uint16_t Input_GBAKeyInput();  // KEYINPUT from the held keys (10 bits, 0 = pressed)
 
@@ -107,6 +100,15 @@ void MainLoop_PacingSetup(int high_performance_timer);
 void MainLoop_WaitFrame(int pace);
 // Once a second: cartridge clock, frames per second, title, automatic frame skip.
 void MainLoop_SecondTick();
+// Runs the tick when its second is up: the loop calls it every pass, and so does the
+// event loop of a modal box (the title keeps counting while one is open).
+void MainLoop_TickIfDue();
+// A message box's own event loop blocks the frame loop. While one is open the tick
+// counts the seconds as inactive ones, and once the last closes the skip is where it
+// was before: the frames before it start no slow second.
+extern int MainLoop_BoxesOpen;
+void MainLoop_BoxOpened();
+void MainLoop_BoxClosed();
 // The title the tick sets: "Brindlecast" without a ROM, else the frame rate text.
 void MainLoop_FormatTitle(char* out, size_t size, int rom_running, int fps, int frameskip);
 

@@ -8,15 +8,18 @@ enum SystemModeValue { SYSTEM_NONE = 0, SYSTEM_GBA = 1, SYSTEM_GB = 2 };
 extern int SystemMode;
 
 // By the last characters of the name, upper-cased: "GBA", "AGB", "BIN" are GBA ROMs;
-// "GBC", "CGB", "SGB" and anything ending in "GB" are GB ROMs.
-enum RomFileType { ROM_FILE_UNKNOWN = 0, ROM_FILE_GBA = 1, ROM_FILE_GB = 2 };
+// "GBC", "CGB", "SGB" and anything ending in "GB" are GB ROMs; ".zip", ".7z" and ".gz"
+// archives hold one (shell/archive.h).
+enum RomFileType { ROM_FILE_UNKNOWN = 0, ROM_FILE_GBA = 1, ROM_FILE_GB = 2, ROM_FILE_ARCHIVE = 3 };
 int Rom_GetFileType(const char* path);
 
 // Closes the running machine (with saving), then loads `path` into the machine its
 // name selects. 1 when a machine now runs it; after a failure none runs.
 int Rom_Load(const char* path);
+// The path of the running ROM as it was loaded; "" when none runs.
+const std::string& Rom_Path();
 // save = 1 writes the machine's save files first.
-void Rom_Close(int save);
+int Rom_Close(int save);
 // Restarts the running machine; saves are neither written nor re-read.
 void Rom_Reset();
 

@@ -54,8 +54,15 @@ void SoundSynth_Init(SoundSynth& s, uint32_t clock_hz) {
 
 static uint64_t block_step(const SoundSynth& s) { return (uint64_t)((double)s.step * (1.0 + s.rate_adjust)); }
 
-uint32_t SoundSynth_MaxBlockClocks(const SoundSynth& s) {
-  return (uint32_t)(((uint64_t)(SOUND_SYNTH_MAX_SAMPLES - 1) << 32) / block_step(s));
+bool SoundSynth_Valid(const SoundSynth& s, uint32_t clock_hz) {
+  if (s.step != ((uint64_t)SOUND_SYNTH_RATE_HZ << 32) / clock_hz) return false;
+  if (!(std::fabs(s.rate_adjust) <= 0.01f) || !std::isfinite(s.fill_average)) return false;
+  for (double v : {s.level[0], s.level[1], s.dc[0], s.dc[1], s.hpf_keep})
+    if (!std::isfinite(v)) return false;
+  for (const auto& side : s.pending)
+    for (float v : side)
+      if (!std::isfinite(v)) return false;
+  return true;
 }
 
 void SoundSynth_AddDelta(SoundSynth& s, uint32_t clocks, float left, float right) {

@@ -39,8 +39,9 @@ void SoundSynth_AddDelta(SoundSynth& s, uint32_t clocks, float left, float right
 // ring (none when `push` is 0, e.g. while muted; the ring keeps what it has). Blocks
 // are at most SOUND_SYNTH_MAX_SAMPLES output samples long.
 void SoundSynth_EndBlock(SoundSynth& s, uint32_t clocks, SampleRing& ring, float gain, int push);
-// Clocks a block may have at most.
-uint32_t SoundSynth_MaxBlockClocks(const SoundSynth& s);
+// A record from outside (a save state) that can be run: every level a number, the
+// rate within the adjustment's range.
+bool SoundSynth_Valid(const SoundSynth& s, uint32_t clock_hz);
 
 // Set by the frame loop while it paces the emulation in real time: the output rate then
 // follows the ring's fill level (within half a percent) instead of staying exact.

@@ -7,15 +7,23 @@ set(GBADEV_OUT ${CMAKE_CURRENT_BINARY_DIR}/gbadev)
 file(MAKE_DIRECTORY ${GBADEV_OUT})
 
 # The save ROMs end in their final loop with r12 = 0. They run from a copy so that
-# the save file the run writes lands in the build tree; each starts without one.
-foreach(case "sram;32768" "flash64;65536" "flash128;131072" "none;32768")
+# the save file the run writes lands in the build tree; each starts without one. The
+# contents (MD5) are those a passing run leaves: SRAM with the test's twelve written
+# bytes, 128 KB flash with 01 at 0x100 and 02 at 0x10100, the rest erased (0xFF). A
+# second run reads that save back and must pass again; SRAM, which the test does not
+# erase, must also carry bytes put into the file between the runs.
+foreach(case "sram;32768;69493b1bfbdd79b3c4e7cd5174132972;1" "flash64;65536;ecb99e6ffea7be1e5419350f725da86b;0"
+             "flash128;131072;396bdb08e1328e3dd01b7eb3c68db39c;0" "none;32768;3df7b33399422731e8e5615785c0536d;1")
   list(GET case 0 name)
   list(GET case 1 size)
+  list(GET case 2 md5)
+  list(GET case 3 marker)
   configure_file(${GBADEV_TESTS}/save/${name}.gba ${GBADEV_OUT}/${name}.gba COPYONLY)
   add_test(NAME gba_save_${name}
            COMMAND ${CMAKE_COMMAND} -DRUNNER=$<TARGET_FILE:brindlecast-headless> -DROM=${GBADEV_OUT}/${name}.gba
                    "-DARGS=--until-idle;--print-regs;--save" -DREGS=r12=00000000
-                   -DSAVE=${GBADEV_OUT}/${name}.sav -DSAVE_SIZE=${size} -P ${GBADEV_CHECK})
+                   -DSAVE=${GBADEV_OUT}/${name}.sav -DSAVE_SIZE=${size} -DSAVE_MD5=${md5} -DSAVE_MARKER=${marker}
+                   -P ${GBADEV_CHECK})
   set_tests_properties(gba_save_${name} PROPERTIES LABELS acceptance TIMEOUT 120)
 endforeach()
 

@@ -1,7 +1,7 @@
 # The headless runner itself: command line, exit statuses, console text, serial and
 # picture outputs, which settings it reads.
 # The cases on a GB cartridge run one of the public GB test ROMs.
-set(runner_cases unknown_name missing_rom gba_idle)
+set(runner_cases unknown_name missing_rom gba_idle save_unwritable)
 set(runner_gb_cases header_report bad_arguments stop_not_met serial_out png_gb settings bios_folder)
 if(BRINDLECAST_HAVE_TESTROMS)
   list(APPEND runner_cases ${runner_gb_cases})

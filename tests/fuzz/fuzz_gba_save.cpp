@@ -107,8 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   chip = GBA_BackupData(&chip_size);
   if (!saved.empty() || GBA_SaveType == SAVE_SRAM || GBA_SaveType == SAVE_FLASH ||
       GBA_SaveType == SAVE_FLASH512 || GBA_SaveType == SAVE_FLASH1M) {
-    if (saved.size() != (size_t)chip_size || (chip_size && memcmp(saved.data(), chip, saved.size()) != 0))
+    // A loaded file larger than the chip keeps its bytes beyond the chip's.
+    size_t expected = (flags & 1) && file.size() > (size_t)chip_size ? file.size() : (size_t)chip_size;
+    if (saved.size() != expected || (chip_size && memcmp(saved.data(), chip, (size_t)chip_size) != 0))
       Fuzz_Fail("the save file is not the chip's contents");
+    if (expected > (size_t)chip_size &&
+        memcmp(saved.data() + chip_size, file.data() + chip_size, expected - (size_t)chip_size) != 0)
+      Fuzz_Fail("the save file lost the bytes beyond the chip");
   }
   return 0;
 }

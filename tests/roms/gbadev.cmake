@@ -12,7 +12,9 @@ if(GBADEV_ARM_GCC AND GBADEV_ARM_OBJCOPY)
   set(start ${CMAKE_CURRENT_LIST_DIR}/gba/crt0.s)
   set(script ${CMAKE_CURRENT_LIST_DIR}/gba/gba.ld)
   set(roms)
-  foreach(program "layers;layers.c" "scene;scene.c" "dsound;dsound.c;sawtooth.s")
+  foreach(program "layers;layers.c" "scene;scene.c" "dsound;dsound.c;sawtooth.s"
+                  "intrwait;intrwait.c;intrwait_arm.s" "cycles;cycles.c;cycles_kernels.s"
+                  "cpubound;cpubound.c" "busywait;busywait.c" "pipeline;pipeline.c;pipeline_arm.s")
     list(GET program 0 name)
     list(REMOVE_AT program 0)
     set(sources ${start})
@@ -25,11 +27,21 @@ if(GBADEV_ARM_GCC AND GBADEV_ARM_OBJCOPY)
       COMMAND ${GBADEV_ARM_GCC} -mcpu=arm7tdmi -mthumb -mthumb-interwork -O2 -Wall -ffreestanding
               -nostdlib -T ${script} ${sources} -lgcc -o ${elf}
       COMMAND ${GBADEV_ARM_OBJCOPY} -O binary ${elf} ${rom}
-      DEPENDS ${sources} ${script} ${src}/gba_hw.h
+      DEPENDS ${sources} ${script} ${src}/gba_hw.h ${src}/hw_results.h ${src}/pipeline.h
       COMMENT "Building the GBA test program ${name}.gba")
     list(APPEND roms ${rom})
   endforeach()
   add_custom_target(gbadev_test_roms ALL DEPENDS ${roms})
+
+  # The hardware check programs leave their measurements in EWRAM (hw_results.h);
+  # the host test runs each and compares them with the hardware's figures.
+  add_executable(gba_hw_checks ${src}/hw_checks_test.cpp)
+  add_dependencies(gba_hw_checks gbadev_test_roms)
+  target_include_directories(gba_hw_checks PRIVATE ${src})
+  target_link_libraries(gba_hw_checks PRIVATE brindlecast_shell brindlecast_platform_headless
+                        GTest::gtest GTest::gtest_main)
+  target_compile_definitions(gba_hw_checks PRIVATE GBADEV_ROMS_DIR="${GBADEV_ROMS_DIR}")
+  gtest_discover_tests(gba_hw_checks PROPERTIES LABELS "roms;unit" DISCOVERY_TIMEOUT 60)
 else()
   message(STATUS "gcc-arm-none-eabi not found: our GBA test programs are not built")
 endif()

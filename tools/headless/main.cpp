@@ -26,7 +26,9 @@
 #include "shell/console.h"
 #include "shell/files.h"
 #include "shell/png.h"
+#include "shell/rewind.h"
 #include "shell/rom.h"
+#include "shell/savestate.h"
 #include "tools/headless/wav.h"
 
 static const char usage_text[] =
@@ -35,22 +37,33 @@ static const char usage_text[] =
     "  --until-serial TEXT     stop once the GB serial output contains TEXT (\\xNN = byte, \\\\ = \\)\n"
     "  --until-idle            stop once the GBA CPU branches to itself (checked each frame;\n"
     "                          two more frames then complete the picture)\n"
+    "  --until-breakpoint      stop once the GB CPU executes ld b,b (opcode 40, the software\n"
+    "                          breakpoint test programs end with)\n"
     "  --serial-out FILE       write the GB serial output to FILE\n"
     "  --keys FRAME:BUTTONS,...  hold buttons from that frame on, e.g. 60:A,120:,180:Start+Down\n"
     "                          (A B Select Start Up Down Left Right L R; empty = none)\n"
     "  --hardware TYPE         GB model: Auto GB GBP SGB SGB2 GBC GBA\n"
     "  --bios DIR              folder of the boot ROMs and gba_bios.bin (default: bios/\n"
-    "                          beside this program)\n"
+    "                          beside this program, or in ~/.config/brindlecast for an\n"
+    "                          installed copy)\n"
     "  --ini FILE              read the settings from FILE (default: built-in defaults)\n"
     "  --png OUT.png           write the final picture\n"
     "  --wav OUT.wav           write the sound as a sound card would have played it\n"
     "                          (22050 Hz stereo 16-bit, paced by emulated time)\n"
-    "  --print-regs            print the GBA registers r0-r15 and cpsr at the end\n"
+    "  --print-regs            print the registers at the end: GB a f b c d e h l sp pc on\n"
+    "                          one line, GBA r0-r15 and cpsr\n"
+    "  --dump ADDRESS:COUNT    print COUNT bytes of the bus from the hexadecimal ADDRESS at\n"
+    "                          the end, 16 a line, read without side effects\n"
     "  --disasm ADDRESS:COUNT  print COUNT disassembled lines from the hexadecimal\n"
     "                          ADDRESS at the end, as the disassembly window shows them\n"
     "  --save                  write the cartridge's save files at the end\n"
+    "  --load-state FILE       load a save state before the first frame (a refused state\n"
+    "                          is reported, the game runs from power-on, status 1)\n"
+    "  --save-state FILE       write a save state after the last frame\n"
+    "  --rewind                keep the rewind history while running (to measure its cost)\n"
     "  --bench                 print frames=N seconds=S fps=F for the emulation loop\n"
     "  --quiet                 print neither the console text nor the serial output\n"
+    "  --help, --version       print this text or the version and exit\n"
     "exit status: 0 stop condition met (or the frames ran), 1 not met or an output\n"
     "failed, 2 bad arguments or a ROM that does not load\n";
 
@@ -71,6 +84,7 @@ struct Options {
   bool until_serial = false;
   std::string serial_text;
   bool until_idle = false;
+  bool until_breakpoint = false;
   std::string serial_out;
   std::vector<KeyChange> keys;
   int hardware = -2;  // -2: keep the setting
@@ -82,7 +96,13 @@ struct Options {
   bool disasm = false;
   uint32_t disasm_address = 0;
   long disasm_count = 0;
+  bool dump = false;
+  uint32_t dump_address = 0;
+  long dump_count = 0;
   bool save = false;
+  std::string load_state;
+  std::string save_state;
+  bool rewind = false;
   bool bench = false;
   bool quiet = false;
 };
@@ -202,13 +222,16 @@ static bool parse_serial_out(Options& o, const char* v) { return parse_string(o.
 static bool parse_bios(Options& o, const char* v) { return parse_string(o.bios, v); }
 static bool parse_png(Options& o, const char* v) { return parse_string(o.png, v); }
 static bool parse_wav(Options& o, const char* v) { return parse_string(o.wav, v); }
+static bool parse_load_state(Options& o, const char* v) { return parse_string(o.load_state, v); }
+static bool parse_save_state(Options& o, const char* v) { return parse_string(o.save_state, v); }
 static bool parse_ini(Options& o, const char* v) {
   std::error_code error;
   // An explicit settings file that isn't there is a mistake, not "use the defaults".
   return std::filesystem::is_regular_file(v, error) && parse_string(o.ini, v);
 }
-// "ADDRESS:COUNT": a hexadecimal address (0x allowed) and a decimal line count.
-static bool parse_disasm(Options& o, const char* v) {
+// "ADDRESS:COUNT": a hexadecimal address (0x allowed) and a decimal count of at most
+// `most`.
+static bool parse_address_count(const char* v, long most, uint32_t* address_out, long* count_out) {
   const char* colon = strchr(v, ':');
   if (!colon || colon == v) return false;
   std::string address(v, colon);
@@ -223,16 +246,24 @@ static bool parse_disasm(Options& o, const char* v) {
   }
   char* end;
   long count = strtol(colon + 1, &end, 10);
-  if (colon[1] == '\0' || *end != '\0' || count <= 0 || count > 100000) return false;
-  o.disasm = true;
-  o.disasm_address = a;
-  o.disasm_count = count;
+  if (colon[1] == '\0' || *end != '\0' || count <= 0 || count > most) return false;
+  *address_out = a;
+  *count_out = count;
   return true;
 }
+static bool parse_disasm(Options& o, const char* v) {
+  return o.disasm = parse_address_count(v, 100000, &o.disasm_address, &o.disasm_count);
+}
+// The GBA's bus is 4 GB wide; the GB's 64 KB is read with the address wrapping.
+static bool parse_dump(Options& o, const char* v) {
+  return o.dump = parse_address_count(v, 0x1000000, &o.dump_address, &o.dump_count);
+}
 static bool set_until_idle(Options& o, const char*) { return o.until_idle = true; }
+static bool set_until_breakpoint(Options& o, const char*) { return o.until_breakpoint = true; }
 static bool set_print_regs(Options& o, const char*) { return o.print_regs = true; }
 static bool set_save(Options& o, const char*) { return o.save = true; }
 static bool set_bench(Options& o, const char*) { return o.bench = true; }
+static bool set_rewind(Options& o, const char*) { return o.rewind = true; }
 static bool set_quiet(Options& o, const char*) { return o.quiet = true; }
 
 struct OptionRow {
@@ -244,6 +275,7 @@ static const OptionRow option_table[] = {
     {"--frames", true, parse_frames},
     {"--until-serial", true, parse_until_serial},
     {"--until-idle", false, set_until_idle},
+    {"--until-breakpoint", false, set_until_breakpoint},
     {"--serial-out", true, parse_serial_out},
     {"--keys", true, parse_keys},
     {"--hardware", true, parse_hardware},
@@ -253,7 +285,11 @@ static const OptionRow option_table[] = {
     {"--wav", true, parse_wav},
     {"--print-regs", false, set_print_regs},
     {"--disasm", true, parse_disasm},
+    {"--dump", true, parse_dump},
     {"--save", false, set_save},
+    {"--load-state", true, parse_load_state},
+    {"--save-state", true, parse_save_state},
+    {"--rewind", false, set_rewind},
     {"--bench", false, set_bench},
     {"--quiet", false, set_quiet},
 };
@@ -310,6 +346,25 @@ static void on_serial_byte(uint8_t byte) {
 // Before the first frame; false stops the run (status 1).
 static WavRecorder wav_recorder;
 
+// The WAV recorder's place in the device's buffer and the stream's queue go into the
+// states this runner writes, so a run from a loaded state records what the
+// uninterrupted run went on to record.
+static void save_host_section(std::vector<uint8_t>& out) {
+  for (uint64_t v : {wav_recorder.owed, wav_recorder.owed_rate})
+    for (int i = 0; i < 8; i++) out.push_back((uint8_t)(v >> (8 * i)));
+  if (Sound_IsOpen()) Sound_StreamSave(out);
+}
+static int load_host_section(const uint8_t* data, size_t size) {
+  if (size < 16) return 0;
+  uint64_t v[2] = {0, 0};
+  for (int n = 0; n < 2; n++)
+    for (int i = 0; i < 8; i++) v[n] |= (uint64_t)data[8 * n + i] << (8 * i);
+  if (!Sound_IsOpen() || !Sound_StreamLoad(data + 16, size - 16)) return 0;
+  wav_recorder.owed = v[0];
+  wav_recorder.owed_rate = v[1];
+  return 1;
+}
+
 static bool outputs_begin(const Options& o) {
   serial_options = &o;
   GB_SerialMonitor = on_serial_byte;
@@ -356,6 +411,14 @@ static bool write_png(const std::string& path) {
 }
 
 static void print_registers() {
+  if (SystemMode == SYSTEM_GB) {
+    GB_DebugCPU cpu;
+    GB_DebugGetCPU(&cpu);
+    printf("a=%02X f=%02X b=%02X c=%02X d=%02X e=%02X h=%02X l=%02X sp=%04X pc=%04X\n", cpu.af >> 8,
+           cpu.af & 0xFF, cpu.bc >> 8, cpu.bc & 0xFF, cpu.de >> 8, cpu.de & 0xFF, cpu.hl >> 8, cpu.hl & 0xFF,
+           cpu.sp, cpu.pc);
+    return;
+  }
   if (SystemMode != SYSTEM_GBA) return;
   for (int n = 0; n < 16; n++) printf("r%d=%08X\n", n, GBA_GetRegister(n));
   printf("cpsr=%08X\n", GBA_GetCPSR());
@@ -393,6 +456,20 @@ static void print_disassembly(const Options& o) {
   }
 }
 
+// "AAAA: XX XX ..." lines of 16 bytes (8-digit addresses on the GBA), read through the
+// debugger's peek so nothing the program could see changes.
+static void print_dump(const Options& o) {
+  if (SystemMode != SYSTEM_GB && SystemMode != SYSTEM_GBA) return;
+  const bool gb = SystemMode == SYSTEM_GB;
+  for (long i = 0; i < o.dump_count; i++) {
+    uint32_t a = o.dump_address + (uint32_t)i;
+    if (gb) a &= 0xFFFF;
+    if (i % 16 == 0) printf(gb ? "%04X:" : "%08X:", a);
+    printf(" %02X", gb ? GB_MemPeek8((uint16_t)a) : GBA_MemPeek8(a));
+    if (i % 16 == 15 || i + 1 == o.dump_count) putchar('\n');
+  }
+}
+
 static bool outputs_end(const Options& o) {
   GB_SerialMonitor = nullptr;
   bool ok = true;
@@ -400,6 +477,7 @@ static bool outputs_end(const Options& o) {
   if (!o.png.empty()) ok = write_png(o.png) && ok;
   if (o.print_regs) print_registers();
   if (o.disasm) print_disassembly(o);
+  if (o.dump) print_dump(o);
   if (!o.wav.empty()) {
     Wav_RecordFinish(wav_recorder);
     Sound_Close();
@@ -417,13 +495,15 @@ static bool outputs_end(const Options& o) {
 static bool stop_condition_met(const Options& o) {
   if (o.until_serial && serial_text_seen) return true;
   if (o.until_idle && SystemMode == SYSTEM_GBA && GBA_IdleLoopReached()) return true;
+  if (o.until_breakpoint && SystemMode == SYSTEM_GB && GB_BreakpointHit) return true;
   return false;
 }
 
 static void run_gb_frame(uint8_t buttons, const Options& o) {
   Input_KeyState[0] = buttons;
-  // A serial stop ends the frame at once, so nothing runs past the text.
-  while (!GB_FrameDone && !(o.until_serial && serial_text_seen)) GB_CPUStep();
+  // A serial or breakpoint stop ends the frame at once, so nothing runs past it.
+  while (!GB_FrameDone && !(o.until_serial && serial_text_seen) && !(o.until_breakpoint && GB_BreakpointHit))
+    GB_CPUStep();
   GB_FrameDone = 0;
   FrameSkip_Advance(&FrameSkip_CounterGB);
 }
@@ -431,7 +511,7 @@ static void run_gb_frame(uint8_t buttons, const Options& o) {
 static void run_gba_frame(uint16_t buttons) {
   GBA_SetKeyInput((uint16_t)(0x3FF & ~buttons));
   GBA_KeypadCheck();
-  GBA_RunClocks(GBA_CLOCKS_PER_FRAME);
+  GBA_RunFrame();
   FrameSkip_Advance(&FrameSkip_CounterGBA);
 }
 
@@ -442,10 +522,18 @@ static double seconds_now() {
 }
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
+    fputs(usage_text, stdout);
+    return 0;
+  }
+  if (argc == 2 && !strcmp(argv[1], "--version")) {
+    printf("brindlecast-headless %s\n", BRINDLECAST_VERSION);
+    return 0;
+  }
   Options o;
   if (!parse_arguments(argc, argv, o)) return 2;
 
-  Config_SetProgramDirectory(File_ExecutableDirectory());
+  Config_ChooseDirectories(File_ExecutableDirectory());
   Config_SetDefaults();
   if (!o.ini.empty()) Config_Read(o.ini.c_str());
   if (o.hardware != -2) Config.hardware_type = o.hardware;
@@ -462,8 +550,20 @@ int main(int argc, char** argv) {
   FrameSkip_Set(&FrameSkip_CounterGB, skip);
   FrameSkip_Set(&FrameSkip_CounterGBA, skip);
 
+  State_HostSave = save_host_section;
+  State_HostLoad = load_host_section;
   bool ok = outputs_begin(o);
-  const bool has_stop = o.until_serial || o.until_idle;
+  // After the audio stream opened (which empties the sample ring the state refills). A
+  // refused state leaves the game as it was: it runs on, and the status says so.
+  bool state_refused = false;
+  if (!o.load_state.empty()) {
+    std::string message;
+    if (!State_LoadFile(o.load_state.c_str(), message)) {
+      fprintf(stderr, "brindlecast-headless: state not loaded: %s\n", message.c_str());
+      state_refused = true;
+    }
+  }
+  const bool has_stop = o.until_serial || o.until_idle || o.until_breakpoint;
   const long frames = o.frames >= 0 ? o.frames : has_stop ? DEFAULT_STOP_FRAMES : 0;
   bool met = stop_condition_met(o);
   long done = 0;
@@ -477,11 +577,12 @@ int main(int argc, char** argv) {
     else
       run_gb_frame(held.gb, o);
     outputs_frame(o);
+    if (o.rewind) Rewind_FrameDone();
     done++;
     met = stop_condition_met(o);
   }
-  // The CPU idles from here on. What it drew in this frame is rendered in the next and
-  // is the finished frame after that: two more frames complete the picture.
+  // The CPU idles from here on. What it drew in this frame may show only from the next
+  // frame's lines on: two more frames complete the picture.
   if (met && o.until_idle && SystemMode == SYSTEM_GBA)
     for (int settle = 0; settle < 2; settle++) {
       run_gba_frame(held.gba);
@@ -494,10 +595,26 @@ int main(int argc, char** argv) {
   if (!o.quiet && !serial_output.empty() && serial_output.back() != '\n') putchar('\n');
   if (o.bench)
     printf("frames=%ld seconds=%.3f fps=%.1f\n", done, seconds, seconds > 0 ? (double)done / seconds : 0.0);
+  if (o.rewind && !o.quiet) {
+    RewindStats r = Rewind_Stats();
+    printf("rewind: %zu snapshots, %.1f s, %.1f MB\n", r.snapshots, r.seconds, (double)r.bytes / (1024.0 * 1024.0));
+  }
+  // Before the outputs: the WAV's last pull must not take the sound the state still holds.
+  if (!o.save_state.empty()) {
+    std::string message;
+    if (!State_SaveFile(o.save_state.c_str(), message)) {
+      fprintf(stderr, "brindlecast-headless: %s\n", message.c_str());
+      ok = false;
+    }
+  }
   ok = outputs_end(o) && ok;
-  Rom_Close(o.save ? 1 : 0);
+  // A save that could not be written is an output that could not be written.
+  if (!Rom_Close(o.save ? 1 : 0)) {
+    fprintf(stderr, "error: the save files could not be written\n");
+    ok = false;
+  }
 
-  if (!ok) return 1;
+  if (!ok || state_refused) return 1;
   if (has_stop) return met ? 0 : 1;
   return 0;
 }

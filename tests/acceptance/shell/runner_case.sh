@@ -39,7 +39,10 @@ case "$case" in
     head -c 32768 /dev/zero >x.txt
     run x.txt
     expect_rc 2
-    [ ! -s out.txt ] && [ ! -s err.txt ] || fail "output for an unknown name: $(cat out.txt err.txt)"
+    # A message naming the endings understood, nothing else.
+    [ ! -s out.txt ] || fail "stdout for an unknown name: $(cat out.txt)"
+    grep -q "x.txt is not a file Brindlecast can open" err.txt && grep -q ".gbc" err.txt && grep -q ".7z" err.txt ||
+      fail "message for an unknown name: $(cat err.txt)"
     ;;
   missing_rom)
     run "$work/missing.gb"
@@ -93,6 +96,23 @@ LIST
     grep -q '^r12=00000000$' out.txt || fail "arm.gba did not pass: $(grep r12 out.txt)"
     [ "$(png_header gba.png)" = "240 160 8 2" ] || fail "PNG header: $(png_header gba.png)"
     [ "$(identify -format '%k' gba.png)" -gt 1 ] || fail "the GBA picture is blank"
+    ;;
+  save_unwritable)
+    # A save that cannot be written is an output that failed: status 1, the reason on
+    # stderr. A folder where the save file goes makes the write fail even for root.
+    rm -rf game.sav
+    cp "$gba_roms/save/sram.gba" game.gba
+    run game.gba --until-idle --save --quiet
+    expect_rc 0 "writable save"
+    [ "$(stat -c %s game.sav)" -eq 32768 ] || fail "no 32768-byte save written"
+    rm -f game.sav
+    mkdir game.sav
+    run game.gba --until-idle --save --quiet
+    expect_rc 1 "unwritable save"
+    grep -q "Couldn't open file for saving." err.txt || fail "stderr: $(cat err.txt)"
+    grep -q "the save files could not be written" err.txt || fail "stderr: $(cat err.txt)"
+    run game.gba --until-idle --quiet
+    expect_rc 0 "no --save"
     ;;
   settings)
     # The runner's own Brindlecast.ini is not read; --ini is, and --hardware wins over it.

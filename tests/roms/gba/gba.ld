@@ -11,7 +11,7 @@ SECTIONS
 {
   .text : { KEEP(*(.start)) *(.text .text.* .glue_7 .glue_7t .vfp11_veneer .v4_bx) } > rom
   .rodata : { *(.rodata .rodata.*) . = ALIGN(4); } > rom
-  .data : { __data_start = .; *(.data .data.*) . = ALIGN(4); __data_end = .; } > iwram AT > rom
+  .data : { __data_start = .; *(.iwram .iwram.*) *(.data .data.*) . = ALIGN(4); __data_end = .; } > iwram AT > rom
   __data_lma = LOADADDR(.data);
   .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.* COMMON) . = ALIGN(4); __bss_end = .; } > iwram
   /DISCARD/ : { *(.ARM.exidx* .ARM.extab* .ARM.attributes .comment) }

@@ -1,6 +1,6 @@
 // LCD timing: mode lengths, LY and line 153, the delayed VBlank interrupt, the STAT
-// rising-edge rule, the monochrome STAT-write quirk, switching the LCD on and off,
-// OAM DMA and the GBC palette ports.
+// rising-edge rule, the monochrome STAT-write quirk, switching the LCD on and off and
+// the GBC palette ports.
 #include "gb_fixture.h"
 
 using namespace gbtest;
@@ -13,7 +13,7 @@ class LcdTest : public GBTest {
   uint8_t& io(int reg) { return GB_Memory.io[reg]; }
   int mode() { return GB_MemRead8(0xFF41) & 3; }
   int ly() { return GB_MemRead8(0xFF44); }
-  // Runs until the frame wraps (LY back to 0).
+  // Runs until a frame ends (the start of V-blank).
   void to_frame_start() {
     GB_FrameDone = 0;
     for (int i = 0; i < 40000 && !GB_FrameDone; i++) run_clocks(4);
@@ -33,7 +33,13 @@ class LcdTest : public GBTest {
 };
 
 TEST_F(LcdTest, ModeSequenceOfAVisibleLine) {
-  // Power-on: line 0 at the start of mode 2.
+  // Power-on as the boot ROM leaves it: the end of line 153, where LY reads 0, in
+  // V-blank with the coincidence flag; 448 clocks later line 0 begins with mode 2.
+  EXPECT_EQ(ly(), 0);
+  EXPECT_EQ(GB_MemRead8(0xFF41), 0x85);
+  run_clocks(444);
+  EXPECT_EQ(mode(), 1);
+  run_clocks(4);
   EXPECT_EQ(ly(), 0);
   EXPECT_EQ(mode(), 2);
   run_clocks(76);
@@ -51,8 +57,14 @@ TEST_F(LcdTest, ModeSequenceOfAVisibleLine) {
 
 TEST_F(LcdTest, VBlankTimingLine153AndTheDelayedInterrupt) {
   while (ly() != 143) run_clocks(4);
-  while (mode() != 1) run_clocks(4);
+  GB_FrameDone = 0;
+  while (mode() != 1) {
+    EXPECT_EQ(GB_FrameDone, 0);
+    run_clocks(4);
+  }
   EXPECT_EQ(ly(), 144);
+  EXPECT_EQ(GB_FrameDone, 1);  // a frame ends where V-blank begins
+  GB_FrameDone = 0;
   io(GB_IO_IF) = 0xE0;
   run_clocks(20);
   EXPECT_EQ(io(GB_IO_IF) & GB_INT_VBLANK, 0);
@@ -65,7 +77,7 @@ TEST_F(LcdTest, VBlankTimingLine153AndTheDelayedInterrupt) {
     clocks += 4;
   }
   EXPECT_EQ(clocks, 8);
-  EXPECT_EQ(GB_FrameDone, 1);
+  EXPECT_EQ(GB_FrameDone, 0);  // nor at the wrap of LY
   // LY reads 0 while VBlank goes on; LYC 0 matches there.
   EXPECT_EQ(mode(), 1);
   EXPECT_NE(GB_MemRead8(0xFF41) & GB_STAT_COINCIDENCE, 0);
@@ -143,16 +155,6 @@ TEST_F(LcdTest, FramesGoOnWhileTheLcdIsOff) {
     clocks += 4;
   }
   EXPECT_NEAR(clocks, GB_FRAME_CLOCKS, 4);
-}
-
-TEST_F(LcdTest, OamDma) {
-  for (int i = 0; i < 160; i++) GB_MemWrite8((uint16_t)(0xC000 + i), (uint8_t)(i ^ 0x5A));
-  GB_MemWrite8(0xFF46, 0xC0);
-  for (int i = 0; i < 160; i++) EXPECT_EQ(GB_Memory.oam[i], (uint8_t)(i ^ 0x5A));
-  uint8_t before = GB_Memory.oam[7];
-  GB_MemWrite8(0xFF46, 0xF2);  // nothing is copied from above 0xF1FF
-  EXPECT_EQ(GB_Memory.oam[7], before);
-  EXPECT_EQ(GB_MemRead8(0xFF46), 0xF2);
 }
 
 class LcdGbcTest : public GBTest {

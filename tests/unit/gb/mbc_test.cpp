@@ -55,17 +55,100 @@ TEST_F(MbcTest, Mbc2HalfByteRamMirrorsThroughTheWholeWindow) {
   EXPECT_EQ(rd(0xA000), 0xFF);
   w(0x0000, 0x0A);
   w(0xA000, 0xF7);
-  EXPECT_EQ(rd(0xA000), 0x07);
+  EXPECT_EQ(rd(0xA000), 0xF7);  // 4-bit cells: the upper half reads 1
+  w(0xA000, 0x37);
+  EXPECT_EQ(rd(0xA000), 0xF7);
   // 512 cells, repeated through 0xA000-0xBFFF: every cell a game writes is saved.
-  EXPECT_EQ(rd(0xA200), 0x07);
+  EXPECT_EQ(rd(0xA200), 0xF7);
   w(0xBFFF, 0x0C);
-  EXPECT_EQ(rd(0xA1FF), 0x0C);
+  EXPECT_EQ(rd(0xA1FF), 0xFC);
+  EXPECT_EQ(GB_MemHost.ram[0x1FF], 0x0C);
   w(0x2100, 0x05);
   EXPECT_EQ(bank_at(0x4000), 5);
   w(0x2100, 0x00);
   EXPECT_EQ(bank_at(0x4000), 1);
   w(0x2100, 0x10);  // 16 is beyond the 16 banks: 0, becoming 1
   EXPECT_EQ(bank_at(0x4000), 1);
+}
+
+// One register range 0x0000-0x3FFF, chosen by address bit 8 alone.
+TEST_F(MbcTest, Mbc2RegisterSelectByAddressBit8) {
+  ASSERT_TRUE(load(make_rom(0x06, 3)));  // 16 banks
+  w(0x0100, 0x05);  // bit 8 set below 0x2000: the ROM bank
+  EXPECT_EQ(bank_at(0x4000), 5);
+  w(0x3EFF, 0x0A);  // bit 8 clear above 0x2000: the RAM enable, not a bank
+  EXPECT_EQ(bank_at(0x4000), 5);
+  w(0xA000, 0x03);
+  EXPECT_EQ(rd(0xA000), 0xF3);
+  w(0x3F00, 0x19);  // 4 bits: bank 9
+  EXPECT_EQ(bank_at(0x4000), 9);
+  w(0x2000, 0x00);  // disables RAM
+  EXPECT_EQ(rd(0xA000), 0xFF);
+  EXPECT_EQ(bank_at(0x4000), 9);
+}
+
+// Mode 1 puts BANK2 on ROM bank bits 5-6 of 0x0000-0x3FFF and makes it the RAM bank;
+// 0x4000-0x7FFF always has both registers. Mode 0 maps bank 0 and RAM bank 0.
+TEST_F(MbcTest, Mbc1Mode1MapsBank2OntoTheLowWindowAndTheRam) {
+  ASSERT_TRUE(load(make_rom(0x03, 6, 3)));  // 2 MB: 128 banks, 32 KB RAM
+  w(0x0000, 0x0A);
+  w(0x4000, 0x00);
+  w(0xA000, 0x10);  // RAM bank 0
+  w(0x4000, 0x02);
+  w(0x2000, 0x07);
+  EXPECT_EQ(bank_at(0x4000), 0x47);
+  EXPECT_EQ(bank_at(0x0200), 0);
+  EXPECT_EQ(rd(0xA000), 0x10);  // mode 0: RAM bank 0 whatever BANK2 holds
+  w(0x6000, 0x01);
+  EXPECT_EQ(bank_at(0x0200), 0x40);
+  EXPECT_EQ(bank_at(0x4000), 0x47);
+  w(0xA000, 0x12);  // RAM bank 2
+  w(0x4000, 0x03);
+  EXPECT_EQ(bank_at(0x0200), 0x60);
+  EXPECT_EQ(bank_at(0x4000), 0x67);
+  w(0xA000, 0x13);
+  w(0x4000, 0x02);
+  EXPECT_EQ(rd(0xA000), 0x12);
+  w(0x6000, 0x00);
+  EXPECT_EQ(bank_at(0x0200), 0);
+  EXPECT_EQ(bank_at(0x4000), 0x47);
+  EXPECT_EQ(rd(0xA000), 0x10);
+  EXPECT_EQ(GB_MemHost.ram[0 * 0x2000], 0x10);
+  EXPECT_EQ(GB_MemHost.ram[2 * 0x2000], 0x12);
+  EXPECT_EQ(GB_MemHost.ram[3 * 0x2000], 0x13);
+  // BANK1's zero rule looks at its 5 bits: 0x20 is 0 and becomes 1.
+  w(0x2000, 0x20);
+  EXPECT_EQ(bank_at(0x4000), 0x41);
+}
+
+// A multicart (1 MB, a second logo at bank 0x10) wires 4 bits of BANK1: BANK2 lands
+// on bits 4-5, and BANK1 = 0x10 maps a game's bank 0.
+TEST_F(MbcTest, Mbc1MulticartFourBitBankWiring) {
+  std::vector<uint8_t> rom = make_rom(0x01, 5);  // 64 banks
+  std::vector<uint8_t> plain = rom;
+  memcpy(rom.data() + 0x10 * 0x4000 + 0x104, GB_NintendoLogo, sizeof GB_NintendoLogo);
+  fix_checksums(rom);
+  ASSERT_TRUE(load(rom));
+  const struct {
+    uint8_t bank2, bank1, mode;
+    int low_window, high_window;
+  } cases[] = {
+      {0, 0x01, 0, 0x00, 0x01}, {1, 0x05, 0, 0x00, 0x15}, {2, 0x0F, 0, 0x00, 0x2F},
+      {3, 0x10, 0, 0x00, 0x30}, {1, 0x02, 1, 0x10, 0x12}, {3, 0x1F, 1, 0x30, 0x3F},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "bank2 " << (int)c.bank2 << " bank1 " << (int)c.bank1 << " mode " << (int)c.mode);
+    w(0x6000, c.mode);
+    w(0x4000, c.bank2);
+    w(0x2000, c.bank1);
+    EXPECT_EQ(bank_at(0x0200), c.low_window);
+    EXPECT_EQ(bank_at(0x4000), c.high_window);
+  }
+  GB_RomClose(0);
+  ASSERT_TRUE(load(plain));  // without the second logo: the ordinary 5-bit wiring
+  w(0x4000, 1);
+  w(0x2000, 0x05);
+  EXPECT_EQ(bank_at(0x4000), 0x25);
 }
 
 TEST_F(MbcTest, Mbc3LatchAndClockRegisters) {

@@ -188,15 +188,15 @@ TEST_F(SavesTest, RtcFileRunsOnByTheElapsedTimeAndIsMasked) {
   EXPECT_GE(GB_RTC.live[GB_RTC_HOURS], 5);
   EXPECT_LE(GB_RTC.live[GB_RTC_HOURS], 6);
   EXPECT_EQ(GB_RTC.live[GB_RTC_DAYS], 0);
-  // A file of the wrong size is not a clock file.
-  int32_t kept[6];
-  memcpy(kept, GB_RTC.live, sizeof kept);
+  // A file of the wrong size is not a clock file: the clock starts from zero.
+  const int32_t zero[6] = {};
   write(rtc(), std::vector<uint8_t>(27, 0x01));
   GB_RtcRead();
-  EXPECT_EQ(memcmp(kept, GB_RTC.live, sizeof kept), 0);
+  EXPECT_EQ(memcmp(zero, GB_RTC.live, sizeof zero), 0);
   write(rtc(), std::vector<uint8_t>(48, 0x01));
+  GB_RTC.live[GB_RTC_HOURS] = 3;
   GB_RtcRead();
-  EXPECT_EQ(memcmp(kept, GB_RTC.live, sizeof kept), 0);
+  EXPECT_EQ(memcmp(zero, GB_RTC.live, sizeof zero), 0);
 }
 
 TEST_F(SavesTest, CloseWithoutSavingLeavesTheFiles) {
@@ -206,6 +206,73 @@ TEST_F(SavesTest, CloseWithoutSavingLeavesTheFiles) {
   GB_RomClose(0);
   EXPECT_EQ(read(sav()), std::vector<uint8_t>(8192, 0x01));
   EXPECT_EQ(read(rtc()), rtc_file({1, 2, 3, 4, 0, 1, 5}));
+}
+
+}  // namespace
+
+namespace {
+
+// ROM + RAM cartridges have no controller: the 8 KB answer at 0xA000-0xBFFF with no
+// enable write, and with the battery (0x09) they are what the save file keeps.
+TEST_F(SavesTest, RomPlusRamIsReachableAndSaved) {
+  const struct {
+    uint8_t type;
+    bool ram, file;
+  } cases[] = {{0x08, true, false}, {0x09, true, true}, {0x00, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    fs::remove(sav());
+    ASSERT_TRUE(load(make_rom(c.type, 0, 0x02)));
+    for (int a = 0xA000; a < 0xC000; a += 0x3FF) GB_MemWrite8((uint16_t)a, (uint8_t)(a >> 4));
+    GB_MemWrite8(0xBFFF, 0x5C);
+    for (int a = 0xA000; a < 0xC000; a += 0x3FF)
+      EXPECT_EQ(GB_MemRead8((uint16_t)a), c.ram ? (uint8_t)(a >> 4) : 0xFF) << std::hex << a;
+    EXPECT_EQ(GB_MemRead8(0xBFFF), c.ram ? 0x5C : 0xFF);
+    GB_SaveRamWrite();
+    ASSERT_EQ(fs::exists(sav()), c.file);
+    if (!c.file) continue;
+    std::vector<uint8_t> file = read(sav());
+    ASSERT_EQ(file.size(), 8192u);
+    EXPECT_EQ(file[0x1FFF], 0x5C);
+    EXPECT_EQ(file[0x3FF], (uint8_t)(0xA3FF >> 4));
+    // The next session's game reads the file back through the bus.
+    ASSERT_TRUE(load(make_rom(c.type, 0, 0x02)));
+    GB_SaveRamRead();
+    EXPECT_EQ(GB_MemRead8(0xBFFF), 0x5C);
+    EXPECT_EQ(GB_MemRead8(0xA3FF), (uint8_t)(0xA3FF >> 4));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A clock file of another layout is reported and never written over; the clock runs
+// from zero for the session. A session without such a file saves as usual.
+TEST_F(SavesTest, ForeignClockFileIsReportedAndKept) {
+  for (size_t size : {(size_t)27, (size_t)44, (size_t)48}) {
+    SCOPED_TRACE(size);
+    std::vector<uint8_t> foreign(size);
+    for (size_t i = 0; i < size; i++) foreign[i] = (uint8_t)(i + 1);
+    write(rtc(), foreign);
+    ASSERT_TRUE(load(make_rom(0x10, 1, 1)));
+    Console_Clear();
+    GB_RtcRead();
+    std::string text = Console_Text();
+    EXPECT_NE(text.find("Clock file " + rtc() + " has an unknown size (" + std::to_string(size) + " bytes)"),
+              std::string::npos)
+        << text;
+    for (int i = 0; i < 6; i++) EXPECT_EQ(GB_RTC.live[i], 0) << i;
+    GB_RTC.live[GB_RTC_MINUTES] = 7;
+    GB_RomClose(1);
+    EXPECT_EQ(read(rtc()), foreign);
+  }
+  // Once the player removes it, the next session writes our own file again.
+  fs::remove(rtc());
+  ASSERT_TRUE(load(make_rom(0x10, 1, 1)));
+  GB_RtcRead();
+  GB_RomClose(1);
+  EXPECT_EQ(read(rtc()).size(), 28u);
 }
 
 }  // namespace

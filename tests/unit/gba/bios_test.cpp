@@ -2,12 +2,14 @@
 // parameters, unpacking, and decompression of well-formed and hostile data.
 #include "gba/bios.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "gba_fixture.h"
 #include "shell/console.h"
+#include "shell/files.h"
 
 namespace {
 
@@ -319,6 +321,42 @@ TEST_F(GBABios, ResetsAndMisc) {
   EXPECT_EQ(GBA_IOReg(GBA_IO_BG0CNT), 0u);
   EXPECT_EQ(GBA_IOReg(GBA_IO_DISPCNT), 0x0080u);
   EXPECT_EQ(GBA_MemRead32(EWRAM), 0x1234u);
+}
+
+// Code outside the BIOS reads the opcode the real start-up leaves in the read latch,
+// also when the built-in start-up code ran (the boot setting, a reset).
+TEST_F(GBABios, ReadLatchAfterTheBuiltInStartUpIsTheRealOne) {
+  const uint8_t loop[4] = {0xFE, 0xFF, 0xFF, 0xEA};  // b .
+  std::copy(loop, loop + 4, rom.begin());
+  for (int boot : {0, 1}) {
+    Config.load_boot_rom = boot;
+    Load();
+    GBA_RunClocks(2000);
+    ASSERT_EQ(Cpu().R[15], ROM) << boot;
+    EXPECT_EQ(GBA_MemRead32(0), (uint32_t)GBA_BIOS_OPCODE_AFTER_STARTUP) << boot;
+    GBA_Reset();
+    GBA_RunClocks(2000);
+    ASSERT_EQ(Cpu().R[15], ROM) << boot;
+    EXPECT_EQ(GBA_MemRead32(0), (uint32_t)GBA_BIOS_OPCODE_AFTER_STARTUP) << "after reset " << boot;
+  }
+}
+
+// bios.gba ends with its failed-test number in r12, with the boot setting off and on.
+TEST_F(GBABios, BiosTestRomPassesWithAndWithoutTheBootSetting) {
+  FileData f = File_Load(BRINDLECAST_GBA_TESTROMS "/bios/bios.gba");
+  ASSERT_NE(f.data, nullptr);
+  for (int boot : {0, 1}) {
+    Config.load_boot_rom = boot;
+    GBA_RomLoad(nullptr, 0, f.data, f.size);
+    for (int frame = 0; frame < 600 && !GBA_IdleLoopReached(); frame++) {
+      GBA_SetKeyInput(0x3FF);
+      GBA_KeypadCheck();
+      GBA_RunClocks(GBA_CLOCKS_PER_FRAME);
+    }
+    EXPECT_TRUE(GBA_IdleLoopReached()) << boot;
+    EXPECT_EQ(GBA_GetRegister(12), 0u) << "failed test with boot setting " << boot;
+  }
+  free(f.data);
 }
 
 TEST_F(GBABios, UnknownFunctionsChangeNoRegister) {

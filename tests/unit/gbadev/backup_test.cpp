@@ -474,3 +474,68 @@ TEST(GBABackupSaveFile, UnknownTypeWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save file larger than the chip: nothing in it may be lost at close. A file of the
+// 128 KB flash chip's exact size on a 64 KB flash game is that chip's save; any other
+// larger file keeps its bytes beyond the chip, with the chip's contents over the start.
+TEST(GBABackupSaveFile, LargerFilesLoseNothing) {
+  struct Case {
+    int type;
+    size_t file_size;
+    int type_after;
+    uint32_t written_at;  // a byte the game changes, as an offset into the file
+  } cases[] = {
+      {SAVE_FLASH, 0x20000, SAVE_FLASH1M, 0x1FFFF},  // second bank reachable and kept
+      {SAVE_FLASH512, 0x20000, SAVE_FLASH1M, 0x10010},
+      {SAVE_FLASH, 0x30001, SAVE_FLASH, 0xFFFF},
+      {SAVE_SRAM, 100000, SAVE_SRAM, 0x7FFF},
+      {SAVE_SRAM, 0x10000, SAVE_SRAM, 0x10},
+      {SAVE_FLASH1M, 0x20005, SAVE_FLASH1M, 0x1FFFF},
+      {SAVE_EEPROM, 0x8000, SAVE_EEPROM, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.file_size);
+    Start(c.type, "larger");
+    std::vector<uint8_t> old(c.file_size);
+    for (size_t i = 0; i < old.size(); i++) old[i] = (uint8_t)(i * 7 + i / 251);
+    WriteFile(GBA_SaveFilePath, old);
+    GBA_BackupInit();
+    testing::internal::CaptureStderr();
+    GBA_BackupLoad();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GBA_SaveType, c.type_after);
+    std::vector<uint8_t> expect = old;
+    if (c.type == SAVE_EEPROM) {
+      // 8 KB by the request's length; block 0 rewritten.
+      uint64_t value = 0x0123456789ABCDEFull;
+      EepromSend(Request(2, 0, 14, &value));
+      memcpy(expect.data(), &value, 8);
+    } else if (c.type_after == SAVE_SRAM) {
+      GBA_BackupWrite8(0x0E000000 + c.written_at, 0x5A);
+      expect[c.written_at] = 0x5A;
+    } else {
+      if (c.type_after == SAVE_FLASH1M) {
+        FlashCommand(0xB0);
+        GBA_BackupWrite8(0x0E000000, (uint8_t)(c.written_at >> 16));
+      }
+      EXPECT_EQ(GBA_BackupRead8(0x0E000000 + (c.written_at & 0xFFFF)), old[c.written_at]);
+      FlashCommand(0x80);
+      GBA_BackupWrite8(0x0E005555, 0xAA);
+      GBA_BackupWrite8(0x0E002AAA, 0x55);
+      GBA_BackupWrite8(0x0E000000 + (c.written_at & 0xF000), 0x30);  // sector erase
+      for (uint32_t i = 0; i < 0x1000; i++) expect[(c.written_at & ~0xFFFu) + i] = 0xFF;
+      FlashProgram(0x0E000000 + (c.written_at & 0xFFFF), 0x5A);
+      expect[c.written_at] = 0x5A;
+    }
+    ASSERT_EQ(GBA_BackupSave(), 1);
+    std::vector<uint8_t> now = ReadFile(GBA_SaveFilePath);
+    ASSERT_EQ(now.size(), old.size());
+    size_t first = 0;
+    while (first < now.size() && now[first] == expect[first]) first++;
+    EXPECT_EQ(first, now.size()) << "first difference at " << first;
+  }
+}
+
+}  // namespace

@@ -280,6 +280,28 @@ TEST_F(GBALCDObjects, FlipsAnd2DMapping) {
   EXPECT_EQ(Pixel(15, 0), RED);
 }
 
+// Object mosaic blocks lie on the screen's grid, not the object's: each block takes
+// the pixel at its top left screen position, none where that is outside the object.
+TEST_F(GBALCDObjects, MosaicBlocksFollowTheScreenGrid) {
+  int cols[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  Tile4(0x10000 + 2 * 32, cols);  // tile 2: a colour per column
+  Tile4(0x10000 + 3 * 32, cols);
+  for (int i = 1; i <= 8; i++) SetPalette(256 + i, (uint16_t)(0x40 + i));
+  IO(GBA_IO_MOSAIC, 0x3300);  // objects: 4 x 4 blocks
+  Object(0, 3, 2, 0x4000 | 0x1000, 0, 2);  // 16 x 8 at (3, 2), mosaic
+  Line(5);
+  EXPECT_EQ(Pixel(3, 5), BACKDROP);  // the block from x = 0 starts left of the object
+  for (int x = 4; x < 8; x++) EXPECT_EQ(Pixel(x, 5), 0x42) << x;  // object column 1
+  for (int x = 8; x < 12; x++) EXPECT_EQ(Pixel(x, 5), 0x46) << x;  // column 5
+  EXPECT_EQ(Pixel(12, 5), 0x42);  // column 9 = the second tile's column 1
+  EXPECT_EQ(Pixel(18, 5), 0x46);  // the last block, cut at the object's right edge
+  EXPECT_EQ(Pixel(19, 5), BACKDROP);
+  Line(3);  // the rows from line 0 start above the object: nothing
+  EXPECT_EQ(Pixel(8, 3), BACKDROP);
+  Line(9);  // lines 8-11 show line 8, the object's row 6
+  EXPECT_EQ(Pixel(8, 9), 0x46);
+}
+
 TEST_F(GBALCDObjects, AffineDoubleSizeIsCentred) {
   for (int t = 32; t < 48; t++) Tile4Solid(0x10000 + 32 * t, 1);
   SetOAM16(0x06, 0x100);  // group 0: identity
@@ -492,9 +514,12 @@ TEST_F(GBALCD, FramesSwitchBuffersAndSkippedFramesDrawNothing) {
   IO(GBA_IO_DISPCNT, 0x0003 | 0x0400);
   SetVRAM16(0, 0x1234);
   int first = GBA_FrameBuffers.drawing;
-  RunDevices(280896);
-  EXPECT_EQ(GBA_FrameBuffers.drawing, first ^ 1);
-  EXPECT_EQ(GBA_FrameBuffers.pixels[first ^ 1][0], 0x1234);
+  RunDevices(160 * 1232 - 1);
+  EXPECT_EQ(GBA_FrameBuffers.drawing, first);  // line 159 drawn, V-blank not yet begun
+  EXPECT_EQ(GBA_FrameBuffers.pixels[first][0], 0x1234);
+  RunDevices(1);
+  EXPECT_EQ(GBA_FrameBuffers.drawing, first ^ 1);  // the start of V-blank finishes it
+  RunDevices(68 * 1232);
   std::vector<uint32_t> rgba(240 * 160);
   // The picture handed out is the buffer not being drawn.
   GBA_FrameBuffers.pixels[first][0] = 0x7FFF;
@@ -513,12 +538,33 @@ TEST_F(GBALCD, FramesSwitchBuffersAndSkippedFramesDrawNothing) {
   FrameSkip_CounterGBA = {2, 1};
   SetVRAM16(0, 0x0777);
   int drawing = GBA_FrameBuffers.drawing;
+  GBA_FrameBuffers.pixels[drawing][0] = 0x5555;
   GBA_FrameBuffers.pixels[drawing ^ 1][0] = 0x4321;
   RunDevices(280896);
   EXPECT_EQ(GBA_FrameBuffers.drawing, drawing);  // no switch, no line drawn
-  EXPECT_EQ(GBA_FrameBuffers.pixels[drawing][0], 0x1234);
+  EXPECT_EQ(GBA_FrameBuffers.pixels[drawing][0], 0x5555);
   EXPECT_EQ(GBA_FrameBuffers.pixels[drawing ^ 1][0], 0x4321);
   FrameSkip_CounterGBA = {0, 0};
+}
+
+// A frame runs to the next start of V-blank from anywhere in the frame, including the
+// very start of one (a whole frame then) and inside the H-blank of line 159.
+TEST_F(GBALCD, ClocksToVBlankReachTheNextLine160) {
+  EXPECT_EQ(GBA_LCDClocksToVBlank(), 160 * 1232);  // power-on: line 0, first frame shorter
+  const int32_t steps[] = {1, 959, 1, 271, 1, 158 * 1232 - 1, 1000, 231, 1, 100 * 1232 + 500, 128 * 1232 - 500};
+  for (int32_t step : steps) {
+    const int32_t before = GBA_LCDClocksToVBlank();
+    const bool crosses = step >= before;
+    RunDevices(step);
+    if (crosses) {
+      EXPECT_EQ(Reg(GBA_IO_VCOUNT) >= 160, true) << "step " << step;
+      EXPECT_EQ(GBA_LCDClocksToVBlank(), 280896 - (step - before)) << "step " << step;
+    } else {
+      EXPECT_EQ(GBA_LCDClocksToVBlank(), before - step) << "step " << step;
+    }
+  }
+  EXPECT_EQ(Reg(GBA_IO_VCOUNT), 160);
+  EXPECT_EQ(GBA_LCDClocksToVBlank(), 280896);
 }
 
 TEST_F(GBALCD, ForcedBlankIsWhiteAndFreezesTheAffinePoint) {

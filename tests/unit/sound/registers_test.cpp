@@ -145,7 +145,9 @@ TEST(GBSoundRegisters, PcmRegistersShowTheDigitalOutputs) {
   RunClocks(8 * 15);
   EXPECT_EQ(Read(0xFF77), 0x70);
   GB_GBCMode = 0;
+  PowerUp(HW_GB);
   EXPECT_EQ(Read(0xFF76), 0xFF);  // not there on a monochrome machine
+  EXPECT_EQ(Read(0xFF77), 0xFF);
 }
 
 TEST(GBSoundMaster, MuteMakesNothingAndTheUnitStillRuns) {

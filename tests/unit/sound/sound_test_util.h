@@ -72,12 +72,15 @@ inline void Trigger(uint16_t nrx3, int frequency, bool length_enable = false) {
   Write((uint16_t)(nrx3 + 1), (uint8_t)(0x80 | (length_enable ? 0x40 : 0) | ((frequency >> 8) & 7)));
 }
 
+// Runs the devices (DIV, whose falling bit clocks the frame sequencer, and the sound).
 inline void RunClocks(long clocks) {
   while (clocks > 0) {
     int n = (int)std::min<long>(clocks, 4096);
-    GB_SoundClocks(n);
+    GB_ClocksAdvance(n);
+    GB_DevicesCatchUp();
     clocks -= n;
   }
+  GB_SoundSync();  // the last clocks short of the devices' slice
 }
 
 // Frame-sequencer steps (from a point aligned with them, as after PowerUp).
@@ -91,7 +94,7 @@ inline std::vector<int16_t> Capture(int pairs) {
   std::vector<int16_t> out((size_t)pairs * 2);
   int done = 0;
   while (done < pairs) {
-    GB_SoundClocks(4096);
+    RunClocks(4096);
     int n = std::min(BufferedPairs(), pairs - done);
     if (n > 0) GB_SoundFillBuffer((uint8_t*)&out[(size_t)done * 2], n * 4);
     done += n;

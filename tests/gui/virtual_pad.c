@@ -1,0 +1,75 @@
+/* A game controller for the window tests, through SDL's virtual joystick interface.
+ * Preloaded into the program (LD_PRELOAD), it watches the file named by
+ * BRINDLECAST_TEST_PAD: a first line "plugged" attaches the controller, "unplugged"
+ * detaches it (hot-plug both ways while the program runs); the second line lists the
+ * buttons held by SDL's names ("a", "start", "dpup", ...). The program sees an
+ * ordinary SDL game controller; nothing of this is in the program itself. */
+#define _GNU_SOURCE
+#include <SDL.h>
+#include <dlfcn.h>
+#include <stdio.h>
+#include <string.h>
+
+static int device_index = -1;
+static SDL_JoystickID instance = -1;
+static Uint8 wanted[SDL_CONTROLLER_BUTTON_MAX];
+static Uint32 last_check;
+
+static void SDLCALL update(void *userdata) {
+  (void)userdata;
+  SDL_Joystick *j = SDL_JoystickFromInstanceID(instance);
+  if (!j) return;
+  for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++) SDL_JoystickSetVirtualButton(j, b, wanted[b]);
+}
+
+static void attach(void) {
+  SDL_VirtualJoystickDesc desc;
+  SDL_zero(desc);
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+  desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+  desc.name = "Test Virtual Pad";
+  desc.Update = update;
+  device_index = SDL_JoystickAttachVirtualEx(&desc);
+  if (device_index >= 0) instance = SDL_JoystickGetDeviceInstanceID(device_index);
+  fprintf(stderr, "virtual pad: attached as device %d (%s)\n", device_index,
+          device_index >= 0 ? (SDL_IsGameController(device_index) ? "game controller" : "not a game controller")
+                            : SDL_GetError());
+}
+
+static void check_file(void) {
+  const char *path = getenv("BRINDLECAST_TEST_PAD");
+  Uint32 now = SDL_GetTicks();
+  if (!path || now - last_check < 30) return;
+  last_check = now;
+  if (!SDL_WasInit(SDL_INIT_JOYSTICK)) return;
+  FILE *f = fopen(path, "r");
+  if (!f) return;
+  char state[64] = "", buttons[256] = "";
+  if (!fgets(state, sizeof state, f)) state[0] = 0;
+  if (!fgets(buttons, sizeof buttons, f)) buttons[0] = 0;
+  fclose(f);
+  int plugged = strncmp(state, "plugged", 7) == 0;
+  if (plugged && device_index < 0) attach();
+  if (!plugged && device_index >= 0) {
+    SDL_JoystickDetachVirtual(device_index);
+    fprintf(stderr, "virtual pad: detached\n");
+    device_index = -1;
+    instance = -1;
+  }
+  memset(wanted, 0, sizeof wanted);
+  for (char *tok = strtok(buttons, " \t\r\n"); tok; tok = strtok(NULL, " \t\r\n")) {
+    SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(tok);
+    if (b != SDL_CONTROLLER_BUTTON_INVALID) wanted[b] = 1;
+  }
+}
+
+int SDL_PollEvent(SDL_Event *event) {
+  static int (*real)(SDL_Event *);
+  if (!real) real = (int (*)(SDL_Event *))dlsym(RTLD_NEXT, "SDL_PollEvent");
+  check_file();
+  return real(event);
+}
