@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "frontend/infowindows.h"
 #include "frontend/toolwindow.h"
 #include "frontend/ui.h"
 
@@ -62,6 +63,9 @@ void box_size(const std::string& text, int* width, int* height) {
 }  // namespace
 
 void MessageBox_Show(const char* text, const char* caption, int kind, SDL_Window* owner) {
+  // The splash screen stays on top of every window; the box must not be hidden under it
+  // (a ROM given at start-up that fails to load shows its box while the splash is up).
+  Splash_Close();
   Uint32 flags = kind == MESSAGEBOX_ERROR     ? SDL_MESSAGEBOX_ERROR
                  : kind == MESSAGEBOX_WARNING ? SDL_MESSAGEBOX_WARNING
                                               : SDL_MESSAGEBOX_INFORMATION;
