@@ -4,7 +4,11 @@
 //   blending, each frame converted for the screen as the frame loop does; then the
 //   same with every other frame skipped (skipped frames draw nothing);
 // - dsound.gba: Direct Sound streamed from ROM through DMA 1 into FIFO A by timer 0,
-//   with the sample ring drained as the audio stream would.
+//   with the sample ring drained as the audio stream would;
+// - cpubound.gba: ARM code in IWRAM called from Thumb code in ROM, never waiting;
+// - busywait.gba: a small game's frame loop that waits for the V-blank by polling
+//   DISPSTAT and VCOUNT.
+// Each frame is converted for the screen and the sound drained, as the frame loop does.
 //   bench_gbadev [ROM_DIR] [FRAMES]
 #include <chrono>
 #include <cstdio>
@@ -49,5 +53,7 @@ int main(int argc, char** argv) {
   run("scene (4 BGs, 128 OBJ)", dir + "/scene.gba", frames, 0, true);
   run("scene, skip 1 of 2", dir + "/scene.gba", frames, 2, true);
   run("dsound (DMA 1 FIFO A)", dir + "/dsound.gba", frames, 0, true);
+  run("cpubound (ARM+Thumb)", dir + "/cpubound.gba", frames, 0, true);
+  run("busywait (polls V-blank)", dir + "/busywait.gba", frames, 0, true);
   return 0;
 }

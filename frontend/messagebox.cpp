@@ -7,6 +7,7 @@
 #include "frontend/infowindows.h"
 #include "frontend/toolwindow.h"
 #include "frontend/ui.h"
+#include "shell/frameloop.h"
 
 namespace {
 
@@ -62,10 +63,7 @@ void box_size(const std::string& text, int* width, int* height) {
 
 }  // namespace
 
-void MessageBox_Show(const char* text, const char* caption, int kind, SDL_Window* owner) {
-  // The splash screen stays on top of every window; the box must not be hidden under it
-  // (a ROM given at start-up that fails to load shows its box while the splash is up).
-  Splash_Close();
+static void show_box(const char* text, const char* caption, int kind, SDL_Window* owner) {
   Uint32 flags = kind == MESSAGEBOX_ERROR     ? SDL_MESSAGEBOX_ERROR
                  : kind == MESSAGEBOX_WARNING ? SDL_MESSAGEBOX_WARNING
                                               : SDL_MESSAGEBOX_INFORMATION;
@@ -85,4 +83,13 @@ void MessageBox_Show(const char* text, const char* caption, int kind, SDL_Window
   } else {
     fprintf(stderr, "[%s] %s\n", caption, text);
   }
+}
+
+void MessageBox_Show(const char* text, const char* caption, int kind, SDL_Window* owner) {
+  // The splash screen stays on top of every window; the box must not be hidden under it
+  // (a ROM given at start-up that fails to load shows its box while the splash is up).
+  Splash_Close();
+  MainLoop_BoxOpened();
+  show_box(text, caption, kind, owner);
+  MainLoop_BoxClosed();
 }

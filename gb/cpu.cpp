@@ -1,7 +1,9 @@
 // The GB processor: an interpreter of the LR35902 instruction set, one instruction
 // per GB_CPUStep, dispatched through the 16 x 16 opcode table at the end of this file.
-// Every handler returns the clocks it adds to GB_INSTR_CYCLES (the conditional
-// instructions and the CB prefix, whose table entry is 0).
+// Every handler counts its own M-cycles as it makes them: each memory access is
+// counted just before it is made (so the devices it reaches are up to date with the
+// end of its M-cycle), and the internal M-cycles where they fall. The totals are the
+// times of GB_INSTR_CYCLES and GB_CB_CYCLES.
 #include "gb/cpu.h"
 
 #include <cstdio>
@@ -74,6 +76,17 @@ static uint8_t& F = cpu.af.b.lo;  // flags: GB_FLAG_Z, N, H, C; the low nibble s
 // Register operand numbers as they appear in the opcodes: B C D E H L (HL) A.
 enum { R_B = 0, R_C, R_D, R_E, R_H, R_L, R_HL, R_A };
 
+// One M-cycle: 4 clocks, 2 in double speed.
+static inline void tick() { GB_ClocksAdvance(4 >> cpu.double_speed); }
+static inline uint8_t read8(uint16_t address) {
+  tick();
+  return GB_MemRead8(address);
+}
+static inline void write8(uint16_t address, uint8_t v) {
+  tick();
+  GB_MemWrite8(address, v);
+}
+
 template <int R>
 static inline uint8_t get8() {
   if constexpr (R == R_B) return cpu.bc.b.hi;
@@ -82,7 +95,7 @@ static inline uint8_t get8() {
   if constexpr (R == R_E) return cpu.de.b.lo;
   if constexpr (R == R_H) return cpu.hl.b.hi;
   if constexpr (R == R_L) return cpu.hl.b.lo;
-  if constexpr (R == R_HL) return GB_MemRead8(cpu.hl.w);
+  if constexpr (R == R_HL) return read8(cpu.hl.w);
   if constexpr (R == R_A) return cpu.af.b.hi;
 }
 
@@ -94,7 +107,7 @@ static inline void set8(uint8_t v) {
   if constexpr (R == R_E) cpu.de.b.lo = v;
   if constexpr (R == R_H) cpu.hl.b.hi = v;
   if constexpr (R == R_L) cpu.hl.b.lo = v;
-  if constexpr (R == R_HL) GB_MemWrite8(cpu.hl.w, v);
+  if constexpr (R == R_HL) write8(cpu.hl.w, v);
   if constexpr (R == R_A) cpu.af.b.hi = v;
 }
 
@@ -110,28 +123,33 @@ static inline uint16_t& pair() {
   if constexpr (P == P_AF) return cpu.af.w;
 }
 
-static inline uint8_t fetch8() { return GB_MemRead8(cpu.pc++); }
+static inline uint8_t fetch8() { return read8(cpu.pc++); }
 static inline uint16_t fetch16() {
-  uint16_t v = GB_MemRead16(cpu.pc);
-  cpu.pc = (uint16_t)(cpu.pc + 2);
-  return v;
+  uint8_t lo = fetch8();
+  return (uint16_t)(lo | fetch8() << 8);
 }
+// An internal M-cycle (SP is decremented), then the high byte, then the low byte.
 static inline void push16(uint16_t v) {
-  cpu.sp = (uint16_t)(cpu.sp - 2);
-  GB_MemWrite16(cpu.sp, v);
+  tick();
+  cpu.sp--;
+  write8(cpu.sp, (uint8_t)(v >> 8));
+  cpu.sp--;
+  write8(cpu.sp, (uint8_t)v);
 }
 static inline uint16_t pop16() {
-  uint16_t v = GB_MemRead16(cpu.sp);
-  cpu.sp = (uint16_t)(cpu.sp + 2);
-  return v;
+  uint8_t lo = read8(cpu.sp++);
+  uint8_t hi = read8(cpu.sp++);
+  return (uint16_t)(lo | hi << 8);
 }
 
 // LDH and LD (C) reach 0xFF00-0xFFFF. High RAM takes no decoding, and IE reads as its
 // high RAM byte; only a write of IE has a side effect.
 static inline uint8_t read_high(uint8_t low) {
+  tick();
   return low >= 0x80 ? GB_Memory.hram[low - 0x80] : GB_IORegisterRead8((uint16_t)(0xFF00 | low));
 }
 static inline void write_high(uint8_t low, uint8_t v) {
+  tick();
   if (low >= 0x80 && low != 0xFF)
     GB_Memory.hram[low - 0x80] = v;
   else
@@ -150,58 +168,49 @@ static inline bool cond() {
   if constexpr (C == C_C) return F & GB_FLAG_C;
 }
 
-typedef int (*OpHandler)();
+typedef void (*OpHandler)();
 
 // ---------------------------------------------------------------------------
 // Loads
 
-// ld b,b changes nothing; test programs execute it as a breakpoint.
-static int ld_b_b() {
-  GB_BreakpointHit = 1;
-  return 0;
-}
 template <int D, int S>
-static int ld_r_r() {
-  set8<D>(get8<S>());
-  return 0;
-}
+static void ld_r_r() { set8<D>(get8<S>()); }
+// ld b,b changes nothing; test programs execute it as a breakpoint.
+static void ld_b_b() { GB_BreakpointHit = 1; }
 template <int D>
-static int ld_r_n() {
-  set8<D>(fetch8());
-  return 0;
-}
+static void ld_r_n() { set8<D>(fetch8()); }
 template <int P>
-static int ld_rr_nn() {
-  pair<P>() = fetch16();
-  return 0;
+static void ld_rr_nn() { pair<P>() = fetch16(); }
+static void ld_bc_a() { write8(cpu.bc.w, A); }
+static void ld_de_a() { write8(cpu.de.w, A); }
+static void ld_a_bc() { A = read8(cpu.bc.w); }
+static void ld_a_de() { A = read8(cpu.de.w); }
+static void ld_hli_a() { write8(cpu.hl.w++, A); }
+static void ld_hld_a() { write8(cpu.hl.w--, A); }
+static void ld_a_hli() { A = read8(cpu.hl.w++); }
+static void ld_a_hld() { A = read8(cpu.hl.w--); }
+static void ld_nn_sp() {
+  uint16_t address = fetch16();
+  write8(address, (uint8_t)cpu.sp);
+  write8((uint16_t)(address + 1), (uint8_t)(cpu.sp >> 8));
 }
-static int ld_bc_a() { GB_MemWrite8(cpu.bc.w, A); return 0; }
-static int ld_de_a() { GB_MemWrite8(cpu.de.w, A); return 0; }
-static int ld_a_bc() { A = GB_MemRead8(cpu.bc.w); return 0; }
-static int ld_a_de() { A = GB_MemRead8(cpu.de.w); return 0; }
-static int ld_hli_a() { GB_MemWrite8(cpu.hl.w++, A); return 0; }
-static int ld_hld_a() { GB_MemWrite8(cpu.hl.w--, A); return 0; }
-static int ld_a_hli() { A = GB_MemRead8(cpu.hl.w++); return 0; }
-static int ld_a_hld() { A = GB_MemRead8(cpu.hl.w--); return 0; }
-static int ld_nn_sp() { GB_MemWrite16(fetch16(), cpu.sp); return 0; }
-static int ld_nn_a() { GB_MemWrite8(fetch16(), A); return 0; }
-static int ld_a_nn() { A = GB_MemRead8(fetch16()); return 0; }
-static int ldh_n_a() { write_high(fetch8(), A); return 0; }
-static int ldh_a_n() { A = read_high(fetch8()); return 0; }
-static int ldh_c_a() { write_high(cpu.bc.b.lo, A); return 0; }
-static int ldh_a_c() { A = read_high(cpu.bc.b.lo); return 0; }
-static int ld_sp_hl() { cpu.sp = cpu.hl.w; return 0; }
+static void ld_nn_a() { write8(fetch16(), A); }
+static void ld_a_nn() { A = read8(fetch16()); }
+static void ldh_n_a() { write_high(fetch8(), A); }
+static void ldh_a_n() { A = read_high(fetch8()); }
+static void ldh_c_a() { write_high(cpu.bc.b.lo, A); }
+static void ldh_a_c() { A = read_high(cpu.bc.b.lo); }
+static void ld_sp_hl() {
+  tick();
+  cpu.sp = cpu.hl.w;
+}
 
 template <int P>
-static int push() {
-  push16(pair<P>());
-  return 0;
-}
+static void push() { push16(pair<P>()); }
 template <int P>
-static int pop() {
+static void pop() {
   pair<P>() = pop16();
   if constexpr (P == P_AF) cpu.af.w &= 0xFFF0;
-  return 0;
 }
 
 // SP + signed e: H and C come from the low byte's carries out of bits 3 and 7, Z and
@@ -212,10 +221,14 @@ static uint16_t sp_plus_e() {
   uint16_t result = (uint16_t)(sp + (int8_t)e);
   F = (uint8_t)((((sp & 0x0F) + (e & 0x0F)) > 0x0F ? GB_FLAG_H : 0) |
                 (((sp & 0xFF) + e) > 0xFF ? GB_FLAG_C : 0));
+  tick();
   return result;
 }
-static int add_sp_e() { cpu.sp = sp_plus_e(); return 0; }
-static int ld_hl_sp_e() { cpu.hl.w = sp_plus_e(); return 0; }
+static void add_sp_e() {
+  cpu.sp = sp_plus_e();
+  tick();
+}
+static void ld_hl_sp_e() { cpu.hl.w = sp_plus_e(); }
 
 // ---------------------------------------------------------------------------
 // 8-bit arithmetic and logic
@@ -250,34 +263,26 @@ static inline void alu(uint8_t v) {
   if constexpr (OP == OP_CP) alu_sub(v, 0);
 }
 template <int OP, int S>
-static int alu_r() {
-  alu<OP>(get8<S>());
-  return 0;
-}
+static void alu_r() { alu<OP>(get8<S>()); }
 template <int OP>
-static int alu_n() {
-  alu<OP>(fetch8());
-  return 0;
-}
+static void alu_n() { alu<OP>(fetch8()); }
 
 template <int R>
-static int inc_r() {
+static void inc_r() {
   uint8_t v = (uint8_t)(get8<R>() + 1);
   set8<R>(v);
   F = (uint8_t)((F & GB_FLAG_C) | zflag(v) | ((v & 0x0F) == 0 ? GB_FLAG_H : 0));
-  return 0;
 }
 template <int R>
-static int dec_r() {
+static void dec_r() {
   uint8_t v = (uint8_t)(get8<R>() - 1);
   set8<R>(v);
   F = (uint8_t)((F & GB_FLAG_C) | zflag(v) | GB_FLAG_N | ((v & 0x0F) == 0x0F ? GB_FLAG_H : 0));
-  return 0;
 }
 
 // DAA as the hardware does it for every input, from the flags of the last add/sub
 // (cpu_instrs 01 runs it on all of them).
-static int daa() {
+static void daa() {
   int a = A;
   uint8_t f = F;
   if (!(f & GB_FLAG_N)) {
@@ -292,138 +297,139 @@ static int daa() {
   }
   A = (uint8_t)a;
   F = (uint8_t)((f & (GB_FLAG_N | GB_FLAG_C)) | zflag(A));
-  return 0;
 }
-static int cpl() { A = (uint8_t)~A; F |= GB_FLAG_N | GB_FLAG_H; return 0; }
-static int scf() { F = (uint8_t)((F & GB_FLAG_Z) | GB_FLAG_C); return 0; }
-static int ccf() { F = (uint8_t)((F & GB_FLAG_Z) | ((F & GB_FLAG_C) ^ GB_FLAG_C)); return 0; }
+static void cpl() { A = (uint8_t)~A; F |= GB_FLAG_N | GB_FLAG_H; }
+static void scf() { F = (uint8_t)((F & GB_FLAG_Z) | GB_FLAG_C); }
+static void ccf() { F = (uint8_t)((F & GB_FLAG_Z) | ((F & GB_FLAG_C) ^ GB_FLAG_C)); }
 
 // ---------------------------------------------------------------------------
 // 16-bit arithmetic
 
 template <int P>
-static int inc_rr() {
+static void inc_rr() {
+  tick();
   pair<P>()++;
-  return 0;
 }
 template <int P>
-static int dec_rr() {
+static void dec_rr() {
+  tick();
   pair<P>()--;
-  return 0;
 }
 template <int P>
-static int add_hl_rr() {
+static void add_hl_rr() {
+  tick();
   uint16_t hl = cpu.hl.w, v = pair<P>();
   uint32_t r = (uint32_t)hl + v;
   F = (uint8_t)((F & GB_FLAG_Z) | (((hl & 0x0FFF) + (v & 0x0FFF)) > 0x0FFF ? GB_FLAG_H : 0) |
                 (r > 0xFFFF ? GB_FLAG_C : 0));
   cpu.hl.w = (uint16_t)r;
-  return 0;
 }
 
 // ---------------------------------------------------------------------------
 // Rotates on A
 
-static int rlca() { A = (uint8_t)(A << 1 | A >> 7); F = (A & 1) ? GB_FLAG_C : 0; return 0; }
-static int rrca() { F = (A & 1) ? GB_FLAG_C : 0; A = (uint8_t)(A >> 1 | A << 7); return 0; }
-static int rla() {
+static void rlca() { A = (uint8_t)(A << 1 | A >> 7); F = (A & 1) ? GB_FLAG_C : 0; }
+static void rrca() { F = (A & 1) ? GB_FLAG_C : 0; A = (uint8_t)(A >> 1 | A << 7); }
+static void rla() {
   uint8_t c = (F & GB_FLAG_C) ? 1 : 0;
   F = (A & 0x80) ? GB_FLAG_C : 0;
   A = (uint8_t)(A << 1 | c);
-  return 0;
 }
-static int rra() {
+static void rra() {
   uint8_t c = (F & GB_FLAG_C) ? 0x80 : 0;
   F = (A & 1) ? GB_FLAG_C : 0;
   A = (uint8_t)(A >> 1 | c);
-  return 0;
 }
 
 // ---------------------------------------------------------------------------
-// Jumps, calls, returns
+// Jumps, calls, returns: a taken branch spends one internal M-cycle loading PC.
 
-static int jr() {
-  int8_t e = (int8_t)fetch8();
-  cpu.pc = (uint16_t)(cpu.pc + e);
-  return 0;
-}
-template <int C>
-static int jr_cc() {
-  int8_t e = (int8_t)fetch8();
-  if (!cond<C>()) return 8;
-  cpu.pc = (uint16_t)(cpu.pc + e);
-  return 12;
-}
-static int jp() { cpu.pc = fetch16(); return 0; }
-template <int C>
-static int jp_cc() {
-  uint16_t target = fetch16();
-  if (!cond<C>()) return 12;
+static inline void jump(uint16_t target) {
+  tick();
   cpu.pc = target;
-  return 16;
 }
-static int jp_hl() { cpu.pc = cpu.hl.w; return 0; }
-static int call() {
+static void jr() {
+  int8_t e = (int8_t)fetch8();
+  jump((uint16_t)(cpu.pc + e));
+}
+template <int C>
+static void jr_cc() {
+  int8_t e = (int8_t)fetch8();
+  if (cond<C>()) jump((uint16_t)(cpu.pc + e));
+}
+static void jp() { jump(fetch16()); }
+template <int C>
+static void jp_cc() {
+  uint16_t target = fetch16();
+  if (cond<C>()) jump(target);
+}
+static void jp_hl() { cpu.pc = cpu.hl.w; }
+static void call() {
   uint16_t target = fetch16();
   push16(cpu.pc);
   cpu.pc = target;
-  return 0;
 }
 template <int C>
-static int call_cc() {
+static void call_cc() {
   uint16_t target = fetch16();
-  if (!cond<C>()) return 12;
+  if (!cond<C>()) return;
   push16(cpu.pc);
   cpu.pc = target;
-  return 24;
 }
-static int ret() { cpu.pc = pop16(); return 0; }
-static int reti() { cpu.pc = pop16(); cpu.ime = 1; return 0; }
+static void ret() { jump(pop16()); }
+static void reti() {
+  jump(pop16());
+  cpu.ime = 1;
+}
+// The condition takes an M-cycle of its own.
 template <int C>
-static int ret_cc() {
-  if (!cond<C>()) return 8;
-  cpu.pc = pop16();
-  return 20;
+static void ret_cc() {
+  tick();
+  if (cond<C>()) jump(pop16());
 }
 template <int N>
-static int rst() {
+static void rst() {
   push16(cpu.pc);
   cpu.pc = N;
-  return 0;
 }
 
 // ---------------------------------------------------------------------------
 // Control
 
-static int nop() { return 0; }
-static int di() { cpu.ime = 0; cpu.ei_pending = 0; return 0; }
-static int ei() { cpu.ei_pending = 1; return 0; }
+static void nop() {}
+static void di() {
+  cpu.ime = 0;
+  cpu.ei_pending = 0;
+}
+// IME turns on once the next instruction is done (GB_CPUStep).
+static void ei() { cpu.ei_pending = 1; }
 
-// HALT waits for (IE AND IF) whatever IME is, and with IME 0 the CPU then goes on
-// without dispatching (cpu_instrs 02). With an interrupt already pending and IME 0 it
-// falls through; the hardware's halt bug, which repeats the next opcode byte, is not
-// reproduced.
-static int halt() {
+// HALT waits for (IE AND IF) whatever IME is; with IME 0 the CPU then goes on without
+// dispatching (cpu_instrs 02). With an interrupt already pending and IME 0 it does not
+// halt, and the byte after it is read twice (the halt bug: halt_bug.gb).
+static void halt() {
+  GB_DevicesUpdate();
   if (GB_Memory.hram[GB_HRAM_IE] & GB_Memory.io[GB_IO_IF] & GB_INT_MASK) {
-    if (cpu.ime) cpu.state = CPU_HALTED;
-    return 0;
+    if (!cpu.ime) cpu.state = CPU_HALT_BUG;
+    return;
   }
   cpu.state = CPU_HALTED;
-  return 0;
 }
 
-static int stop() {
-  uint8_t operand = fetch8();
+// The operand byte is skipped without an M-cycle of its own.
+static void stop() {
+  uint8_t operand = GB_MemRead8(cpu.pc++);
   if (operand != 0) Debug_DebugMsg("Corrupted stop.\nPC: %04x\nROM: %d", cpu.pc, GB_Memory.rom_bank);
   uint8_t& key1 = GB_Memory.io[GB_IO_KEY1];
   if (GB_GBCMode && (key1 & GB_KEY1_ARMED)) {
-    GB_SoundSync();  // the sound unit paces itself by the speed
+    GB_DevicesCatchUp();  // the devices reach the switch at the old speed
+    GB_SoundSync();       // the sound unit paces itself by the speed
     cpu.double_speed ^= 1;
     key1 = (uint8_t)(cpu.double_speed << 7);
+    GB_DevicesScheduleEvent();
   } else {
     cpu.state = CPU_STOPPED;
   }
-  return 0;
 }
 
 // An unused opcode in a loop runs thousands of times a frame. The first one of a
@@ -449,16 +455,15 @@ static void report_unused(int opcode) {
 }
 
 template <int OPCODE>
-static int unused() {
+static void unused() {
   report_unused(OPCODE);
-  return 0;
 }
 
 // ---------------------------------------------------------------------------
 // CB prefix
 
 template <int OP, int R>
-static int cb_op() {
+static void cb_op() {
   uint8_t v = get8<R>();
   uint8_t c;
   switch (OP) {
@@ -473,23 +478,15 @@ static int cb_op() {
   }
   set8<R>(v);
   F = (uint8_t)(zflag(v) | (c ? GB_FLAG_C : 0));
-  return 0;
 }
 template <int B, int R>
-static int cb_bit() {
+static void cb_bit() {
   F = (uint8_t)((F & GB_FLAG_C) | GB_FLAG_H | ((get8<R>() >> B) & 1 ? 0 : GB_FLAG_Z));
-  return 0;
 }
 template <int B, int R>
-static int cb_res() {
-  set8<R>((uint8_t)(get8<R>() & ~(1 << B)));
-  return 0;
-}
+static void cb_res() { set8<R>((uint8_t)(get8<R>() & ~(1 << B))); }
 template <int B, int R>
-static int cb_set() {
-  set8<R>((uint8_t)(get8<R>() | (1 << B)));
-  return 0;
-}
+static void cb_set() { set8<R>((uint8_t)(get8<R>() | (1 << B))); }
 
 template <int X>
 static constexpr OpHandler cb_entry() {
@@ -508,11 +505,7 @@ static constexpr auto make_cb_handlers(std::integer_sequence<int, I...>) {
 }
 static constexpr auto cb_handlers = make_cb_handlers(std::make_integer_sequence<int, 256>{});
 
-static int prefix_cb() {
-  uint8_t op = fetch8();
-  cb_handlers.h[op]();
-  return GB_CB_CYCLES[op];
-}
+static void prefix_cb() { cb_handlers.h[fetch8()](); }
 
 // ---------------------------------------------------------------------------
 // The opcode table: four lines of four per high nibble, the opcodes of each line at its end
@@ -594,37 +587,42 @@ void GB_CPUInit() {
   cpu.state = CPU_RUNNING;
   cpu.ei_pending = 0;
   cpu.ime = 0;
-  if (GB_Memory.boot_rom_loaded) {
-    cpu.af.w = cpu.bc.w = cpu.de.w = cpu.hl.w = 0;
-    cpu.sp = 0;
-    cpu.pc = 0;
-    return;
-  }
-  F = 0xB0;
-  if (GB_GBCMode) {
-    cpu.bc.w = 0x0000;
-    cpu.de.w = 0xFF56;
-    cpu.hl.w = 0x000D;
-  } else {
-    cpu.bc.w = 0x0013;
-    cpu.de.w = 0x00D8;
-    cpu.hl.w = 0x014D;
-  }
-  cpu.sp = 0xFFFE;
-  cpu.pc = 0x0100;
-  switch (GB_HardwareType) {
-    case HW_GB: case HW_SGB: A = 0x01; break;
-    case HW_GBP: case HW_SGB2: A = 0xFF; break;
-    case HW_GBA: A = 0x11; cpu.bc.b.hi |= 0x01; break;
-    default: A = 0x11; break;
-  }
+  // The boot ROM starts from zeros; without one the machine sets the state it would
+  // have left (gb/machine.cpp).
+  cpu.af.w = cpu.bc.w = cpu.de.w = cpu.hl.w = 0;
+  cpu.sp = 0;
+  cpu.pc = 0;
 }
 
-// One instruction at PC, its time handed to the devices.
-static inline void execute() {
-  const uint8_t op = fetch8();
-  const int clocks = GB_INSTR_CYCLES[op] + opcode_table[op]();
-  GB_ClocksAdvance(clocks >> cpu.double_speed);
+// One instruction at PC.
+static inline void execute() { opcode_table[fetch8()](); }
+
+// Interrupt dispatch, 5 M-cycles: two internal ones, PC pushed high byte first, and
+// one to load the vector. The vector is chosen between the two pushes, so a high-byte
+// push that lands on IE (SP = 0x0000) can take the interrupt away: PC is then 0x0000
+// and IF keeps its bits.
+static void dispatch() {
+  cpu.ime = 0;
+  uint16_t pc = cpu.pc;
+  // An interrupt right after a bugged HALT returns to the HALT.
+  if (cpu.state == CPU_HALT_BUG) pc--;
+  cpu.state = CPU_RUNNING;
+  tick();
+  tick();
+  cpu.sp--;
+  write8(cpu.sp, (uint8_t)(pc >> 8));
+  GB_DevicesUpdate();
+  const uint8_t pending = GB_Memory.hram[GB_HRAM_IE] & GB_Memory.io[GB_IO_IF] & GB_INT_MASK;
+  cpu.sp--;
+  write8(cpu.sp, (uint8_t)pc);
+  tick();
+  if (!pending) {
+    cpu.pc = 0x0000;
+    return;
+  }
+  const int bit = __builtin_ctz(pending);
+  cpu.pc = (uint16_t)(0x0040 + bit * 8);
+  GB_Memory.io[GB_IO_IF] &= (uint8_t)~(1 << bit);
 }
 
 // A GBC video RAM DMA step that took the CPU's turn. Out of line, like step_slow, so
@@ -637,39 +635,56 @@ static inline void execute() {
   return true;
 }
 
-// The rest of a step when the CPU is halted or stopped, EI is taking effect, or an
-// interrupt may be dispatched.
+// Nothing can wake a halted CPU before the next device event: the time up to it
+// passes in one go, in whole M-cycles.
+static void halted_skip() {
+  const int32_t m = 4 >> cpu.double_speed;
+  int32_t until = GB_Devices.event_clocks - GB_Devices.pending_clocks;
+  until = until <= m ? m : (until + m - 1) / m * m;
+  GB_ClocksAdvance(until);
+  GB_DevicesUpdate();
+}
+
+// The rest of a step when the CPU is halted or stopped, EI is taking effect, a HALT
+// was bugged, or an interrupt may be dispatched.
 [[gnu::noinline]] static void step_slow() {
   const uint8_t pending = GB_Memory.hram[GB_HRAM_IE] & GB_Memory.io[GB_IO_IF] & GB_INT_MASK;
-  if (pending) {
-    if (cpu.state == CPU_HALTED) cpu.state = CPU_RUNNING;
-    if (cpu.ime && cpu.state == CPU_RUNNING) {
-      cpu.ime = 0;
-      cpu.ei_pending = 0;
-      push16(cpu.pc);
-      int bit = __builtin_ctz(pending);
-      cpu.pc = (uint16_t)(0x0040 + bit * 8);
-      GB_Memory.io[GB_IO_IF] &= (uint8_t)~(1 << bit);
-      GB_ClocksAdvance(14 >> cpu.double_speed);
+  if (cpu.state == CPU_HALTED) {
+    if (!pending) {
+      halted_skip();
+      return;
     }
+    // Waking up takes an M-cycle before the dispatch; with IME 0 the instruction after
+    // HALT simply runs next.
+    cpu.state = CPU_RUNNING;
+    if (cpu.ime) {
+      tick();
+      dispatch();
+    }
+    return;
   }
-
-  switch (cpu.state) {
-    case CPU_RUNNING:
-      if (cpu.ei_pending) {
-        cpu.ei_pending = 0;
-        cpu.ime = 1;
-      }
-      execute();
-      break;
-    case CPU_HALTED:
-      GB_ClocksAdvance(4 >> cpu.double_speed);
-      GB_DevicesUpdate();
-      break;
-    default:  // CPU_STOPPED: no time passes; a selected key brings it back
-      GB_FrameDone = 1;
-      if (GB_JoypadSelectedHeld(GB_Memory.io[GB_IO_P1], Input_KeyState[0])) cpu.state = CPU_RUNNING;
-      break;
+  if (cpu.state == CPU_STOPPED) {
+    // No time passes; a selected key brings it back.
+    GB_FrameDone = 1;
+    if (GB_JoypadSelectedHeld(GB_Memory.io[GB_IO_P1], Input_KeyState[0])) cpu.state = CPU_RUNNING;
+    return;
+  }
+  if (cpu.ime && pending) {
+    dispatch();
+    return;
+  }
+  const int ei_before = cpu.ei_pending;
+  if (cpu.state == CPU_HALT_BUG) {
+    // The opcode after the HALT is fetched without PC moving on.
+    cpu.state = CPU_RUNNING;
+    opcode_table[read8(cpu.pc)]();
+  } else {
+    execute();
+  }
+  // EI's IME turns on after the instruction that follows it (unless that was DI).
+  if (ei_before && cpu.ei_pending) {
+    cpu.ei_pending = 0;
+    cpu.ime = 1;
   }
 }
 

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <type_traits>
 
-enum GB_CPUStateValue { CPU_RUNNING = 0, CPU_HALTED = 1, CPU_STOPPED = 2 };
+// CPU_HALT_BUG: a HALT with IME 0 met a pending interrupt, and the next opcode fetch
+// leaves PC where it is.
+enum GB_CPUStateValue { CPU_RUNNING = 0, CPU_HALTED = 1, CPU_STOPPED = 2, CPU_HALT_BUG = 3 };
 
 // Flag bits of F.
 enum { GB_FLAG_Z = 0x80, GB_FLAG_N = 0x40, GB_FLAG_H = 0x20, GB_FLAG_C = 0x10 };
@@ -26,7 +28,7 @@ struct GB_CPURegistersState {
   uint16_t sp;         // stack pointer
   uint16_t pc;         // program counter; wraps at 0xFFFF like the hardware bus
   int ime;             // interrupt master enable
-  int ei_pending;      // EI executed: IME turns on before the next instruction
+  int ei_pending;      // EI executed: IME turns on after the next instruction
   int state;           // GB_CPUStateValue
   int double_speed;    // GBC: instruction times are halved before the devices see them
 };

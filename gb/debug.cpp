@@ -18,7 +18,7 @@ void GB_DebugGetCPU(GB_DebugCPU* cpu) {
   cpu->sp = r.sp;
   cpu->pc = r.pc;
   cpu->ime = r.ime;
-  cpu->state = r.state;
+  cpu->state = r.state == CPU_HALT_BUG ? CPU_RUNNING : r.state;
 }
 
 const uint8_t* GB_DebugVRAM() { return GB_Memory.vram; }
@@ -38,10 +38,13 @@ void GB_DebugGetDevices(GB_DebugDevices* d) {
   d->mbc_mode = GB_MBC.mode;
   d->double_speed = GB_CPURegisters.double_speed;
   d->lcd_clocks = GB_LCD.clock_counter;
-  d->timer_clocks = GB_Devices.timer_clocks;
-  d->timer_period = GB_Devices.timer_period;
-  d->timer_enabled = GB_Devices.timer_enabled;
-  d->div_clocks = GB_Devices.div_clocks;
+  // The timer and DIV are views of the system counter: their counts within a period.
+  static const int32_t timer_periods[4] = {1024, 16, 64, 256};
+  const uint8_t tac = GB_Memory.io[GB_IO_TAC];
+  d->timer_period = timer_periods[tac & 3];
+  d->timer_clocks = (int32_t)(GB_Devices.system_counter & (uint32_t)(d->timer_period - 1));
+  d->timer_enabled = (tac & GB_TAC_ENABLE) ? 1 : 0;
+  d->div_clocks = (int32_t)(GB_Devices.system_counter & 0xFF);
   d->serial_clocks = GB_Devices.serial_clocks;
   d->serial_period = GB_Devices.serial_period;
   d->serial_active = GB_Devices.serial_active;

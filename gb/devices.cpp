@@ -16,46 +16,189 @@
 GB_DevicesState GB_Devices;
 void (*GB_SerialMonitor)(uint8_t byte) = nullptr;
 
-void GB_InterruptRequest(uint8_t bits) {
-  GB_Memory.io[GB_IO_IF] |= bits;
-  if (GB_Memory.hram[GB_HRAM_IE] & bits) GB_CPURegisters.state = CPU_RUNNING;
-}
+void (*GB_DivApuHook)() = nullptr;
+
+void GB_InterruptRequest(uint8_t bits) { GB_Memory.io[GB_IO_IF] |= bits; }
 
 void GB_DevicesInit() {
   GB_Devices = GB_DevicesState{};
   GB_Devices.hdma_start_countdown = -1;
+  GB_Devices.oam_dma_clocks = -1;
+  GB_MemUpdateMap();  // the map was built before: it may have been built for a transfer
 }
 
 // ---------------------------------------------------------------------------
-// Clock advance and catch-up
+// DIV and the timer: both are views of the system counter. TIMA counts the falling
+// edges of the counter bit TAC selects (while enabled); an overflow leaves TIMA at 0
+// for one M-cycle, then TMA is loaded and the interrupt requested.
 
-void GB_DevicesSync() {
-  int32_t clocks = GB_Devices.pending_clocks;
-  if (clocks == 0) return;
-  GB_Devices.pending_clocks = 0;
-  GB_Devices.event_clocks -= clocks;
-  GB_LCD.clock_counter += clocks;
-  if (GB_Devices.timer_enabled) GB_Devices.timer_clocks += clocks;
+static int timer_bit() {
+  static const int bits[4] = {9, 3, 5, 7};
+  return bits[GB_Memory.io[GB_IO_TAC] & 3];
+}
+static bool timer_enabled() { return GB_Memory.io[GB_IO_TAC] & GB_TAC_ENABLE; }
+static int div_apu_bit() { return 12 + GB_CPURegisters.double_speed; }
 
-  // DIV has no interrupt: it only needs to be right when it is read, so it steps here.
+// One TIMA increment at the current clock.
+static void timer_increment() {
   uint8_t* io = GB_Memory.io;
-  GB_Devices.div_clocks += clocks;
-  while (GB_Devices.div_clocks >= GB_DIV_PERIOD_CLOCKS) {
-    GB_Devices.div_clocks -= GB_DIV_PERIOD_CLOCKS;
-    io[GB_IO_DIV]++;
+  if (io[GB_IO_TIMA] == 0xFF) {
+    io[GB_IO_TIMA] = 0;
+    GB_Devices.timer_reload_counts = GB_MCYCLE_COUNTS;
+  } else {
+    io[GB_IO_TIMA]++;
   }
+}
 
-  // The sound unit makes at most one sample per call: hand it short slices.
+// Falling edges of `bit` while the counter goes from `from` on by `counts`.
+static inline uint32_t falling_edges(uint32_t from, uint32_t counts, int bit) {
+  return ((from + counts) >> (bit + 1)) - (from >> (bit + 1));
+}
+
+// Counts until the n-th (n >= 1) falling edge of `bit` after `from`.
+static inline uint32_t counts_to_edge(uint32_t from, uint32_t n, int bit) {
+  const uint32_t period = 1u << (bit + 1);
+  return period - (from & (period - 1)) + (n - 1) * period;
+}
+
+// The sound unit runs in slices shorter than its sample period (it makes at most one
+// sample per call).
+static void sound_advance(int32_t clocks) {
   GB_Devices.sound_clocks += clocks;
   while (GB_Devices.sound_clocks >= GB_SOUND_BATCH_CLOCKS) {
     GB_SoundClocks(GB_SOUND_BATCH_CLOCKS);
     GB_Devices.sound_clocks -= GB_SOUND_BATCH_CLOCKS;
   }
+}
 
-  if (GB_Devices.serial_active && (io[GB_IO_SC] & GB_SC_INTERNAL)) {
-    GB_Devices.serial_clocks += clocks;
-    if (GB_Devices.serial_clocks > GB_Devices.serial_period) {
-      GB_Devices.serial_active = 0;
+// The system counter and the sound unit by `clocks`; the frame sequencer's edges in
+// between are handed over at their own clock.
+static void counter_advance(uint32_t counts) {
+  GB_DevicesState& d = GB_Devices;
+  const int ds = GB_CPURegisters.double_speed;
+  if (GB_DivApuHook) {
+    const int bit = div_apu_bit();
+    while (falling_edges(d.system_counter, counts, bit)) {
+      uint32_t to_edge = counts_to_edge(d.system_counter, 1, bit);
+      sound_advance((int32_t)(to_edge >> ds));
+      GB_SoundSync();
+      d.system_counter = (d.system_counter + to_edge) & 0xFFFF;
+      counts -= to_edge;
+      GB_DivApuHook();
+    }
+  }
+  sound_advance((int32_t)(counts >> ds));
+  d.system_counter = (d.system_counter + counts) & 0xFFFF;
+}
+
+static void timer_advance(uint32_t counts) {
+  GB_DevicesState& d = GB_Devices;
+  uint8_t* io = GB_Memory.io;
+  while (counts) {
+    uint32_t step = counts;
+    if (d.timer_reload_counts && step > (uint32_t)d.timer_reload_counts) step = (uint32_t)d.timer_reload_counts;
+    if (timer_enabled() && !d.timer_reload_counts) {
+      const int bit = timer_bit();
+      uint32_t edges = falling_edges(d.system_counter, step, bit);
+      if (edges) {
+        uint32_t to_overflow = 0x100u - io[GB_IO_TIMA];
+        if (edges >= to_overflow) {
+          step = counts_to_edge(d.system_counter, to_overflow, bit);
+          counter_advance(step);
+          counts -= step;
+          io[GB_IO_TIMA] = 0;
+          d.timer_reload_counts = GB_MCYCLE_COUNTS;
+          continue;
+        }
+        io[GB_IO_TIMA] = (uint8_t)(io[GB_IO_TIMA] + edges);
+      }
+    }
+    counter_advance(step);
+    counts -= step;
+    if (d.timer_reload_counts) {
+      d.timer_reload_counts -= (int32_t)step;
+      if (d.timer_reload_counts == 0) {
+        io[GB_IO_TIMA] = io[GB_IO_TMA];
+        GB_InterruptRequest(GB_INT_TIMER);
+        d.timer_reloaded = counts == 0;
+      }
+    }
+  }
+  io[GB_IO_DIV] = (uint8_t)(d.system_counter >> 8);
+}
+
+// Counts until the timer next reloads (the interrupt), or -1 when it cannot.
+static int64_t timer_next_event_counts() {
+  const GB_DevicesState& d = GB_Devices;
+  if (d.timer_reload_counts) return d.timer_reload_counts;
+  if (!timer_enabled()) return -1;
+  return (int64_t)counts_to_edge(d.system_counter, 0x100u - GB_Memory.io[GB_IO_TIMA], timer_bit()) +
+         GB_MCYCLE_COUNTS;
+}
+
+// ---------------------------------------------------------------------------
+// OAM DMA: the write's M-cycle, one M-cycle of set-up, then one byte per M-cycle.
+
+static int32_t mcycle_clocks() { return 4 >> GB_CPURegisters.double_speed; }
+
+static void oam_dma_advance() {
+  GB_DevicesState& d = GB_Devices;
+  const int32_t m = mcycle_clocks();
+  int32_t due = d.oam_dma_clocks / m - 1;
+  if (due > GB_OAM_DMA_BYTES) due = GB_OAM_DMA_BYTES;
+  if (due > 0 && d.oam_dma_restarted) d.oam_dma_restarted = 0;
+  while (d.oam_dma_copied < due) {
+    GB_Memory.oam[d.oam_dma_copied] = GB_MemReadBus((uint16_t)(d.oam_dma_source + d.oam_dma_copied));
+    d.oam_dma_copied++;
+  }
+  // The last byte's M-cycle still holds the bus; the transfer is over after it.
+  if (d.oam_dma_clocks > (GB_OAM_DMA_BYTES + 1) * m) {
+    d.oam_dma_clocks = -1;
+    GB_MemUpdateMap();
+  }
+}
+
+void GB_OAMDMAStart(uint8_t value) {
+  GB_DevicesState& d = GB_Devices;
+  // A transfer that is under way keeps the bus through the new one's set-up.
+  d.oam_dma_restarted = d.oam_dma_clocks >= 2 * mcycle_clocks();
+  uint16_t source = (uint16_t)(value << 8);
+  if (source >= 0xE000) source -= 0x2000;  // the echo area and above read work RAM
+  d.oam_dma_source = source;
+  d.oam_dma_clocks = 0;
+  d.oam_dma_copied = 0;
+  GB_MemUpdateMap();  // every read takes the slow path until the transfer ends
+}
+
+bool GB_OAMDMABlocks(uint16_t address) {
+  const GB_DevicesState& d = GB_Devices;
+  if (d.oam_dma_clocks < 0) return false;
+  if (d.oam_dma_clocks < 2 * mcycle_clocks() && !d.oam_dma_restarted) return false;
+  if (address >= 0xFF00) return false;
+  if (address >= 0xFE00) return address < 0xFEA0 || GB_HardwareType != HW_GBC;
+  const bool video_source = d.oam_dma_source >= 0x8000 && d.oam_dma_source < 0xA000;
+  const bool video_address = address >= 0x8000 && address < 0xA000;
+  return video_source == video_address;
+}
+
+// ---------------------------------------------------------------------------
+// Catch-up
+
+static void devices_sync() {
+  int32_t clocks = GB_Devices.pending_clocks;
+  if (clocks == 0) return;
+  GB_DevicesState& d = GB_Devices;
+  d.pending_clocks = 0;
+  d.event_clocks -= clocks;
+  d.timer_reloaded = 0;
+  GB_LCD.clock_counter += clocks;
+  timer_advance((uint32_t)clocks << GB_CPURegisters.double_speed);
+
+  uint8_t* io = GB_Memory.io;
+  if (d.serial_active && (io[GB_IO_SC] & GB_SC_INTERNAL)) {
+    d.serial_clocks += clocks;
+    if (d.serial_clocks > d.serial_period) {
+      d.serial_active = 0;
       GB_InterruptRequest(GB_INT_SERIAL);
       uint8_t sent = io[GB_IO_SB];
       if (GB_SerialMonitor) GB_SerialMonitor(sent);
@@ -63,6 +206,11 @@ void GB_DevicesSync() {
       io[GB_IO_SC] &= (uint8_t)~GB_SC_START;
       io[GB_IO_SB] = GB_SerialDeviceReceive();
     }
+  }
+
+  if (d.oam_dma_clocks >= 0) {
+    d.oam_dma_clocks += clocks;
+    oam_dma_advance();
   }
 
   if (GB_LCD.vblank_delay != 0) {
@@ -78,12 +226,18 @@ void GB_DevicesScheduleEvent() {
   const GB_DevicesState& d = GB_Devices;
   int32_t next = GB_LCDModeEndClocks() - GB_LCD.clock_counter;
   int32_t until;
-  if (d.timer_enabled) {
-    until = d.timer_period - d.timer_clocks;
-    if (until < next) next = until;
+  int64_t timer = timer_next_event_counts();
+  if (timer >= 0) {
+    const int ds = GB_CPURegisters.double_speed;
+    int64_t clocks = (timer + (1 << ds) - 1) >> ds;
+    if (clocks < next) next = (int32_t)clocks;
   }
   if (d.serial_active && (GB_Memory.io[GB_IO_SC] & GB_SC_INTERNAL)) {
     until = d.serial_period + 1 - d.serial_clocks;
+    if (until < next) next = until;
+  }
+  if (d.oam_dma_clocks >= 0) {
+    until = (GB_OAM_DMA_BYTES + 1) * mcycle_clocks() + 1 - d.oam_dma_clocks;
     if (until < next) next = until;
   }
   if (GB_LCD.vblank_delay != 0 && GB_LCD.vblank_delay < next) next = GB_LCD.vblank_delay;
@@ -91,25 +245,11 @@ void GB_DevicesScheduleEvent() {
 }
 
 void GB_DevicesCatchUp() {
-  GB_DevicesSync();
-  if (GB_LCD.clock_counter >= GB_LCDModeEndClocks()) GB_LCDUpdate();
-  uint8_t* io = GB_Memory.io;
-
-  if (GB_Devices.timer_enabled && GB_Devices.timer_period > 0) {
-    uint8_t tma = io[GB_IO_TMA];
-    while (GB_Devices.timer_clocks >= GB_Devices.timer_period) {
-      GB_Devices.timer_clocks -= GB_Devices.timer_period;
-      if (io[GB_IO_TIMA] == 0xFF) {
-        io[GB_IO_TIMA] = tma;
-        GB_InterruptRequest(GB_INT_TIMER);
-      } else {
-        io[GB_IO_TIMA]++;
-      }
-    }
-  }
-
+  devices_sync();
+  while (GB_LCD.clock_counter >= GB_LCDModeEndClocks()) GB_LCDUpdate();
   // The joypad interrupt is a level while a selected key is held (GBC hardware never
   // raises it).
+  uint8_t* io = GB_Memory.io;
   if (GB_HardwareType <= HW_SGB2 && GB_JoypadSelectedHeld(io[GB_IO_P1], Input_KeyState[0]))
     GB_InterruptRequest(GB_INT_JOYPAD);
   GB_DevicesScheduleEvent();
@@ -130,23 +270,45 @@ uint8_t GB_JoypadRead(uint8_t p1, uint8_t keys) {
 // ---------------------------------------------------------------------------
 // Register hooks
 
+// Writing DIV clears the whole system counter: a selected bit that was 1 falls, which
+// steps TIMA (and the frame sequencer) early.
 void GB_DivWrite() {
-  // The whole divider restarts, including the count towards the next increment.
+  GB_DevicesState& d = GB_Devices;
+  if (timer_enabled() && !d.timer_reload_counts && ((d.system_counter >> timer_bit()) & 1)) timer_increment();
+  if (GB_DivApuHook && ((d.system_counter >> div_apu_bit()) & 1)) {
+    GB_SoundSync();
+    GB_DivApuHook();
+  }
+  d.system_counter = 0;
   GB_Memory.io[GB_IO_DIV] = 0;
-  GB_Devices.div_clocks = 0;
 }
 
+// The timer's input is (selected bit AND enable); a TAC write that takes it from 1 to 0
+// steps TIMA. Colour hardware has no step when the write turns the timer off.
 void GB_TacWrite(uint8_t value) {
-  static const int32_t periods[4] = {1024, 16, 64, 256};
-  GB_Devices.timer_clocks = 0;
-  if (value & GB_TAC_ENABLE) {
-    GB_Devices.timer_enabled = 1;
-    GB_Devices.timer_period = periods[value & 3] >> GB_CPURegisters.double_speed;
-  } else {
-    GB_Devices.timer_enabled = 0;
-    GB_Devices.timer_period = 0;
-  }
-  GB_Memory.io[GB_IO_TAC] = value;
+  GB_DevicesState& d = GB_Devices;
+  const bool was_high = timer_enabled() && ((d.system_counter >> timer_bit()) & 1);
+  const bool was_enabled = timer_enabled();
+  GB_Memory.io[GB_IO_TAC] = value | 0xF8;
+  const bool now_high = timer_enabled() && ((d.system_counter >> timer_bit()) & 1);
+  const bool colour = GB_HardwareType == HW_GBC || GB_HardwareType == HW_GBA;
+  if (was_high && !now_high && !d.timer_reload_counts && !(colour && was_enabled && !timer_enabled()))
+    timer_increment();
+}
+
+// In the M-cycle after an overflow a TIMA write cancels the reload and its interrupt;
+// in the M-cycle of the reload it is lost.
+void GB_TimaWrite(uint8_t value) {
+  GB_DevicesState& d = GB_Devices;
+  if (d.timer_reloaded) return;
+  d.timer_reload_counts = 0;
+  GB_Memory.io[GB_IO_TIMA] = value;
+}
+
+// In the M-cycle of the reload the new TMA is what TIMA receives.
+void GB_TmaWrite(uint8_t value) {
+  GB_Memory.io[GB_IO_TMA] = value;
+  if (GB_Devices.timer_reloaded) GB_Memory.io[GB_IO_TIMA] = value;
 }
 
 void GB_SerialControlWrite(uint8_t value) {

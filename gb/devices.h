@@ -13,7 +13,7 @@
 enum {
   GB_P1_SELECT_DPAD = 0x10,     // 0 selects the direction keys
   GB_P1_SELECT_BUTTONS = 0x20,  // 0 selects A, B, Select, Start
-  GB_TAC_ENABLE = 0x04,         // bits 0-1 choose the timer period
+  GB_TAC_ENABLE = 0x04,         // bits 0-1 choose the timer's bit of the system counter
 
   GB_SC_START = 0x80,
   GB_SC_FAST = 0x02,      // GBC: 128-clock bit time
@@ -21,46 +21,57 @@ enum {
   GB_KEY1_ARMED = 0x01,
   GB_HDMA5_HBLANK = 0x80,  // written: one block per HBlank; read: no transfer running
   GB_HDMA5_BLOCKS = 0x7F,  // blocks left, minus one
-  GB_DIV_PERIOD_CLOCKS = 256,
   GB_SERIAL_SLOW_CLOCKS = 4096,
   GB_SERIAL_FAST_CLOCKS = 128,
+  GB_MCYCLE_COUNTS = 4,         // system counter counts per M-cycle, at either speed
+  GB_OAM_DMA_BYTES = 160,       // one per M-cycle, after one M-cycle of set-up
 };
 
 enum GB_HdmaMode { HDMA_NONE = 0, HDMA_GENERAL = 1, HDMA_HBLANK = 2 };
 
 struct GB_DevicesState {
-  int32_t div_clocks;       // towards the next DIV increment
-  int32_t timer_clocks;     // towards the next TIMA increment
-  int32_t timer_period;     // clocks per TIMA step (0 when the timer is off)
-  int timer_enabled;        // TAC bit 2
-  int32_t serial_clocks;    // time of the transfer in progress
-  int32_t serial_period;    // clocks for a whole byte
-  int serial_active;        // a transfer was started and has not completed
-  int hdma_mode;            // GB_HdmaMode
-  int hdma_start_countdown; // steps before a general DMA starts copying (-1: none starting)
-  int hdma_line_done;       // an HBlank block was copied in this line's mode 0
-  int sound_clocks;         // clocks not yet handed to the sound unit
-  int32_t pending_clocks;   // clocks not yet handed to any device counter
-  int32_t event_clocks;     // pending clocks at which some device has something to do
+  uint32_t system_counter;      // 16-bit counter of CPU clocks (DIV is its upper byte); the
+                                // timer and the sound's frame sequencer count its falling bits
+  int32_t timer_reload_counts;  // TIMA overflowed: counts until TMA is loaded and the
+                                // interrupt requested (0: no reload coming)
+  int timer_reloaded;           // TMA was loaded at this very clock: a TIMA write is lost
+                                // and a TMA write goes through to TIMA
+  int32_t serial_clocks;        // time of the transfer in progress
+  int32_t serial_period;        // clocks for a whole byte
+  int serial_active;            // a transfer was started and has not completed
+  int hdma_mode;                // GB_HdmaMode
+  int hdma_start_countdown;     // steps before a general DMA starts copying (-1: none starting)
+  int hdma_line_done;           // an HBlank block was copied in this line's mode 0
+  int32_t oam_dma_clocks;       // clocks since the DMA register was written (-1: no transfer)
+  uint16_t oam_dma_source;      // first source address of the transfer
+  int oam_dma_copied;           // bytes of the transfer already in OAM
+  int oam_dma_restarted;        // written again while a transfer ran: OAM stays blocked
+                                // through the new transfer's set-up
+  int sound_clocks;             // clocks not yet handed to the sound unit
+  int32_t pending_clocks;       // clocks not yet handed to any device counter
+  int32_t event_clocks;         // pending clocks at which some device has something to do
 };
 static_assert(std::is_trivially_copyable_v<GB_DevicesState>);
 extern GB_DevicesState GB_Devices;
 
-// Time is handed to the devices lazily: the clock advance only adds up the clocks,
-// and the counters are brought up to date when a device has something to do (an LCD
-// mode ends, TIMA steps, a transfer or the VBlank delay completes) or when the
-// program touches an I/O register. Nothing a game can see happens in between, so the
-// result is the same as catching up after every instruction.
+// Time is handed to the devices lazily: every M-cycle of the CPU only adds its clocks,
+// and the devices are brought up to date when one of them has something to do (an LCD
+// mode ends, the timer reloads, a transfer or the VBlank delay completes) or when the
+// program touches an I/O register or OAM. Each memory access is counted before it is
+// made, so an access sees the devices as they are at the end of its M-cycle.
 
-// Hands the pending clocks to the device counters: DIV steps, the sound unit runs,
-// a serial transfer or the VBlank delay may complete; no LCD or timer step. Every
-// I/O register access starts with it.
-void GB_DevicesSync();
-// The catch-up at the start of a step: GB_DevicesSync, then at most one LCD mode
-// transition, DIV, the timer and the joypad interrupt.
+// Brings every device up to the pending clocks: DIV and the timer, the sound unit,
+// serial, OAM DMA, the VBlank delay, every LCD mode transition that is due and the
+// joypad interrupt, then works out the next event. Every I/O register access starts
+// with it.
 void GB_DevicesCatchUp();
 // Works out event_clocks again after a counter or a setting changed.
 void GB_DevicesScheduleEvent();
+
+// Called at every falling edge of the system counter's bit that clocks the sound's
+// frame sequencer (bit 12, bit 13 in double speed: 512 Hz either way), including the
+// edge a DIV write causes; the sound unit has been run up to that clock. nullptr: none.
+extern void (*GB_DivApuHook)();
 
 // The sound unit is clocked in slices shorter than its output sample period (about
 // 190 clocks), so it still makes every sample; every access to a sound register
@@ -73,8 +84,7 @@ inline void GB_SoundSync() {
   }
 }
 
-// Every instruction's (dispatch's, halted step's, DMA step's) clocks, already
-// halved in double speed.
+// Every M-cycle's (DMA step's, halted stretch's) clocks, already halved in double speed.
 inline void GB_ClocksAdvance(int clocks) { GB_Devices.pending_clocks += clocks; }
 
 // At the start of every step: the catch-up when something is due. While a key is
@@ -88,6 +98,13 @@ void GB_DevicesInit();
 // Register hooks from the I/O write path.
 void GB_DivWrite();
 void GB_TacWrite(uint8_t value);
+void GB_TimaWrite(uint8_t value);
+void GB_TmaWrite(uint8_t value);
+// FF46: starts (or restarts) an OAM DMA from value * 0x100 (0xE000 and up read work RAM).
+void GB_OAMDMAStart(uint8_t value);
+// The CPU's bus conflict with a running OAM DMA: reads of OAM and of the bus the
+// transfer reads from (video RAM, or everything else below 0xFE00) see 0xFF.
+bool GB_OAMDMABlocks(uint16_t address);
 void GB_SerialControlWrite(uint8_t value);
 void GB_HdmaRegisterWrite(uint16_t address, uint8_t value);
 

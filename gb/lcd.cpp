@@ -1,6 +1,6 @@
 // The GB LCD timing: one mode transition at most per CPU step, the STAT interrupt
 // line with its rising-edge rule, the delayed VBlank interrupt, the LCD registers'
-// side effects, OAM DMA and the GBC palette ports.
+// side effects and the GBC palette ports.
 #include "gb/lcd.h"
 
 #include "gb/devices.h"
@@ -66,9 +66,16 @@ void GB_StatInterruptCheck() {
 void GB_LCDInit() {
   GB_LCD = GB_LCDState{};
   GB_FrameDone = 0;
-  // The machine starts where the boot ROM leaves it, with the LCD on: GBC in VBlank
+  // The machine starts where the boot ROM leaves it, with the LCD on: DMG and Pocket
+  // in the last line of V-blank, where LY already reads 0 (STAT 0x85), GBC in V-blank
   // at line 144, the others at the start of line 0.
-  if (GB_GBCMode) {
+  const bool mono_handheld = GB_HardwareType == HW_GB || GB_HardwareType == HW_GBP;
+  if (mono_handheld && !GB_Memory.boot_rom_loaded) {
+    GB_LCD.line = 0;
+    GB_LCD.mode = LCD_MODE_VBLANK;
+    GB_LCD.clock_counter = 8;  // line 153 showed LY = 153 for its first 8 clocks
+    io(GB_IO_STAT) = 0x01;
+  } else if (GB_GBCMode) {
     GB_LCD.line = GB_LCD_VBLANK_LINE;
     GB_LCD.mode = LCD_MODE_VBLANK;
     io(GB_IO_STAT) = 0x01;
@@ -201,12 +208,6 @@ void GB_LYCWrite(uint8_t value) {
     GB_LYCCompare();
     GB_StatInterruptCheck();
   }
-}
-
-void GB_OAMDMA(uint8_t value) {
-  if (value > 0xF1) return;
-  uint16_t source = (uint16_t)(value << 8);
-  for (int i = 0; i < GB_OAM_SIZE; i++) GB_Memory.oam[i] = GB_MemRead8((uint16_t)(source + i));
 }
 
 void GB_PaletteIndexWrite(int reg, uint8_t value) { io(reg) = value | 0x40; }

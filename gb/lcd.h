@@ -1,5 +1,5 @@
 // The GB picture's clock: LCD modes, LY/LYC, the STAT and VBlank interrupts, the LCD
-// registers' side effects (LCDC, STAT, LYC, OAM DMA, GBC palette ports) and the
+// registers' side effects (LCDC, STAT, LYC, GBC palette ports) and the
 // frame-done signal. Line-based: the renderer draws a whole line at the end of mode 3.
 #pragma once
 #include <cstdint>
@@ -80,6 +80,5 @@ void GB_LYCCompare();
 void GB_LCDCWrite(uint8_t value);
 void GB_STATWrite(uint8_t value);
 void GB_LYCWrite(uint8_t value);
-void GB_OAMDMA(uint8_t value);
 void GB_PaletteIndexWrite(int reg, uint8_t value);  // reg: GB_IO_BCPS or GB_IO_OCPS
 void GB_PaletteDataWrite(int reg, uint8_t value);   // reg: GB_IO_BCPD or GB_IO_OCPD

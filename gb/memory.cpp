@@ -40,12 +40,16 @@ void GB_MemUpdateMap() {
     // The boot ROM overlays parts of 0x0000-0x08FF: that region takes the slow path.
     if (m.boot_rom_mapped) h.read_map[0] = nullptr;
   }
+  const bool oam_dma = GB_Devices.oam_dma_clocks >= 0;
   uint8_t* vram = m.vram + m.vram_bank * GB_VRAM_BANK_SIZE;
   h.read_map[0x8] = h.write_map[0x8] = vram;
   h.read_map[0x9] = h.write_map[0x9] = vram + 0x1000;
   h.read_map[0xC] = h.write_map[0xC] = m.wram[0];
   h.read_map[0xD] = h.write_map[0xD] = m.wram[m.wram_bank];
   h.read_map[0xE] = h.write_map[0xE] = m.wram[0];
+  // While an OAM DMA runs every read takes the slow path, which knows its bus conflict.
+  if (oam_dma)
+    for (int i = 0; i < 16; i++) h.read_map[i] = nullptr;
 }
 
 void GB_MemSetRomBank(int bank) {
@@ -77,6 +81,14 @@ static int after_oam_index(uint16_t address) {
 }
 
 uint8_t GB_MemReadSlow(uint16_t address) {
+  if (GB_Devices.oam_dma_clocks >= 0) {
+    GB_DevicesCatchUp();
+    if (GB_OAMDMABlocks(address)) return 0xFF;
+  }
+  return GB_MemReadBus(address);
+}
+
+uint8_t GB_MemReadBus(uint16_t address) {
   GB_MemoryState& m = GB_Memory;
   switch (address >> 12) {
     case 0x0: case 0x1: case 0x2: case 0x3: {
@@ -127,7 +139,7 @@ uint8_t GB_MemPeek8(uint16_t address) {
     uint8_t p1 = GB_Memory.io[GB_IO_P1];
     return GB_SGBMode ? p1 : GB_JoypadRead(p1, Input_KeyState[0]);
   }
-  return GB_MemRead8(address);
+  return GB_MemReadBus(address);  // memory as it is, whatever an OAM DMA is doing
 }
 
 void GB_MemWriteSlow(uint16_t address, uint8_t value) {
@@ -151,7 +163,7 @@ void GB_MemWriteSlow(uint16_t address, uint8_t value) {
   }
   if (address >= 0xFF80) {
     if (address == 0xFFFF) {
-      GB_DevicesSync();
+      GB_DevicesCatchUp();
       m.hram[GB_HRAM_IE] = value;
       GB_StatInterruptCheck();
       return;
@@ -162,7 +174,8 @@ void GB_MemWriteSlow(uint16_t address, uint8_t value) {
   } else if (address >= 0xFEA0) {
     if (GB_HardwareType == HW_GBC) m.after_oam[after_oam_index(address)] = value;
   } else if (address >= 0xFE00) {
-    m.oam[address - 0xFE00] = value;
+    if (GB_Devices.oam_dma_clocks >= 0) GB_DevicesCatchUp();
+    if (!GB_OAMDMABlocks(address)) m.oam[address - 0xFE00] = value;
   } else {
     m.wram[m.wram_bank][address & 0xFFF] = value;  // echo of 0xD000-0xDDFF
   }
@@ -178,7 +191,8 @@ uint8_t GB_IORegisterRead8(uint16_t address) {
   uint8_t* io = GB_Memory.io;
   int reg = address & 0x7F;
   const bool gbc = GB_GBCMode != 0;
-  GB_DevicesSync();
+  const bool colour_hw = GB_HardwareType == HW_GBC || GB_HardwareType == HW_GBA;
+  GB_DevicesCatchUp();
   if (reg >= GB_IO_NR10 && reg < GB_IO_LCDC) GB_SoundSync();
   switch (reg) {
     case GB_IO_P1:
@@ -214,8 +228,7 @@ uint8_t GB_IORegisterRead8(uint16_t address) {
       return GB_LCD.enabled ? io[reg] : 0;
     case GB_IO_KEY1:
       return gbc ? (io[reg] | 0x7E) : 0xFF;
-    case GB_IO_VBK: case GB_IO_HDMA1: case GB_IO_HDMA2: case GB_IO_HDMA3: case GB_IO_HDMA4:
-    case GB_IO_HDMA5: case GB_IO_BCPS: case GB_IO_OCPS: case GB_IO_SVBK: case GB_IO_FF74:
+    case GB_IO_VBK: case GB_IO_HDMA5: case GB_IO_BCPS: case GB_IO_OCPS: case GB_IO_SVBK: case GB_IO_FF74:
       return gbc ? io[reg] : 0xFF;
     case GB_IO_RP:
       return gbc ? (io[reg] | 0x3E) : 0xFF;
@@ -225,12 +238,13 @@ uint8_t GB_IORegisterRead8(uint16_t address) {
       return gbc ? GB_OBJPaletteRAM[io[GB_IO_OCPS] & GB_PALETTE_INDEX] : 0xFF;
     case GB_IO_OPRI:
       return gbc ? (io[reg] | 0xFE) : 0xFF;
+    // Registers of the colour models in either mode; monochrome models have none.
     case GB_IO_FF72: case GB_IO_FF73:
-      return io[reg];
+      return colour_hw ? io[reg] : 0xFF;
     case GB_IO_FF75:
-      return io[reg] | 0x8F;
+      return colour_hw ? (io[reg] | 0x8F) : 0xFF;
     case GB_IO_PCM12: case GB_IO_PCM34:
-      return 0;
+      return colour_hw ? 0 : 0xFF;
     default:
       break;
   }
@@ -255,7 +269,7 @@ static void io_write(uint16_t address, uint8_t value);
 // Every write starts from up-to-date counters, and the next device event is worked
 // out again afterwards (the write may have restarted a counter).
 void GB_IORegisterWrite8(uint16_t address, uint8_t value) {
-  GB_DevicesSync();
+  GB_DevicesCatchUp();
   io_write(address, value);
   GB_DevicesScheduleEvent();
 }
@@ -270,7 +284,13 @@ static void io_write(uint16_t address, uint8_t value) {
       if (GB_SGBMode) SGB_P1Write(value);
       io[reg] = value & 0xF0;
       return;
-    case GB_IO_SB: case GB_IO_TIMA: case GB_IO_TMA: case GB_IO_SCY: case GB_IO_SCX:
+    case GB_IO_TIMA:
+      GB_TimaWrite(value);
+      return;
+    case GB_IO_TMA:
+      GB_TmaWrite(value);
+      return;
+    case GB_IO_SB: case GB_IO_SCY: case GB_IO_SCX:
     case GB_IO_BGP: case GB_IO_OBP0: case GB_IO_OBP1: case GB_IO_WY: case GB_IO_WX:
     case GB_IO_FF72: case GB_IO_FF73:
       io[reg] = value;
@@ -304,7 +324,7 @@ static void io_write(uint16_t address, uint8_t value) {
       return;
     case GB_IO_DMA:
       io[reg] = value;
-      GB_OAMDMA(value);
+      GB_OAMDMAStart(value);
       return;
     case GB_IO_KEY1:
       if (gbc) io[reg] = (io[reg] & ~GB_KEY1_ARMED) | (value & GB_KEY1_ARMED);
@@ -335,10 +355,10 @@ static void io_write(uint16_t address, uint8_t value) {
       return;
     case GB_IO_SVBK: {
       if (!gbc) return;
+      // Bank 0 selects bank 1, but the register reads back what was written.
       int bank = value & 7;
-      if (bank == 0) bank = 1;
-      GB_Memory.wram_bank = bank;
-      io[reg] = (uint8_t)(bank | 0xF8);
+      GB_Memory.wram_bank = bank ? bank : 1;
+      io[reg] = (uint8_t)(value | 0xF8);
       GB_MemUpdateMap();
       return;
     }
@@ -389,12 +409,14 @@ void GB_IOInit() {
   uint8_t* io = GB_Memory.io;
   io[GB_IO_DIV] = 0xAF;
   io[GB_IO_LY] = (uint8_t)GB_LCD.line;
+  GB_Devices.system_counter = (uint32_t)io[GB_IO_DIV] << 8;
   if (!GB_GBCMode) return;
   GB_MemWrite8(0xFF00 + GB_IO_FF74, 0);
   GB_MemWrite8(0xFF00 + GB_IO_SVBK, 0xF8);
   GB_MemWrite8(0xFF00 + GB_IO_VBK, 0xFE);
   GB_Devices.hdma_mode = HDMA_NONE;
   io[GB_IO_DIV] = 0x22;
+  GB_Devices.system_counter = (uint32_t)io[GB_IO_DIV] << 8;
   io[GB_IO_HDMA5] = 0xFF;
   GB_Devices.hdma_start_countdown = -1;
   memset(GB_BGPaletteRAM, 0xFF, sizeof GB_BGPaletteRAM);

@@ -140,6 +140,9 @@ extern GB_MemoryHost GB_MemHost;
 // The slow paths of the bus (cartridge RAM, OAM, I/O, high RAM, boot ROM); the 16-bit
 // ones also take accesses that straddle two 4 KB blocks.
 uint8_t GB_MemReadSlow(uint16_t address);
+// The memory behind an address as the OAM DMA reads it: no bus conflict, no device
+// catch-up (I/O registers are read as the CPU reads them).
+uint8_t GB_MemReadBus(uint16_t address);
 void GB_MemWriteSlow(uint16_t address, uint8_t value);
 uint16_t GB_MemRead16Slow(uint16_t address);
 void GB_MemWrite16Slow(uint16_t address, uint16_t value);

@@ -2,6 +2,7 @@
 // and 4-7, handlers that charge their own clocks from the wait-state tables.
 #include <array>
 #include <bit>
+#include <utility>
 
 #include "gba/bios.h"
 #include "gba/cartridge.h"
@@ -12,9 +13,11 @@
 typedef int (*ArmHandler)(uint32_t op);  // returns the clocks charged
 
 static uint32_t CodeRegion;  // region of the executing instruction
+static int CodeCost;         // its fetch cost: GBA_FetchCost32(CodeRegion, GBA_SequentialFetch)
 static bool Leave;           // stop after this instruction: the instruction set changed
+static bool Refill;          // refill the pipeline after this instruction, as a jump does
 
-static inline int F() { return GBA_FetchCost32(CodeRegion, GBA_SequentialFetch); }
+static inline int F() { return CodeCost; }
 
 // A register operand; R15 reads as the instruction address plus `pc_offset`.
 static inline uint32_t Reg(uint32_t n, uint32_t pc_offset) {
@@ -23,6 +26,7 @@ static inline uint32_t Reg(uint32_t n, uint32_t pc_offset) {
 
 // Program counter writes stay word-aligned in ARM state (the loop adds 4 afterwards).
 static inline uint32_t JumpArm(uint32_t target) {
+  Refill = true;  // also when the target is the next instruction
   GBA_CPUState.R[15] = (target & ~3u) - 4;
   return GBA_CPUState.R[15];
 }
@@ -32,6 +36,7 @@ static inline uint32_t JumpThumb(uint32_t target) {
   s.ThumbState = 1;
   s.R[15] = (target & ~1u) - 4;
   Leave = true;
+  Refill = true;
   GBA_CPUSwitchedState = true;
   return s.R[15];
 }
@@ -53,10 +58,11 @@ static inline void BiosStartupExit(uint32_t target) {
 // ----------------------------------------------------------------------------------
 // Data processing
 
-static int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carry) {
+// The operation and the S bit come from the handler table (bits 21-24 and 20 of the
+// opcode), so each of the 32 forms compiles to its own straight-line code.
+template <uint32_t opcode, bool set>
+static inline int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carry) {
   GBA_CPURegisters& s = GBA_CPUState;
-  const uint32_t opcode = (op >> 21) & 15;
-  const bool set = (op >> 20) & 1;
   const uint32_t rd = (op >> 12) & 15;
   uint32_t r;
   bool write = true;
@@ -149,24 +155,54 @@ static int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carr
   return GBA_FetchCost32(GBA_Region(t), GBA_SequentialFetch) + N32(t) + S32(t);
 }
 
+template <uint32_t opcode, bool set, uint32_t shift>
 static int ArmDataProcImmShift(uint32_t op) {
   bool c = CarryFlag();
-  uint32_t b = ShiftByImmediate((op >> 5) & 3, Reg(op & 15, 8), (op >> 7) & 31, c);
-  return DataProcessing(op, Reg((op >> 16) & 15, 8), b, c);
+  uint32_t b = ShiftByImmediate(shift, Reg(op & 15, 8), (op >> 7) & 31, c);
+  return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 8), b, c);
 }
 
+template <uint32_t opcode, bool set, uint32_t shift>
 static int ArmDataProcRegShift(uint32_t op) {
   bool c = CarryFlag();
   uint32_t amount = GBA_CPUState.R[(op >> 8) & 15] & 0xFF;  // Rs = R15 reads the address itself
-  uint32_t b = ShiftByRegister((op >> 5) & 3, Reg(op & 15, 12), amount, c);
-  return DataProcessing(op, Reg((op >> 16) & 15, 12), b, c) + 1;  // the shift amount's I cycle
+  uint32_t b = ShiftByRegister(shift, Reg(op & 15, 12), amount, c);
+  return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 12), b, c) + 1;  // the shift amount's I cycle
 }
 
+template <uint32_t opcode, bool set, uint32_t>
 static int ArmDataProcImm(uint32_t op) {
   uint32_t rotate = ((op >> 8) & 15) * 2;
   uint32_t b = Ror32(op & 0xFF, rotate);
   bool c = rotate ? (b >> 31) != 0 : CarryFlag();
-  return DataProcessing(op, Reg((op >> 16) & 15, 8), b, c);
+  return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 8), b, c);
+}
+
+// The 128 forms of each operand kind: [opcode bits 20-24][shift type].
+template <uint32_t opcode, bool set, uint32_t shift>
+struct ImmShiftForm {
+  static constexpr ArmHandler handler = ArmDataProcImmShift<opcode, set, shift>;
+};
+template <uint32_t opcode, bool set, uint32_t shift>
+struct RegShiftForm {
+  static constexpr ArmHandler handler = ArmDataProcRegShift<opcode, set, shift>;
+};
+template <uint32_t opcode, bool set, uint32_t shift>
+struct ImmForm {
+  static constexpr ArmHandler handler = ArmDataProcImm<opcode, set, shift>;
+};
+template <template <uint32_t, bool, uint32_t> class Form, size_t... i>
+static constexpr std::array<ArmHandler, 128> BuildDataProcForms(std::index_sequence<i...>) {
+  return {Form<(i >> 3) & 15, ((i >> 2) & 1) != 0, i & 3>::handler...};
+}
+template <template <uint32_t, bool, uint32_t> class Form>
+static constexpr std::array<ArmHandler, 128> kDataProc = BuildDataProcForms<Form>(std::make_index_sequence<128>());
+
+// The handler of data-processing index `index` (bits 20-27 and 4-7).
+template <template <uint32_t, bool, uint32_t> class Form>
+static constexpr ArmHandler DataProcAt(uint32_t index) {
+  const uint32_t opcode_and_set = (index >> 4) & 0x1F, shift = (index >> 1) & 3;
+  return kDataProc<Form>[opcode_and_set * 4 + shift];
 }
 
 // ----------------------------------------------------------------------------------
@@ -503,6 +539,7 @@ static int ArmSoftwareInterrupt(uint32_t op) {
     return clocks;
   }
   GBA_SWI(number);
+  Refill = true;  // the real call would return through the BIOS with a fresh pipeline
   return GBA_SWI_HLE_CLOCKS;
 }
 
@@ -541,13 +578,13 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
           case 0x16:
             return ArmMsrSpsrReg;
           default:
-            return ArmDataProcImmShift;
+            return DataProcAt<ImmShiftForm>(index);
         }
       }
       if (!bit7) {
         if (slot == 0x12) return low == 1 ? ArmBranchExchange : ArmStall;
         if (slot == 0x10 || slot == 0x14 || slot == 0x16) return ArmStall;
-        return ArmDataProcRegShift;
+        return DataProcAt<RegShiftForm>(index);
       }
       switch ((low >> 1) & 3) {  // bits 5-6
         case 0:
@@ -571,7 +608,7 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
         case 0x14:
           return ArmUndefined;
         default:
-          return ArmDataProcImm;
+          return DataProcAt<ImmForm>(index);
       }
     case 2:
       return ArmSingleImm;
@@ -591,32 +628,72 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
 
 static constexpr std::array<ArmHandler, 4096> kArmTable = BuildHandlerTable<ArmHandler, 4096>(DecodeArm);
 
+// Code region, its fetch cost and the sequential flag for the instruction at pc.
+static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
+  w = CodeWindowAt(pc, 8);
+  CodeRegion = GBA_Region(pc);
+  GBA_SequentialFetch = sequential;
+  CodeCost = GBA_FetchCost32(CodeRegion, sequential);
+}
+
 int GBA_ARMExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
-  Leave = false;
+  uint32_t pc = s.R[15];
+  uint32_t previous = s.GBA_PreviousPC;
+  CodeWindow w;
+  EnterCode(w, pc, pc == previous + 4);
+  uint32_t next = s.Pipeline[0], after = s.Pipeline[1];  // opcodes at pc and pc + 4
+  if (s.PipelineTag != pc) {
+    next = WindowFetch32(w, pc);
+    after = WindowFetch32(w, pc + 4);
+  }
+  Leave = Refill = false;
   while (clocks > 0) {
     if (GBA_CPUExitRequest) {
       GBA_CPUExitRequest = false;
-      return clocks;
+      break;
     }
     GBA_CPUClocksLeft = clocks;  // where accesses of this instruction happen (cpu.h)
-    const uint32_t pc = s.R[15];
-    GBA_SequentialFetch = pc == s.GBA_PreviousPC + 4;
-    s.GBA_PreviousPC = pc;
-    CodeRegion = GBA_Region(pc);
-    const uint32_t op = FetchArm(pc);
-    if (pc < GBA_BIOS_SIZE) GBA_BiosLastOpcode = GBA_MemPeek32(pc + 8);
+    if (pc - w.start >= w.span) EnterCode(w, pc, GBA_SequentialFetch);
+    // The fetch two ahead happens before the instruction executes.
+    const uint32_t op = next;
+    next = after;
+    after = WindowFetch32(w, pc + 8);
+    if (w.bios) GBA_BiosLastOpcode = after;
+    previous = pc;
+    s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
     if (ConditionPassed(op >> 28))
       clocks -= kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op);
     else
-      clocks -= F();
+      clocks -= CodeCost;
+    if (s.R[15] == pc && !Refill) {
+      pc += 4;
+      s.R[15] = pc;
+      if (!GBA_SequentialFetch) {
+        GBA_SequentialFetch = true;
+        CodeCost = GBA_FetchCost32(CodeRegion, true);
+      }
+      continue;
+    }
+    // A jump or a program counter write; every one is word-aligned, also the
+    // unpredictable ones (a multiply or a base write-back into R15).
     if (Leave) {
       s.R[15] += 4;
+      s.GBA_PreviousPC = previous;
+      GBA_CPUFlushPipeline();
       return clocks;
     }
-    // Every program counter write is word-aligned, also the unpredictable ones (a
-    // multiply or a base write-back into R15).
-    s.R[15] = (s.R[15] + 4) & ~3u;
+    Refill = false;
+    pc = (s.R[15] + 4) & ~3u;
+    s.R[15] = pc;
+    if (pc <= previous && previous - pc <= IDLE_LOOP_BYTES) clocks = GBA_IdleLoopSkip(previous, clocks);
+    EnterCode(w, pc, pc == previous + 4);
+    next = WindowFetch32(w, pc);
+    after = WindowFetch32(w, pc + 4);
   }
+  s.GBA_PreviousPC = previous;
+  s.Pipeline[0] = next;
+  s.Pipeline[1] = after;
+  s.PipelineTag = pc;
   return clocks;
 }

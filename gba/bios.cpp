@@ -10,6 +10,7 @@
 
 #include "gba/cpu.h"
 #include "gba/memory.h"
+#include "gba/objects.h"
 #include "gba/sound.h"
 #include "shell/console.h"
 
@@ -83,7 +84,10 @@ static void RegisterRamReset(uint32_t flags) {
   if (flags & 0x02) memset(GBA_IWRAM, 0, 0x7E00);  // the top 512 bytes hold the stacks
   if (flags & 0x04) memset(GBA_Palette, 0, sizeof(GBA_Palette));
   if (flags & 0x08) memset(GBA_VRAM, 0, sizeof(GBA_VRAM));
-  if (flags & 0x10) memset(GBA_OAM, 0, sizeof(GBA_OAM));
+  if (flags & 0x10) {
+    memset(GBA_OAM, 0, sizeof(GBA_OAM));
+    GBA_OAMChanged = true;
+  }
   if (flags & 0x20) {
     w32(GBA_IO_SIODATA32, 0);
     for (uint32_t o :

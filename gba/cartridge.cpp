@@ -147,6 +147,7 @@ void GBA_Reset() {
   GBA_HaltState = GBA_HALT_RUNNING;
   GBA_SWI(0x26);
   GBA_CPUState.R[15] += 4;  // the hard reset leaves R15 in the form an SWI returns with
+  GBA_CPUFlushPipeline();
   GBA_CPUExitRequest = false;
   GBA_CPUIdleLoop = false;
 }

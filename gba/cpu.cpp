@@ -2,6 +2,7 @@
 // and the one loop that runs the ARM and Thumb interpreters in turn.
 #include "gba/cpu.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "gba/cpu_alu.h"
@@ -119,11 +120,13 @@ void GBA_CPUEnterException(GBA_Exception kind) {
   s.CPSR = (old & ~0xBFu) | GBA_CPSR_I | mode;
   s.ThumbState = 0;
   s.R[15] = vector;
+  GBA_CPUFlushPipeline();
 }
 
 void GBA_CPUClearRegisters() {
   GBA_CPURegisters& s = GBA_CPUState;
   memset(&s, 0, sizeof(s));
+  GBA_CPUFlushPipeline();
   s.R[13] = 0x03007F00;
   s.UserBank[5] = 0x03007F00;
   s.SVCBank[0] = 0x03007FE0;
@@ -151,10 +154,69 @@ void GBA_CPUInit() {
   GBA_CPUIdleLoop = false;
 }
 
+// ----------------------------------------------------------------------------------
+// Idle loops. Within a slice no device runs, so when a short backward jump is taken
+// twice with the same registers and flags, and the CPU made no access that changes or
+// may change the machine in between (GBA_MemEffects), the iteration repeats exactly,
+// clock for clock, until the slice ends: whole iterations are charged at once. The
+// iteration that sees a device's change still runs at the clock it would have.
+
+static struct {
+  uint32_t branch_pc;  // address of the jump that closed the last iteration; 1 = none
+  uint32_t effects;    // GBA_MemEffects then
+  uint32_t reads;      // GBA_MemReads at the last jump back
+  bool recorded;       // state holds the registers of the last iteration
+  int clocks;          // budget left then
+  uint32_t state[18];  // R0-R15, CPSR, SPSR then
+} IdleLoop = {1, 0, 0, 0, false, {}};
+
+static_assert(offsetof(GBA_CPURegisters, CPSR) == 16 * sizeof(uint32_t) &&
+                  offsetof(GBA_CPURegisters, SPSR) == 17 * sizeof(uint32_t),
+              "the idle-loop check compares R0-R15, CPSR and SPSR in one block");
+
+bool GBA_CPUSkipIdleLoops = true;
+uint64_t GBA_CPUIdleClocksSkipped;
+
+int GBA_IdleLoopSkip(uint32_t branch_pc, int clocks) {
+  const uint32_t* now = GBA_CPUState.R;
+  if (!GBA_CPUSkipIdleLoops) return clocks;
+  // A loop that reads nothing waits for nothing (only a jump to itself is worth a
+  // look): most loops are left at this test.
+  const bool polled = GBA_MemReads != IdleLoop.reads;
+  IdleLoop.reads = GBA_MemReads;
+  if (!polled && now[15] != branch_pc) {
+    IdleLoop.branch_pc = 1;
+    return clocks;
+  }
+  if (IdleLoop.branch_pc != branch_pc || IdleLoop.effects != GBA_MemEffects) {
+    // A new loop, or one that wrote: its registers are taken only once it stops writing.
+    IdleLoop.branch_pc = branch_pc;
+    IdleLoop.effects = GBA_MemEffects;
+    IdleLoop.recorded = false;
+  } else {
+    bool same = IdleLoop.recorded;
+    for (int i = 0; same && i < 18; i++) same = IdleLoop.state[i] == now[i];
+    if (same) {
+      int per_iteration = IdleLoop.clocks - clocks;
+      if (per_iteration > 0 && clocks > per_iteration) {
+        int skipped = (clocks - 1) / per_iteration * per_iteration;
+        clocks -= skipped;
+        GBA_CPUIdleClocksSkipped += (uint64_t)skipped;
+      }
+    } else {
+      memcpy(IdleLoop.state, now, sizeof IdleLoop.state);
+      IdleLoop.recorded = true;
+    }
+  }
+  IdleLoop.clocks = clocks;
+  return clocks;
+}
+
 // One loop switches between the interpreters, so a program that keeps changing
 // instruction sets never nests one interpreter inside the other.
 int GBA_Execute(int clocks) {
   if (GBA_HaltState != GBA_HALT_RUNNING) return 0;
+  IdleLoop.branch_pc = 1;  // the devices may have changed memory since the last slice
   GBA_CPUSliceBudget = GBA_CPUClocksLeft = clocks;
   for (;;) {
     GBA_CPUSwitchedState = false;

@@ -40,6 +40,9 @@ inline constexpr uint32_t GBA_CPSR_MODE = 0x0000001Fu;
 // While an instruction executes, R[15] holds its own address; the interpreter adds the
 // instruction size afterwards, so a write of the program counter stores target - 4
 // (ARM) or target - 2 (Thumb). Between instructions R[15] is the next one's address.
+// The pipeline holds the opcodes at R[15] and the one after it, fetched ahead as the
+// hardware does: a store into them does not change what executes until a jump refills
+// it (each instruction fetches the one two ahead of it before it executes).
 struct GBA_CPURegisters {
   uint32_t R[16];           // live registers of the current mode
   uint32_t CPSR;            // N Z C V ... I F T mode
@@ -53,7 +56,10 @@ struct GBA_CPURegisters {
   uint32_t UNDBank[3];      // R13, R14, SPSR of Undefined mode
   int ModeIndex;            // GBA_MODEINDEX_*: which bank is live
   int ThumbState;           // 0 ARM, 1 Thumb: which interpreter runs
+  uint32_t Pipeline[2];     // opcodes at R[15] and R[15] + 4 (ARM) or + 2 (Thumb)
+  uint32_t PipelineTag;     // R[15] (| 1 in Thumb state) they were fetched for; GBA_PIPELINE_EMPTY
 };
+enum : uint32_t { GBA_PIPELINE_EMPTY = 2 };  // no R[15] of either state gives this tag
 extern GBA_CPURegisters GBA_CPUState;
 
 // Set by anyone who needs the run loop to look at the machine before the CPU's next
@@ -62,6 +68,11 @@ extern bool GBA_CPUExitRequest;
 
 // Set when the CPU executes a branch to itself (how test programs end).
 extern bool GBA_CPUIdleLoop;
+
+// Idle-loop skipping (cpu.cpp): on unless a test or the debugger turns it off, and
+// the clocks it has charged without interpreting since power-on.
+extern bool GBA_CPUSkipIdleLoops;
+extern uint64_t GBA_CPUIdleClocksSkipped;
 
 enum { GBA_HALT_RUNNING = 0, GBA_HALT_HALTED = 1, GBA_HALT_STOPPED = 2 };
 extern int GBA_HaltState;
@@ -83,6 +94,9 @@ void GBA_CPUInit();
 // (System 0x03007F00, IRQ 0x03007FA0, Supervisor 0x03007FE0); the caller sets the mode.
 void GBA_CPUClearRegisters();
 void GBA_CPUChangeMode(uint32_t mode);
+// R[15] or the code ahead of it was changed from outside the CPU (reset, exception
+// entry, debugger, tests): the next instruction is fetched afresh.
+inline void GBA_CPUFlushPipeline() { GBA_CPUState.PipelineTag = GBA_PIPELINE_EMPTY; }
 // R[15] must hold the address of the next instruction to execute; afterwards it holds
 // the vector (the next instruction).
 void GBA_CPUEnterException(GBA_Exception kind);

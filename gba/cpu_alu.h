@@ -194,6 +194,58 @@ static inline uint16_t FetchThumb(uint32_t pc) {
   return v;
 }
 
+// The stretch of code the interpreters fetch from without asking the region table:
+// while pc - start < span, the executing opcode and the two ahead of it are at
+// base + (address & mask). VRAM (its mirrors are uneven), the end of a region and
+// addresses past the map get a one-instruction window with base null, fetched
+// through GBA_MemPointer.
+struct CodeWindow {
+  const uint8_t* base;
+  uint32_t mask;
+  uint32_t start, span;
+  bool bios;  // the BIOS is executing: its prefetch is what reads of it return
+};
+
+// `ahead` is how far past pc the pipeline fetches (8 ARM, 4 Thumb).
+static inline CodeWindow CodeWindowAt(uint32_t pc, uint32_t ahead) {
+  static const uint8_t unmapped[4] = {0, 0, 0, 0};
+  CodeWindow w{nullptr, 0, pc, 1, pc < GBA_BIOS_SIZE};
+  const uint32_t r = pc >> 24;
+  if (r > 0xF || r == GBA_REGION_VRAM) return w;
+  uint32_t start = r << 24, end = start + 0x1000000u;
+  if (r == GBA_REGION_BIOS) {  // the latch follows the BIOS proper, not its mirrors
+    if (pc < GBA_BIOS_SIZE)
+      end = GBA_BIOS_SIZE;
+    else
+      start = GBA_BIOS_SIZE;
+  }
+  if (pc - start + ahead >= end - start) return w;
+  const GBA_RegionEntry& e = GBA_Regions[r];
+  w.base = e.base ? e.base : unmapped;
+  w.mask = e.base ? e.mask : 0;
+  w.start = start;
+  w.span = end - start - ahead;
+  return w;
+}
+static inline uint32_t WindowFetch32(const CodeWindow& w, uint32_t a) {
+  if (!w.base) return FetchArm(a);
+  uint32_t v;
+  memcpy(&v, w.base + (a & w.mask & ~3u), 4);
+  return v;
+}
+static inline uint16_t WindowFetch16(const CodeWindow& w, uint32_t a) {
+  if (!w.base) return FetchThumb(a);
+  uint16_t v;
+  memcpy(&v, w.base + (a & w.mask & ~1u), 2);
+  return v;
+}
+
+// Jumps backward by at most this many bytes may close an idle loop.
+enum { IDLE_LOOP_BYTES = 64 };
+// Called after such a jump with the budget left; returns it less the iterations
+// skipped (see cpu.cpp).
+int GBA_IdleLoopSkip(uint32_t branch_pc, int clocks);
+
 // Access costs of the region an address falls in.
 static inline int N32(uint32_t a) { return GBA_Cost32N(GBA_Region(a)); }
 static inline int S32(uint32_t a) { return GBA_Cost32S(GBA_Region(a)); }

@@ -10,6 +10,7 @@
 #include "gba/objects.h"
 #include "gba/runloop.h"
 #include "shell/common.h"
+#include "shell/statesections.h"
 
 int GBA_LCDPhase;
 bool GBA_LCDLineEvent;
@@ -259,6 +260,8 @@ static void clear_layers() {
 }
 
 // Text layer: map line and column after scrolling, mosaic in map coordinates.
+// Without horizontal mosaic the line is drawn a tile row at a time: one map entry and
+// one 4- or 8-byte read of the tile's row give 8 pixels.
 static void draw_text_bg(int bg, int y) {
   uint16_t cnt = io(GBA_IO_BG0CNT + 2 * bg);
   uint16_t* colour = GBA_Layers.bg_colour[bg];
@@ -275,26 +278,52 @@ static void draw_text_bg(int bg, int y) {
   if (mosaic) v -= v % GBA_Mosaic.bg_height;
   uint32_t row_base = screen_base + (uint32_t)((width / 256) * (v / 256)) * 0x800u + ((v / 8) & 31) * 64u;
   int mw = mosaic ? GBA_Mosaic.bg_width : 1;
-  for (int x = 0; x < 240; x++) {
-    int u = (x + hofs) & (width - 1);
-    if (mw > 1) u -= u % mw;
-    uint16_t entry = vram16(row_base + (uint32_t)(u / 256) * 0x800u + ((u / 8) & 31) * 2u);
-    int col = u & 7, row = v & 7;
-    if (entry & 0x0400) col = 7 - col;
-    if (entry & 0x0800) row = 7 - row;
-    uint32_t tile = entry & 0x3FF;
-    unsigned index;
-    uint16_t c;
-    if (bpp8) {
-      index = GBA_VRAM[(char_base + tile * 64 + row * 8 + col) & (GBA_VRAM_SIZE - 1)];
-      c = palette(index);
-    } else {
-      uint8_t byte = GBA_VRAM[(char_base + tile * 32 + row * 4 + col / 2) & (GBA_VRAM_SIZE - 1)];
-      index = (col & 1) ? byte >> 4 : byte & 0xF;
-      c = palette((entry >> 12) * 16 + index);
+  if (mw > 1) {
+    for (int x = 0; x < 240; x++) {
+      int u = (x + hofs) & (width - 1);
+      u -= u % mw;
+      uint16_t entry = vram16(row_base + (uint32_t)(u / 256) * 0x800u + ((u / 8) & 31) * 2u);
+      int col = u & 7, row = v & 7;
+      if (entry & 0x0400) col = 7 - col;
+      if (entry & 0x0800) row = 7 - row;
+      uint32_t tile = entry & 0x3FF;
+      unsigned index;
+      uint16_t c;
+      if (bpp8) {
+        index = GBA_VRAM[(char_base + tile * 64 + row * 8 + col) & (GBA_VRAM_SIZE - 1)];
+        c = palette(index);
+      } else {
+        uint8_t byte = GBA_VRAM[(char_base + tile * 32 + row * 4 + col / 2) & (GBA_VRAM_SIZE - 1)];
+        index = (col & 1) ? byte >> 4 : byte & 0xF;
+        c = palette((entry >> 12) * 16 + index);
+      }
+      present[x] = (uint8_t)index;
+      colour[x] = c;
     }
-    present[x] = (uint8_t)index;
-    colour[x] = c;
+    return;
+  }
+  // The first tile may start left of the screen; its pixels there are dropped.
+  int u = (hofs & (width - 1)) & ~7;
+  for (int x = -(hofs & 7); x < 240; x += 8, u = (u + 8) & (width - 1)) {
+    uint16_t entry = vram16(row_base + (uint32_t)(u / 256) * 0x800u + ((u / 8) & 31) * 2u);
+    int row = (entry & 0x0800) ? 7 - (v & 7) : (v & 7);
+    bool hflip = (entry & 0x0400) != 0;
+    uint32_t tile = entry & 0x3FF;
+    uint8_t px[8];
+    if (bpp8) {
+      memcpy(px, GBA_VRAM + ((char_base + tile * 64 + row * 8) & (GBA_VRAM_SIZE - 8)), 8);
+    } else {
+      uint32_t bits;
+      memcpy(&bits, GBA_VRAM + ((char_base + tile * 32 + row * 4) & (GBA_VRAM_SIZE - 4)), 4);
+      for (int i = 0; i < 8; i++) px[i] = (uint8_t)((bits >> (4 * i)) & 0xF);
+    }
+    uint32_t bank = bpp8 ? 0 : (entry >> 12) * 16u;
+    int first = x < 0 ? -x : 0, last = x + 8 > 240 ? 240 - x : 8;
+    for (int i = first; i < last; i++) {
+      unsigned index = px[hflip ? 7 - i : i];
+      present[x + i] = (uint8_t)index;
+      colour[x + i] = palette(bank + index);
+    }
   }
 }
 
@@ -460,4 +489,15 @@ void GBA_ConvertScreen(uint32_t* present) {
     uint32_t r = (c & 0x1F) << 3, g = ((c >> 5) & 0x1F) << 3, b = ((c >> 10) & 0x1F) << 3;
     present[i] = r | (g << 8) | (b << 16) | 0xFF000000u;  // bytes R, G, B, A in memory
   }
+}
+
+// Save states: the line timing record whole, refused when its line can't exist.
+void GBA_LCDStateSave(std::vector<uint8_t>& out) { State_PutBytes(out, &lcd, sizeof lcd); }
+int GBA_LCDStateLoad(const uint8_t* data, size_t size, int apply) {
+  LCDState incoming;
+  if (size != sizeof incoming) return 0;
+  memcpy(&incoming, data, sizeof incoming);
+  if (incoming.line < 0 || incoming.line >= GBA_LCD_LINES) return 0;
+  if (apply) lcd = incoming;
+  return 1;
 }

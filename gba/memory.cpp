@@ -13,9 +13,11 @@
 #include "gba/cpu.h"
 #include "gba/dma.h"
 #include "gba/lcd.h"
+#include "gba/objects.h"
 #include "gba/runloop.h"
 #include "gba/sound.h"
 #include "gba/timers.h"
+#include "shell/statesections.h"
 
 uint8_t* GBA_BIOS;
 alignas(4) uint8_t GBA_EWRAM[GBA_EWRAM_SIZE];
@@ -28,6 +30,9 @@ uint8_t* GBA_ROM;
 uint32_t GBA_RomSize;
 
 uint32_t GBA_BiosLastOpcode = GBA_BIOS_OPCODE_AFTER_STARTUP;
+
+uint32_t GBA_MemEffects;
+uint32_t GBA_MemReads;
 
 uint8_t GBA_WaitStatesN[16];
 uint8_t GBA_WaitStatesS[16];
@@ -45,25 +50,61 @@ static constexpr uint32_t kSoundRegisters[] = {
     GBA_IO_SOUND3CNT_L, GBA_IO_SOUND3CNT_H, GBA_IO_SOUND3CNT_X, GBA_IO_SOUND4CNT_L, GBA_IO_SOUND4CNT_H,
     GBA_IO_SOUNDCNT_L,  GBA_IO_SOUNDCNT_H,  GBA_IO_SOUNDCNT_X,  GBA_IO_SOUNDBIAS};
 
-// One flag per I/O halfword: CPU reads of the others (write-only registers) give 0.
-static constexpr std::array<bool, 512> BuildIOReadable() {
-  std::array<bool, 512> r{};
-  auto set = [&r](uint32_t first, uint32_t last) {
-    for (uint32_t o = first; o <= last; o += 2) r[o >> 1] = true;
-  };
-  set(GBA_IO_DISPCNT, GBA_IO_BG3CNT);
-  for (uint32_t o : {GBA_IO_WININ, GBA_IO_WINOUT, GBA_IO_BLDCNT, GBA_IO_DMA0CNT_H, GBA_IO_DMA1CNT_H,
-                     GBA_IO_DMA2CNT_H, GBA_IO_DMA3CNT_H, GBA_IO_KEYINPUT, GBA_IO_KEYCNT, GBA_IO_RCNT,
-                     GBA_IO_JOYCNT, GBA_IO_IE, GBA_IO_IF, GBA_IO_WAITCNT, GBA_IO_IME, GBA_IO_POSTFLG})
-    set(o, o);
-  for (uint32_t o : kSoundRegisters) set(o, o);
-  set(GBA_IO_WAVE_RAM, GBA_IO_WAVE_RAM + 0xE);
-  set(GBA_IO_TM0CNT_L, GBA_IO_TM3CNT_H);
-  set(GBA_IO_SIODATA32, GBA_IO_SIODATA8);
-  set(GBA_IO_JOY_RECV, GBA_IO_JOYSTAT);
+// The bits a CPU read returns, per I/O halfword: write-only and unused bits read 0; a
+// halfword with mask 0 is write-only or unused (see ReadUnreadable).
+static constexpr std::array<uint16_t, 512> BuildIOReadMask() {
+  std::array<uint16_t, 512> r{};
+  auto set = [&r](uint32_t o, uint16_t mask) { r[o >> 1] = mask; };
+  set(GBA_IO_DISPCNT, 0xFFF7);  // bit 3 only the BIOS can set
+  set(GBA_IO_GREENSWAP, 0xFFFF);
+  set(GBA_IO_DISPSTAT, 0xFF3F);
+  set(GBA_IO_VCOUNT, 0x00FF);
+  set(GBA_IO_BG0CNT, 0xDFFF);  // no display area overflow on BG0 and BG1
+  set(GBA_IO_BG1CNT, 0xDFFF);
+  set(GBA_IO_BG2CNT, 0xFFFF);
+  set(GBA_IO_BG3CNT, 0xFFFF);
+  set(GBA_IO_WININ, 0x3F3F);
+  set(GBA_IO_WINOUT, 0x3F3F);
+  set(GBA_IO_BLDCNT, 0x3FFF);
+  set(GBA_IO_BLDALPHA, 0x1F1F);
+  // Sound: lengths, frequencies and the restart bits are write-only.
+  set(GBA_IO_SOUND1CNT_L, 0x007F);
+  set(GBA_IO_SOUND1CNT_H, 0xFFC0);
+  set(GBA_IO_SOUND1CNT_X, 0x4000);
+  set(GBA_IO_SOUND2CNT_L, 0xFFC0);
+  set(GBA_IO_SOUND2CNT_H, 0x4000);
+  set(GBA_IO_SOUND3CNT_L, 0x00E0);
+  set(GBA_IO_SOUND3CNT_H, 0xE000);
+  set(GBA_IO_SOUND3CNT_X, 0x4000);
+  set(GBA_IO_SOUND4CNT_L, 0xFF00);
+  set(GBA_IO_SOUND4CNT_H, 0x40FF);
+  set(GBA_IO_SOUNDCNT_L, 0xFF77);
+  set(GBA_IO_SOUNDCNT_H, 0x770F);  // the FIFO resets are write-only
+  set(GBA_IO_SOUNDCNT_X, 0x008F);
+  set(GBA_IO_SOUNDBIAS, 0xC3FE);
+  for (uint32_t o = GBA_IO_WAVE_RAM; o <= GBA_IO_WAVE_RAM + 0xE; o += 2) set(o, 0xFFFF);
+  set(GBA_IO_DMA0CNT_H, 0xF7E0);  // game pak DRQ only on DMA 3
+  set(GBA_IO_DMA1CNT_H, 0xF7E0);
+  set(GBA_IO_DMA2CNT_H, 0xF7E0);
+  set(GBA_IO_DMA3CNT_H, 0xFFE0);
+  for (uint32_t o = GBA_IO_TM0CNT_L; o <= GBA_IO_TM3CNT_L; o += 4) {
+    set(o, 0xFFFF);
+    set(o + 2, 0x00C7);
+  }
+  for (uint32_t o = GBA_IO_SIODATA32; o <= GBA_IO_SIODATA8; o += 2) set(o, 0xFFFF);
+  set(GBA_IO_KEYINPUT, 0x03FF);
+  set(GBA_IO_KEYCNT, 0xC3FF);
+  set(GBA_IO_RCNT, 0xC1FF);  // bits 9-13 always 0
+  set(GBA_IO_JOYCNT, 0xFFFF);
+  for (uint32_t o = GBA_IO_JOY_RECV; o <= GBA_IO_JOYSTAT; o += 2) set(o, 0xFFFF);
+  set(GBA_IO_IE, 0x3FFF);
+  set(GBA_IO_IF, 0x3FFF);
+  set(GBA_IO_WAITCNT, 0x5FFF);  // bit 15: a GBA cartridge (0)
+  set(GBA_IO_IME, 0x0001);
+  set(GBA_IO_POSTFLG, 0x0001);  // HALTCNT is write-only
   return r;
 }
-static constexpr std::array<bool, 512> IOReadable = BuildIOReadable();
+static constexpr std::array<uint16_t, 512> IOReadMask = BuildIOReadMask();
 
 // One flag per I/O halfword whose stored value the sound unit hears about.
 static constexpr std::array<bool, 512> BuildSoundWrites() {
@@ -116,18 +157,65 @@ void GBA_WaitStatesUpdate(uint16_t w) {
 // ----------------------------------------------------------------------------------
 // I/O page
 
+// The undocumented internal memory control word at 0x04000800, repeated every 64 KB of
+// the I/O area; its value is kept (the RAM settings it holds are not emulated).
+static uint32_t MemoryControl = GBA_MEMORY_CONTROL_RESET;
+static constexpr uint32_t kMemoryControlBits = 0xFF00002Fu;  // the read/write-able bits
+static inline bool IsMemoryControl(uint32_t address) { return (address & 0x00FFFC) == 0x000800; }
+
+// A write-only or unused halfword: 0 beside a readable one in the same word, the open
+// bus when the whole word is write-only or unused (the MOSAIC word excepted).
+static uint16_t ReadUnreadable(uint32_t o) {
+  if (IOReadMask[(o ^ 2) >> 1] || (o & ~3u) == GBA_IO_MOSAIC) return 0;
+  return (uint16_t)(GBA_OpenBus() >> (8 * (o & 2)));
+}
+
 uint16_t GBA_IORegisterRead16(uint32_t address) {
-  if (address & 0x00FFFC00u) return 0;
+  if (address & 0x00FFFC00u) {
+    if (IsMemoryControl(address)) return (uint16_t)(MemoryControl >> (8 * (address & 2)));
+    return (uint16_t)(GBA_OpenBus() >> (8 * (address & 2)));
+  }
   uint32_t o = address & 0x3FE;
+  uint16_t mask = IOReadMask[o >> 1];
+  if (!mask) return ReadUnreadable(o);
   switch (o) {
     case GBA_IO_TM0CNT_L:
     case GBA_IO_TM1CNT_L:
     case GBA_IO_TM2CNT_L:
     case GBA_IO_TM3CNT_L:
+      GBA_MemEffects++;  // the count moves between device events
       return GBA_TimerCounter((o - GBA_IO_TM0CNT_L) / 4);  // at the clock of this read
     default:
-      return IOReadable[o >> 1] ? GBA_IO[o >> 1] : 0;
+      return GBA_IO[o >> 1] & mask;
   }
+}
+
+uint32_t GBA_OpenBus() {
+  const GBA_CPURegisters& s = GBA_CPUState;
+  const uint32_t pc = s.R[15];
+  if (!s.ThumbState) return GBA_MemPeek32(pc + 8);
+  // Thumb: the two halfwords the 32-bit prefetch latch holds depend on the bus the
+  // code is on.
+  uint32_t lo = GBA_MemPeek16(pc + 4), hi = lo;
+  const bool aligned = (pc & 2) == 0;
+  switch (GBA_Region(pc)) {
+    case GBA_REGION_BIOS:
+    case GBA_REGION_OAM:
+      if (aligned)
+        hi = GBA_MemPeek16(pc + 6);
+      else
+        lo = GBA_MemPeek16(pc + 2);
+      break;
+    case GBA_REGION_IWRAM:
+      if (aligned)
+        hi = GBA_MemPeek16(pc + 2);
+      else
+        lo = GBA_MemPeek16(pc + 2);
+      break;
+    default:
+      break;
+  }
+  return lo | (hi << 16);
 }
 
 static void DispstatWrite(uint16_t value) {
@@ -146,7 +234,14 @@ static void DispstatWrite(uint16_t value) {
 }
 
 void GBA_IORegisterWrite16(uint32_t address, uint16_t value) {
-  if (address & 0x00FFFC00u) return;
+  if (address & 0x00FFFC00u) {
+    if (IsMemoryControl(address)) {
+      unsigned shift = 8 * (address & 2);
+      uint32_t v = (MemoryControl & ~(0xFFFFu << shift)) | ((uint32_t)value << shift);
+      MemoryControl = v & kMemoryControlBits;
+    }
+    return;
+  }
   uint32_t o = address & 0x3FE;
   uint16_t& slot = GBA_IO[o >> 1];
   switch (o) {
@@ -231,6 +326,7 @@ void GBA_IORegisterWrite16(uint32_t address, uint16_t value) {
     case GBA_IO_WAITCNT:
       slot = value;
       GBA_WaitStatesUpdate(value);
+      GBA_CPUExitRequest = true;  // the interpreters keep the code region's costs per slice
       return;
     case GBA_IO_POSTFLG:
       slot = value;
@@ -245,7 +341,14 @@ void GBA_IORegisterWrite16(uint32_t address, uint16_t value) {
 }
 
 void GBA_IORegisterWrite8(uint32_t address, uint8_t value) {
-  if (address & 0x00FFFC00u) return;
+  if (address & 0x00FFFC00u) {
+    if (IsMemoryControl(address)) {
+      unsigned shift = 8 * (address & 3);
+      uint32_t v = (MemoryControl & ~(0xFFu << shift)) | ((uint32_t)value << shift);
+      MemoryControl = v & kMemoryControlBits;
+    }
+    return;
+  }
   uint32_t o = address & 0x3FF;
   unsigned shift = (o & 1) * 8;
   uint32_t even = o & 0x3FE;
@@ -294,9 +397,10 @@ void GBA_IORegisterWrite32(uint32_t address, uint32_t value) {
 // Reads
 
 uint8_t GBA_MemRead8(uint32_t a) {
+  GBA_MemReads++;
   switch (a >> 24) {
     case 0x00:
-      if (a >= GBA_BIOS_SIZE) return 0;
+      if (a >= GBA_BIOS_SIZE) return (uint8_t)(GBA_OpenBus() >> (8 * (a & 3)));
       if (BiosReadable()) return GBA_BIOS ? GBA_BIOS[a] : 0;
       return (uint8_t)(GBA_BiosLastOpcode >> (8 * (a & 3)));
     case 0x02:
@@ -318,20 +422,25 @@ uint8_t GBA_MemRead8(uint32_t a) {
     case 0x0C:
       return GBA_ROM ? GBA_ROM[a & (GBA_ROM_MAX_SIZE - 1)] : 0;
     case 0x0D:
-      if (EEPROMPossible() && a >= EEPROMWindowStart()) return GBA_BackupRead8(a);
+      if (EEPROMPossible() && a >= EEPROMWindowStart()) {
+        GBA_MemEffects++;
+        return GBA_BackupRead8(a);
+      }
       return GBA_ROM ? GBA_ROM[a & (GBA_ROM_MAX_SIZE - 1)] : 0;
     case 0x0E:
     case 0x0F:
+      GBA_MemEffects++;
       return GBA_BackupRead8(a);
-    default:
-      return 0;
+    default:  // nothing mapped: the last prefetched opcode
+      return (uint8_t)(GBA_OpenBus() >> (8 * (a & 3)));
   }
 }
 
 uint16_t GBA_MemRead16(uint32_t a) {
+  GBA_MemReads++;
   switch (a >> 24) {
     case 0x00:
-      if (a >= GBA_BIOS_SIZE) return 0;
+      if (a >= GBA_BIOS_SIZE) return (uint16_t)(GBA_OpenBus() >> (8 * (a & 2)));
       if (BiosReadable()) return GBA_BIOS ? Load16(GBA_BIOS + (a & ~1u)) : 0;
       return (uint16_t)(GBA_BiosLastOpcode >> (8 * (a & 2)));
     case 0x02:
@@ -353,21 +462,25 @@ uint16_t GBA_MemRead16(uint32_t a) {
     case 0x0C:
       return GBA_ROM ? Load16(GBA_ROM + (a & (GBA_ROM_MAX_SIZE - 2))) : 0;
     case 0x0D:
-      if (EEPROMPossible() && a >= EEPROMWindowStart()) return GBA_EEPROMRead16(a);
+      if (EEPROMPossible() && a >= EEPROMWindowStart()) {
+        GBA_MemEffects++;
+        return GBA_EEPROMRead16(a);
+      }
       return GBA_ROM ? Load16(GBA_ROM + (a & (GBA_ROM_MAX_SIZE - 2))) : 0;
     case 0x0E:
     case 0x0F:
+      GBA_MemEffects++;
       if (EEPROMPossible()) return GBA_EEPROMRead16(a);
       return GBA_BackupRead16(a);
     default:
-      return 0;
+      return (uint16_t)(GBA_OpenBus() >> (8 * (a & 2)));
   }
 }
 
 static uint32_t ReadAlignedWord(uint32_t a) {
   switch (a >> 24) {
     case 0x00:
-      if (a >= GBA_BIOS_SIZE) return 0;
+      if (a >= GBA_BIOS_SIZE) return GBA_OpenBus();
       if (BiosReadable()) return GBA_BIOS ? Load32(GBA_BIOS + a) : 0;
       return GBA_BiosLastOpcode;
     case 0x02:
@@ -391,13 +504,15 @@ static uint32_t ReadAlignedWord(uint32_t a) {
       return GBA_ROM ? Load32(GBA_ROM + (a & (GBA_ROM_MAX_SIZE - 4))) : 0;
     case 0x0E:
     case 0x0F:
+      GBA_MemEffects++;
       return GBA_BackupRead32(a);
     default:
-      return 0;
+      return GBA_OpenBus();
   }
 }
 
 uint32_t GBA_MemRead32(uint32_t a) {
+  GBA_MemReads++;
   uint32_t v = ReadAlignedWord(a & ~3u);
   return std::rotr(v, (int)(8 * (a & 3)));
 }
@@ -412,6 +527,7 @@ static inline uint32_t ObjectVramStart() {
 }
 
 void GBA_MemWrite8(uint32_t a, uint8_t v) {
+  GBA_MemEffects++;
   switch (a >> 24) {
     case 0x02:
       GBA_EWRAM[a & (GBA_EWRAM_SIZE - 1)] = v;
@@ -446,6 +562,7 @@ void GBA_MemWrite8(uint32_t a, uint8_t v) {
 }
 
 void GBA_MemWrite16(uint32_t a, uint16_t v) {
+  GBA_MemEffects++;
   switch (a >> 24) {
     case 0x02:
       Store16(GBA_EWRAM + (a & (GBA_EWRAM_SIZE - 2)), v);
@@ -464,6 +581,7 @@ void GBA_MemWrite16(uint32_t a, uint16_t v) {
       return;
     case 0x07:
       Store16(GBA_OAM + (a & (GBA_OAM_SIZE - 2)), v);
+      GBA_OAMChanged = true;
       return;
     case 0x0D:
       if (EEPROMPossible()) GBA_EEPROMWrite16(a, v);
@@ -482,6 +600,7 @@ void GBA_MemWrite16(uint32_t a, uint16_t v) {
 }
 
 void GBA_MemWrite32(uint32_t a, uint32_t v) {
+  GBA_MemEffects++;
   switch (a >> 24) {
     case 0x02:
       Store32(GBA_EWRAM + (a & (GBA_EWRAM_SIZE - 4)), v);
@@ -500,6 +619,7 @@ void GBA_MemWrite32(uint32_t a, uint32_t v) {
       return;
     case 0x07:
       Store32(GBA_OAM + (a & (GBA_OAM_SIZE - 4)), v);
+      GBA_OAMChanged = true;
       return;
     case 0x0E:
     case 0x0F:
@@ -526,14 +646,17 @@ uint32_t GBA_MemPeek32(uint32_t a) {
   return p ? Load32(p) : 0;
 }
 void GBA_MemPoke8(uint32_t a, uint8_t v) {
+  if (GBA_Region(a) == GBA_REGION_OAM) GBA_OAMChanged = true;
   uint8_t* p = GBA_MemPointer(a);
   if (p) *p = v;
 }
 void GBA_MemPoke16(uint32_t a, uint16_t v) {
+  if (GBA_Region(a) == GBA_REGION_OAM) GBA_OAMChanged = true;
   uint8_t* p = GBA_MemPointer(a & ~1u);
   if (p) Store16(p, v);
 }
 void GBA_MemPoke32(uint32_t a, uint32_t v) {
+  if (GBA_Region(a) == GBA_REGION_OAM) GBA_OAMChanged = true;
   uint8_t* p = GBA_MemPointer(a & ~3u);
   if (p) Store32(p, v);
 }
@@ -576,10 +699,12 @@ void GBA_MemoryInit(const uint8_t* bios, size_t bios_size, const uint8_t* rom, s
   memset(GBA_Palette, 0, sizeof(GBA_Palette));
   memset(GBA_VRAM, 0, sizeof(GBA_VRAM));
   memset(GBA_OAM, 0, sizeof(GBA_OAM));
+  GBA_OAMChanged = true;
   GBA_ROM = static_cast<uint8_t*>(calloc(1, GBA_ROM_MAX_SIZE));
   if (rom && rom_size) memcpy(GBA_ROM, rom, std::min<size_t>(rom_size, GBA_ROM_MAX_SIZE));
   RegionsFill();
   GBA_BiosLastOpcode = GBA_BIOS_OPCODE_AFTER_STARTUP;
+  MemoryControl = GBA_MEMORY_CONTROL_RESET;
 
   // Power-on register values, in address order.
   auto w = [](uint32_t o, uint16_t v) { GBA_IORegisterWrite16(0x04000000u | o, v); };
@@ -602,4 +727,12 @@ void GBA_MemoryInit(const uint8_t* bios, size_t bios_size, const uint8_t* rom, s
   GBA_IO[GBA_IO_KEYINPUT >> 1] = 0x03FF;
   GBA_WaitStatesUpdate(GBA_IO[GBA_IO_WAITCNT >> 1]);
   for (int ch = 0; ch < 4; ch++) GBA_DMASetup(ch);
+}
+
+// Save states: the memory control register as the game last wrote it.
+void GBA_MemoryControlStateSave(std::vector<uint8_t>& out) { State_Put32(out, MemoryControl); }
+int GBA_MemoryControlStateLoad(const uint8_t* data, size_t size, int apply) {
+  if (size != 4) return 0;
+  if (apply) MemoryControl = State_Get32(data) & kMemoryControlBits;
+  return 1;
 }

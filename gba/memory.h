@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little, "the memory arrays are read in host order");
 
@@ -186,6 +187,16 @@ extern uint8_t GBA_WaitStatesN[16];
 extern uint8_t GBA_WaitStatesS[16];
 extern uint8_t GBA_Bus16[16];
 
+// Counts the accesses that change or may change the machine: every write, and the
+// reads whose result can change between device events or that move a device on
+// (backup memory, timer counters). A loop that makes none of them and keeps its
+// registers repeats exactly until the next event (the CPU's idle-loop skipping). A
+// new register whose read has a side effect, or whose value a read catches up
+// mid-slice, must count its reads here.
+extern uint32_t GBA_MemEffects;
+// Counts the data reads through GBA_MemRead8/16/32: a loop that makes none polls nothing.
+extern uint32_t GBA_MemReads;
+
 // Bus accessors for the CPU's data accesses, DMA and the BIOS emulation, with every
 // side effect (I/O writes, BIOS read protection, backup memory).
 uint8_t GBA_MemRead8(uint32_t address);
@@ -231,12 +242,20 @@ void GBA_MemPoke16(uint32_t address, uint16_t value);
 void GBA_MemPoke32(uint32_t address, uint32_t value);
 
 // I/O register page. The write does the register's side effects (DMA set-up, timers,
-// sound, interrupts, wait states, halt); the read is what the CPU sees (0 for
-// write-only registers).
+// sound, interrupts, wait states, halt); the read is what the CPU sees (write-only and
+// unused bits 0, whole write-only or unused words the open bus).
 void GBA_IORegisterWrite16(uint32_t address, uint16_t value);
 void GBA_IORegisterWrite8(uint32_t address, uint8_t value);
 void GBA_IORegisterWrite32(uint32_t address, uint32_t value);
 uint16_t GBA_IORegisterRead16(uint32_t address);
+
+// What reads of unmapped memory and of write-only I/O words return: the opcode the
+// CPU prefetched last (ARM: the word two instructions on; Thumb: two halfwords by the
+// rule of the code's memory).
+uint32_t GBA_OpenBus();
+
+// The internal memory control word at 0x04000800 after a reset.
+enum : uint32_t { GBA_MEMORY_CONTROL_RESET = 0x0D000020u };
 
 // The last opcode the CPU fetched from the BIOS: what reads of the BIOS return from
 // code running elsewhere.
@@ -250,3 +269,7 @@ void GBA_WaitStatesUpdate(uint16_t waitcnt);
 void GBA_MemoryInit(const uint8_t* bios, size_t bios_size, const uint8_t* rom, size_t rom_size);
 // At close: frees BIOS and ROM.
 void GBA_MemoryFree();
+
+// Save states (gba/state.cpp): the memory control register.
+void GBA_MemoryControlStateSave(std::vector<uint8_t>& out);
+int GBA_MemoryControlStateLoad(const uint8_t* data, size_t size, int apply);

@@ -2,7 +2,7 @@
 // backgrounds. Everything works on whole 240-pixel lines in fixed buffers.
 #include "gba/objects.h"
 
-#include <array>
+#include <bit>
 #include <cstring>
 
 #include "gba/memory.h"
@@ -59,6 +59,7 @@ void GBA_ClearObjectLines() {
   memset(GBA_Layers.obj_semi, 0, sizeof GBA_Layers.obj_semi);
   memset(GBA_Layers.obj_window, 0, sizeof GBA_Layers.obj_window);
   GBA_Layers.objects_drawn = false;
+  GBA_Layers.any_semi = false;
 }
 
 // What one object needs while its pixels are fetched.
@@ -104,6 +105,7 @@ static void fetch_pixel(const ObjectFetch& o, int x, int tx, int ty) {
       L.obj_colour[o.priority][x] = colour;
       L.obj_present[o.priority][x] = 1;
       L.obj_semi[o.priority][x] = 1;
+      L.any_semi = true;
       break;
     case OBJ_MODE_WINDOW:
       L.obj_window[x] = 1;
@@ -111,12 +113,46 @@ static void fetch_pixel(const ObjectFetch& o, int x, int tx, int ty) {
   }
 }
 
+// For each line, the objects whose box covers it (bit i of the 128-bit mask: OAM entry
+// i), gathered again after OAM changed and at the start of each frame (so OAM restored
+// by any other path is picked up by the next frame at the latest).
+bool GBA_OAMChanged = true;
+static uint64_t line_objects[160][2];
+
+// The lines an entry's box covers (first <= y < end, wrapping past line 255), or none.
+static bool object_lines(uint16_t a0, uint16_t a1, int& top, int& box_h) {
+  if (((a0 >> 10) & 3) == 3) return false;
+  bool affine = (a0 & ATTR0_AFFINE) != 0;
+  if (!affine && (a0 & ATTR0_DISABLE_OR_DOUBLE)) return false;
+  int height = object_sizes[a0 >> 14][a1 >> 14][1];
+  if (height == 0) return false;
+  top = a0 & 0xFF;
+  if (top > 159) top -= 256;
+  box_h = (affine && (a0 & ATTR0_DISABLE_OR_DOUBLE)) ? 2 * height : height;
+  return true;
+}
+
+static void gather_line_objects() {
+  memset(line_objects, 0, sizeof line_objects);
+  for (int i = 0; i < 128; i++) {
+    int top, box_h;
+    if (!object_lines(oam16(i * 8), oam16(i * 8 + 2), top, box_h)) continue;
+    int first = top < 0 ? 0 : top, end = top + box_h < 160 ? top + box_h : 160;
+    for (int y = first; y < end; y++) line_objects[y][i >> 6] |= 1ull << (i & 63);
+  }
+  GBA_OAMChanged = false;
+}
+
 static void render_objects(int y, bool bitmap_mode) {
   GBA_ClearObjectLines();
   GBA_Layers.objects_drawn = true;
+  if (GBA_OAMChanged || y == 0) gather_line_objects();
   uint16_t dispcnt = GBA_IOReg(GBA_IO_DISPCNT);
   int mw = GBA_Mosaic.obj_width, mh = GBA_Mosaic.obj_height;
-  for (int i = 0; i < 128; i++) {
+  const uint64_t* mask = line_objects[y < 0 || y > 159 ? 0 : y];
+  for (int word = 0; word < 2; word++)
+  for (uint64_t bits = (y < 0 || y > 159) ? 0 : mask[word]; bits; bits &= bits - 1) {
+    const int i = word * 64 + std::countr_zero(bits);
     uint16_t a0 = oam16(i * 8), a1 = oam16(i * 8 + 2), a2 = oam16(i * 8 + 4);
     int mode = (a0 >> 10) & 3;
     if (mode == 3) continue;
@@ -148,25 +184,29 @@ static void render_objects(int y, bool bitmap_mode) {
     bool mosaic = (a0 & ATTR0_MOSAIC) != 0;
     int x_start = ox < 0 ? 0 : ox;
     int x_end = ox + box_w < 240 ? ox + box_w : 240;
+    // Mosaic blocks lie on the screen's grid: each takes the object's pixel at the
+    // block's top left screen position, nothing where that lies outside the object.
+    int line = mosaic ? y - y % mh : y;
+    if (line < oy) continue;
     if (!affine) {
-      int iy = y - oy;
+      int iy = line - oy;
       if (a1 & ATTR1_VFLIP) iy = height - 1 - iy;
-      if (mosaic) iy -= iy % mh;
       for (int x = x_start; x < x_end; x++) {
-        int ix = x - ox;
+        int sx = mosaic ? x - x % mw : x;
+        if (sx < ox) continue;
+        int ix = sx - ox;
         if (a1 & ATTR1_HFLIP) ix = width - 1 - ix;
-        if (mosaic) ix -= ix % mw;
         fetch_pixel(o, x, ix, iy);
       }
     } else {
       uint32_t group = ((a1 >> 9) & 31) * 32;
       int32_t pa = (int16_t)oam16(group + 6), pb = (int16_t)oam16(group + 14);
       int32_t pc = (int16_t)oam16(group + 22), pd = (int16_t)oam16(group + 30);
-      int iy = y - (oy + box_h / 2);
-      if (mosaic) iy -= iy % mh;
+      int iy = line - (oy + box_h / 2);
       for (int x = x_start; x < x_end; x++) {
-        int ix = x - (ox + box_w / 2);
-        if (mosaic) ix -= ix % mw;
+        int sx = mosaic ? x - x % mw : x;
+        if (sx < ox) continue;
+        int ix = sx - (ox + box_w / 2);
         int tx = ((pa * ix + pb * iy) >> 8) + width / 2;
         int ty = ((pc * ix + pd * iy) >> 8) + height / 2;
         if (tx >= 0 && tx < width && ty >= 0 && ty < height) fetch_pixel(o, x, tx, ty);
@@ -233,11 +273,42 @@ struct OrderedLayer {
   int code;             // 0-3 BG0-BG3, LAYER_OBJ, LAYER_BACKDROP: the BLDCNT bit
 };
 
+enum { LAYER_NONE = 6, TOP_SEMI = 0x80 };
+
+// The same with effects: where the layer is present the covered pixel moves to
+// below/below_code and the layer's (code, semi-transparent bit) goes on top.
+__attribute__((noinline)) static void paint_over_keeping(uint16_t* __restrict top, uint8_t* __restrict top_code,
+                                                         uint16_t* __restrict below, uint8_t* __restrict below_code,
+                                                         const uint8_t* __restrict present,
+                                                         const uint16_t* __restrict colour,
+                                                         const uint8_t* __restrict semi, uint8_t code) {
+  for (int x = 0; x < 240; x++) {
+    uint8_t on = (uint8_t)(0 - (present[x] != 0));  // 0xFF where present
+    uint16_t on16 = (uint16_t)(int16_t)(int8_t)on;
+    uint8_t new_code = (uint8_t)(code | (semi[x] ? TOP_SEMI : 0));
+    below[x] = (uint16_t)((top[x] & on16) | (below[x] & ~on16));
+    below_code[x] = (uint8_t)((top_code[x] & on) | (below_code[x] & ~on));
+    top[x] = (uint16_t)((colour[x] & on16) | (top[x] & ~on16));
+    top_code[x] = (uint8_t)((new_code & on) | (top_code[x] & ~on));
+  }
+}
+
+// line[x] = colour[x] where the layer is present; branch-free so it vectorises.
+__attribute__((noinline)) static void paint_over(uint16_t* __restrict line, const uint8_t* __restrict present,
+                       const uint16_t* __restrict colour) {
+  for (int x = 0; x < 240; x++) {
+    uint16_t keep = (uint16_t)((present[x] != 0) - 1);  // 0xFFFF where absent
+    line[x] = (uint16_t)((colour[x] & ~keep) | (line[x] & keep));
+  }
+}
+
 // Each pixel shows its frontmost layer; the effects combine it with the layer right
-// behind it, which is what decides whether an alpha blend has a second target.
+// behind it, which is what decides whether an alpha blend has a second target. The
+// layers are painted back to front, each pass a plain select over the line; with
+// effects the pass also keeps the layer it covers.
 void GBA_ComposeLine(uint16_t* out) {
   GBA_LineLayers& L = GBA_Layers;
-  OrderedLayer order[10];
+  OrderedLayer order[9];
   int n = 0;
   for (int p = 0; p < 4; p++) {
     if (L.objects_drawn) order[n++] = {L.obj_present[p], L.obj_colour[p], L.obj_semi[p], LAYER_OBJ};
@@ -245,12 +316,6 @@ void GBA_ComposeLine(uint16_t* out) {
       if (L.bg_drawn[bg] && (GBA_IOReg(GBA_IO_BG0CNT + 2 * bg) & 3) == p)
         order[n++] = {L.bg_present[bg], L.bg_colour[bg], nullptr, bg};
   }
-  static constexpr std::array<uint8_t, 240> always = [] {
-    std::array<uint8_t, 240> a{};
-    a.fill(1);
-    return a;
-  }();
-  order[n++] = {always.data(), L.backdrop, nullptr, LAYER_BACKDROP};
 
   uint16_t bldcnt = GBA_IOReg(GBA_IO_BLDCNT), bldalpha = GBA_IOReg(GBA_IO_BLDALPHA);
   int mode = (bldcnt >> 6) & 3;
@@ -259,7 +324,7 @@ void GBA_ComposeLine(uint16_t* out) {
   if (evb > 16) evb = 16;
   if (evy > 16) evy = 16;
   bool any_semi = false;
-  if (L.objects_drawn)
+  if (L.objects_drawn && L.any_semi)
     for (int p = 0; p < 4 && !any_semi; p++)
       for (int x = 0; x < 240; x++)
         if (L.obj_semi[p][x] && L.obj_present[p][x]) {
@@ -268,32 +333,35 @@ void GBA_ComposeLine(uint16_t* out) {
         }
 
   if (mode == 0 && !any_semi) {
-    for (int x = 0; x < 240; x++) {
-      int k = 0;
-      while (!order[k].present[x]) k++;
-      out[x] = order[k].colour[x];
-    }
+    uint16_t line[240];
+    memcpy(line, L.backdrop, sizeof line);
+    for (int k = n - 1; k >= 0; k--) paint_over(line, order[k].present, order[k].colour);
+    memcpy(out, line, sizeof line);
     return;
   }
+
+  uint16_t top[240], below[240];
+  uint8_t top_code[240], below_code[240];
+  memcpy(top, L.backdrop, sizeof top);
+  memset(top_code, LAYER_BACKDROP, sizeof top_code);
+  memset(below_code, LAYER_NONE, sizeof below_code);
+  memset(below, 0, sizeof below);
+  static const uint8_t no_semi[240] = {};
+  for (int k = n - 1; k >= 0; k--)
+    paint_over_keeping(top, top_code, below, below_code, order[k].present, order[k].colour,
+                       order[k].semi ? order[k].semi : no_semi, (uint8_t)order[k].code);
+  const unsigned second_targets = (bldcnt >> 8) & 0x3F;  // LAYER_NONE is never one
   for (int x = 0; x < 240; x++) {
-    int k = 0;
-    while (!order[k].present[x]) k++;
-    const OrderedLayer& top = order[k];
-    uint16_t c = top.colour[x];
-    const OrderedLayer* below = nullptr;
-    if (top.code != LAYER_BACKDROP) {
-      int j = k + 1;
-      while (!order[j].present[x]) j++;
-      below = &order[j];
-    }
-    bool second_target = below && ((bldcnt >> (8 + below->code)) & 1);
-    if (top.semi && top.semi[x] && second_target) {
+    uint16_t c = top[x];
+    const unsigned code = top_code[x] & ~TOP_SEMI;
+    const bool second_target = (second_targets >> below_code[x]) & 1;
+    if ((top_code[x] & TOP_SEMI) && second_target) {
       // Semi-transparent objects blend with a second target behind them in every
       // effect mode and regardless of the window's effect bit.
-      c = blend(c, below->colour[x], eva, evb);
-    } else if (L.effects[x] && ((bldcnt >> top.code) & 1)) {
+      c = blend(c, below[x], eva, evb);
+    } else if (L.effects[x] && ((bldcnt >> code) & 1)) {
       if (mode == 1) {
-        if (second_target) c = blend(c, below->colour[x], eva, evb);
+        if (second_target) c = blend(c, below[x], eva, evb);
       } else if (mode == 2) {
         c = brightness(c, GBA_BrightenTable, evy);
       } else if (mode == 3) {

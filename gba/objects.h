@@ -15,6 +15,7 @@ struct GBA_LineLayers {
   uint8_t obj_present[4][240];
   uint8_t obj_semi[4][240];  // the pixel belongs to a semi-transparent object
   uint8_t obj_window[240];   // opaque pixel of an object-window object
+  bool any_semi;             // a semi-transparent object drew a pixel on this line
   uint8_t effects[240];      // colour effects may apply
   bool objects_drawn;        // DISPCNT enables objects
 };
@@ -36,6 +37,10 @@ extern GBA_MosaicSizes GBA_Mosaic;
 extern uint16_t GBA_BrightenTable[32][17];
 extern uint16_t GBA_DarkenTable[32][17];
 void GBA_BlendTablesInit();
+
+// Set by every write of OAM: the per-line object lists are gathered again before the
+// next line is drawn.
+extern bool GBA_OAMChanged;
 
 // Objects of OAM into the priority lines and the object window line; the bitmap-mode
 // form draws only tiles at VRAM 0x14000 and above.

@@ -2,6 +2,7 @@
 // handlers that charge their own clocks from the wait-state tables.
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "gba/bios.h"
 #include "gba/cartridge.h"
@@ -12,15 +13,18 @@
 typedef int (*ThumbHandler)(uint32_t op);  // returns the clocks charged
 
 static uint32_t CodeRegion;  // region of the executing instruction
+static int CodeCost;         // its fetch cost: GBA_FetchCost16(CodeRegion, GBA_SequentialFetch)
 static bool Leave;           // return after this instruction
+static bool Refill;          // a jump: refill the pipeline after this instruction
 
-static inline int F16() { return GBA_FetchCost16(CodeRegion, GBA_SequentialFetch); }
+static inline int F16() { return CodeCost; }
 static inline int CodeN16() { return GBA_Cost16N(CodeRegion); }
 
 static inline uint32_t& Low(uint32_t op, int shift) { return GBA_CPUState.R[(op >> shift) & 7]; }
 
 // Program counter writes stay halfword-aligned in Thumb state (the loop adds 2).
 static inline uint32_t JumpThumb(uint32_t target) {
+  Refill = true;  // also when the target is the next instruction
   GBA_CPUState.R[15] = (target & ~1u) - 2;
   return GBA_CPUState.R[15];
 }
@@ -493,24 +497,77 @@ static constexpr ThumbHandler DecodeThumb(uint32_t high) {
 static constexpr std::array<ThumbHandler, 256> kThumbTable =
     BuildHandlerTable<ThumbHandler, 256>(DecodeThumb);
 
+// Code region, its fetch cost and the sequential flag for the instruction at pc.
+static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
+  w = CodeWindowAt(pc, 4);
+  CodeRegion = GBA_Region(pc);
+  GBA_SequentialFetch = sequential;
+  CodeCost = GBA_FetchCost16(CodeRegion, sequential);
+}
+
+// What reads of the BIOS return while it executes Thumb code: the word fetched with
+// the opcode two ahead.
+static inline uint32_t BiosLatch(const CodeWindow& w, uint32_t pc) {
+  if (!w.base) return GBA_MemPeek32((pc + 4) & ~3u);
+  uint32_t v;
+  memcpy(&v, w.base + (((pc + 4) & ~3u) & w.mask), 4);
+  return v;
+}
+
 int GBA_ThumbExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
-  Leave = false;
+  uint32_t pc = s.R[15];
+  uint32_t previous = s.GBA_PreviousPC;
+  CodeWindow w;
+  EnterCode(w, pc, pc == previous + 2);
+  uint32_t next = s.Pipeline[0], after = s.Pipeline[1];  // opcodes at pc and pc + 2
+  if (s.PipelineTag != (pc | 1)) {
+    next = WindowFetch16(w, pc);
+    after = WindowFetch16(w, pc + 2);
+  }
+  Leave = Refill = false;
   while (clocks > 0) {
     if (GBA_CPUExitRequest) {
       GBA_CPUExitRequest = false;
-      return clocks;
+      break;
     }
     GBA_CPUClocksLeft = clocks;  // where accesses of this instruction happen (cpu.h)
-    const uint32_t pc = s.R[15];
-    GBA_SequentialFetch = pc == s.GBA_PreviousPC + 2;
-    s.GBA_PreviousPC = pc;
-    CodeRegion = GBA_Region(pc);
-    const uint32_t op = FetchThumb(pc);
-    if (pc < GBA_BIOS_SIZE) GBA_BiosLastOpcode = GBA_MemPeek32((pc + 4) & ~3u);
+    if (pc - w.start >= w.span) EnterCode(w, pc, GBA_SequentialFetch);
+    // The fetch two ahead happens before the instruction executes.
+    const uint32_t op = next;
+    next = after;
+    after = WindowFetch16(w, pc + 4);
+    if (w.bios) GBA_BiosLastOpcode = BiosLatch(w, pc);
+    previous = pc;
+    s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
     clocks -= kThumbTable[op >> 8](op);
+    if (s.R[15] == pc && !Leave && !Refill) {
+      pc += 2;
+      s.R[15] = pc;
+      if (!GBA_SequentialFetch) {
+        GBA_SequentialFetch = true;
+        CodeCost = GBA_FetchCost16(CodeRegion, true);
+      }
+      continue;
+    }
+    // A jump, a program counter write, or an instruction after which the run loop looks
+    // at the machine (exceptions, software interrupts, a change of state).
     s.R[15] = (s.R[15] + 2) & ~1u;
-    if (Leave) return clocks;
+    if (Leave) {
+      s.GBA_PreviousPC = previous;
+      GBA_CPUFlushPipeline();
+      return clocks;
+    }
+    Refill = false;
+    pc = s.R[15];
+    if (pc <= previous && previous - pc <= IDLE_LOOP_BYTES) clocks = GBA_IdleLoopSkip(previous, clocks);
+    EnterCode(w, pc, pc == previous + 2);
+    next = WindowFetch16(w, pc);
+    after = WindowFetch16(w, pc + 2);
   }
+  s.GBA_PreviousPC = previous;
+  s.Pipeline[0] = next;
+  s.Pipeline[1] = after;
+  s.PipelineTag = pc | 1;
   return clocks;
 }

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  // The files written back: the RAM exactly, and a clock file of the fixed size.
+  // The files written back: the RAM exactly, and the clock file (below).
   const std::string out = Fuzz_ScratchDir() + "/saved";
   Fuzz_RemoveFile(out + ".sav");
   Fuzz_RemoveFile(out + ".rtc");
@@ -88,9 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (!saved.empty()) {
     Fuzz_Fail("battery RAM file written for a cartridge without a battery");
   }
+  // The clock file is ours at its fixed size. A clock file beside the game in another
+  // layout is never written over, so then none may come back either.
   std::vector<uint8_t> clock = Fuzz_ReadFile(out + ".rtc");
-  if (clock.size() != (GB_CartridgeInfo.rtc ? (size_t)GB_RTC_FILE_SIZE : 0))
-    Fuzz_Fail("clock file of the wrong size");
+  const bool had_ours = !(flags & 2) || rtc.size() == (size_t)GB_RTC_FILE_SIZE;
+  if (!GB_CartridgeInfo.rtc && !clock.empty()) Fuzz_Fail("clock file written for a cartridge without a clock");
+  if (!clock.empty() && clock.size() != (size_t)GB_RTC_FILE_SIZE) Fuzz_Fail("clock file of the wrong size");
+  if (GB_CartridgeInfo.rtc && had_ours && clock.empty()) Fuzz_Fail("clock file not written");
   GB_RomClose(0);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "hw_results.h"
 #include "cycles.h"
 #include "intrwait.h"
+#include "pipeline.h"
 #include "shell/config.h"
 #include "shell/files.h"
 
@@ -61,6 +62,19 @@ TEST_F(GBAHwChecks, IntrWaitReturnsFromEveryMemoryAndState) {
   EXPECT_EQ(Value(IW_VBLANK_IME), 1u);
   EXPECT_EQ(Value(IW_VBLANK_VCOUNT), 160u);
   EXPECT_EQ(Value(IW_REGS_KEPT), 1u);
+}
+
+// A store into either of the two instructions after it does not change what executes
+// (they are already fetched); one three ahead does, and so does one behind a jump.
+TEST_F(GBAHwChecks, StoresAheadOfThePipelineDoNotChangeWhatExecutes) {
+  RunProgram("pipeline", 10);
+  ASSERT_EQ(Magic(), HW_RESULTS_MAGIC) << "hung in case " << Stage();
+  const struct {
+    int index;
+    uint32_t executed;
+  } cases[] = {{PL_ARM_NEXT, 1},   {PL_ARM_SECOND, 1},   {PL_ARM_THIRD, 2},   {PL_ARM_REFILL, 2},
+               {PL_THUMB_NEXT, 1}, {PL_THUMB_SECOND, 1}, {PL_THUMB_THIRD, 2}, {PL_THUMB_REFILL, 2}};
+  for (const auto& c : cases) EXPECT_EQ(Value(c.index), c.executed) << "case " << c.index;
 }
 
 // Clocks of each sequence from the documented cycle counts: S and N accesses of the

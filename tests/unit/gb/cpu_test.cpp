@@ -166,13 +166,42 @@ TEST_F(CpuTest, EiTakesEffectAfterTheNextInstruction) {
   EXPECT_EQ(r.pc, 0xC002);
   EXPECT_EQ(r.sp, 0xD000);
   uint32_t before = clock_stamp();
-  GB_CPUStep();  // dispatch to 0x0040, whose first instruction (a NOP) runs in the same step
+  GB_CPUStep();  // the dispatch: 5 M-cycles
   EXPECT_EQ(r.sp, 0xCFFE);
   EXPECT_EQ(GB_MemRead16(0xCFFE), 0xC002);
-  EXPECT_EQ(r.pc, 0x0041);
+  EXPECT_EQ(r.pc, 0x0040);
   EXPECT_EQ(r.ime, 0);
   EXPECT_EQ(GB_Memory.io[GB_IO_IF] & GB_INT_VBLANK, 0);
-  EXPECT_EQ(clock_stamp() - before, 14u + 4u);
+  EXPECT_EQ(clock_stamp() - before, 20u);
+}
+
+// The vector is chosen after the high byte of PC is pushed: a push onto IE can take
+// the interrupt away (PC 0x0000, IF kept) or leave another one to be taken.
+TEST_F(CpuTest, DispatchPushOntoIeChoosesTheVectorAfterTheHighByte) {
+  const struct {
+    const char* name;
+    uint16_t pc;  // its high byte lands on IE
+    uint8_t if_bits;
+    uint16_t vector;
+    uint8_t if_after;
+  } cases[] = {
+      {"IE cleared: cancelled", 0x0200, GB_INT_TIMER, 0x0000, GB_INT_TIMER},
+      {"IE keeps the timer: taken", 0x0400, GB_INT_TIMER, 0x0050, 0},
+      {"IE now allows only the serial one", 0x0800, GB_INT_TIMER | GB_INT_SERIAL, 0x0058, GB_INT_TIMER},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GB_Memory.hram[GB_HRAM_IE] = GB_INT_TIMER | GB_INT_SERIAL;
+    GB_Memory.io[GB_IO_IF] = 0xE0 | c.if_bits;
+    r.ime = 1;
+    r.sp = 0x0000;
+    r.pc = c.pc;
+    GB_CPUStep();
+    EXPECT_EQ(r.pc, c.vector);
+    EXPECT_EQ(GB_Memory.hram[GB_HRAM_IE], c.pc >> 8);
+    EXPECT_EQ(GB_Memory.io[GB_IO_IF] & GB_INT_MASK, c.if_after);
+    EXPECT_EQ(r.sp, 0xFFFE);
+  }
 }
 
 TEST_F(CpuTest, DiCancelsAPendingEi) {
@@ -207,35 +236,52 @@ TEST_F(CpuTest, HaltWithImeClearWakesWithoutDispatch) {
   EXPECT_EQ(r.pc, 0xC002);
 }
 
-TEST_F(CpuTest, HaltWithImeSetDispatchesTheTimerInterrupt) {
+// A halted CPU passes the time up to the next device event in one step; waking up
+// for the dispatch takes one M-cycle more than the dispatch itself.
+TEST_F(CpuTest, HaltSkipsToTheInterruptAndWakesOneMCycleLater) {
   GB_Memory.hram[GB_HRAM_IE] = GB_INT_TIMER;
-  GB_MemWrite8(0xFF00 + GB_IO_TIMA, 0xFF);
-  GB_MemWrite8(0xFF00 + GB_IO_TAC, 0x05);
+  GB_MemWrite8(0xFF07, 0x00);
+  GB_MemWrite8(0xFF04, 0x00);
+  GB_MemWrite8(0xFF05, 0xF0);
+  GB_MemWrite8(0xFF07, 0x05);  // overflow after 16 steps of 16 clocks, interrupt 4 later
+  GB_Memory.io[GB_IO_IF] = 0xE0;
   r.ime = 1;
   r.sp = 0xD000;
   poke({0x76, 0x00});
-  GB_CPUStep();
   uint32_t start = clock_stamp();
-  int halted_steps = 0;
-  while (r.sp == 0xD000 && halted_steps < 100) {
-    GB_CPUStep();
-    halted_steps++;
-  }
-  EXPECT_GT(halted_steps, 1);  // 4 clocks per halted step until the timer fires
+  GB_CPUStep();  // HALT
+  EXPECT_EQ(r.state, CPU_HALTED);
+  while (r.state == CPU_HALTED && !(GB_Memory.io[GB_IO_IF] & GB_INT_TIMER)) GB_CPUStep();
+  EXPECT_EQ(clock_stamp() - start, 16u * 16u + 4u);
+  GB_CPUStep();  // wake-up M-cycle and dispatch
+  EXPECT_EQ(clock_stamp() - start, 16u * 16u + 4u + 4u + 20u);
   EXPECT_EQ(GB_MemRead16(0xCFFE), 0xC001);
-  EXPECT_EQ(r.pc, 0x0051);
-  EXPECT_GE(clock_stamp() - start, 16u);
+  EXPECT_EQ(r.pc, 0x0050);
 }
 
-TEST_F(CpuTest, HaltWithAPendingInterruptAndImeClearDoesNotHalt) {
+// HALT with IME 0 and an interrupt pending does not halt, and the byte after it is
+// read twice; after EI the interrupt returns to the HALT.
+TEST_F(CpuTest, HaltBugReadsTheNextByteTwice) {
   GB_Memory.hram[GB_HRAM_IE] = GB_INT_SERIAL;
   GB_Memory.io[GB_IO_IF] = 0xE0 | GB_INT_SERIAL;
   r.ime = 0;
-  poke({0x76, 0x00});
+  r.af.b.hi = 0;
+  poke({0x76, 0x3C, 0x00});  // HALT; INC A; NOP
   GB_CPUStep();
-  EXPECT_EQ(r.state, CPU_RUNNING);
+  EXPECT_EQ(r.state, CPU_HALT_BUG);
   GB_CPUStep();
+  GB_CPUStep();
+  EXPECT_EQ(r.af.b.hi, 2);
   EXPECT_EQ(r.pc, 0xC002);
+
+  r.sp = 0xD000;
+  poke({0xFB, 0x76, 0x00});  // EI; HALT
+  GB_CPUStep();
+  GB_CPUStep();
+  EXPECT_EQ(r.ime, 1);
+  GB_CPUStep();  // the dispatch
+  EXPECT_EQ(r.pc, 0x0058);
+  EXPECT_EQ(GB_MemRead16(0xCFFE), 0xC001);  // the HALT itself
 }
 
 TEST_F(CpuTest, StopWithoutSwitchWaitsForAKey) {
@@ -256,12 +302,12 @@ TEST_F(CpuTest, StopWithoutSwitchWaitsForAKey) {
   EXPECT_EQ(r.state, CPU_RUNNING);
 }
 
-TEST_F(CpuTest, UnusedOpcodeMovesOnByOneAndTakesNoTime) {
+TEST_F(CpuTest, UnusedOpcodeMovesOnByOneAfterItsFetch) {
   poke({0xD3, 0x00});
   uint32_t before = clock_stamp();
   GB_CPUStep();
   EXPECT_EQ(r.pc, 0xC001);
-  EXPECT_EQ(clock_stamp(), before);
+  EXPECT_EQ(clock_stamp() - before, 4u);
 }
 
 static int count_of(const std::string& text, const std::string& what) {
@@ -343,7 +389,7 @@ TEST_F(CpuGbcTest, DoubleSpeedHalvesInstructionTimeForTheDevices) {
 
 TEST_F(CpuGbcTest, PowerOnRegistersFollowTheHardware) {
   GB_CPURegistersState& r = GB_CPURegisters;
-  EXPECT_EQ(r.af.w, 0x11B0);
+  EXPECT_EQ(r.af.w, 0x1180);
   EXPECT_EQ(r.de.w, 0xFF56);
   EXPECT_EQ(r.hl.w, 0x000D);
   EXPECT_EQ(r.sp, 0xFFFE);

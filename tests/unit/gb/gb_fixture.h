@@ -74,9 +74,10 @@ inline int load(const std::vector<uint8_t>& rom, int hardware = HW_GB) {
 // The number of the bank mapped at 0x4000 (or 0x0000 for the MMM01 base window).
 inline int bank_at(uint16_t address) { return GB_MemRead8(address) | GB_MemRead8((uint16_t)(address + 1)) << 8; }
 
-// Clocks that passed, read from DIV and its counter (fine for deltas below 65536).
+// Clocks that passed, read from the system counter (which counts twice per clock in
+// double speed) and the clocks not yet handed to it. Deltas are taken modulo 65536.
 inline uint32_t clock_stamp() {
-  return (uint32_t)GB_Memory.io[GB_IO_DIV] * 256 + (uint32_t)GB_Devices.div_clocks + (uint32_t)GB_Devices.pending_clocks;
+  return ((GB_Devices.system_counter >> GB_CPURegisters.double_speed) + (uint32_t)GB_Devices.pending_clocks) & 0xFFFF;
 }
 
 // Time passing as a string of NOPs would: 4 clocks per step, devices caught up.

@@ -1,6 +1,6 @@
 // LCD timing: mode lengths, LY and line 153, the delayed VBlank interrupt, the STAT
-// rising-edge rule, the monochrome STAT-write quirk, switching the LCD on and off,
-// OAM DMA and the GBC palette ports.
+// rising-edge rule, the monochrome STAT-write quirk, switching the LCD on and off and
+// the GBC palette ports.
 #include "gb_fixture.h"
 
 using namespace gbtest;
@@ -33,7 +33,13 @@ class LcdTest : public GBTest {
 };
 
 TEST_F(LcdTest, ModeSequenceOfAVisibleLine) {
-  // Power-on: line 0 at the start of mode 2.
+  // Power-on as the boot ROM leaves it: the end of line 153, where LY reads 0, in
+  // V-blank with the coincidence flag; 448 clocks later line 0 begins with mode 2.
+  EXPECT_EQ(ly(), 0);
+  EXPECT_EQ(GB_MemRead8(0xFF41), 0x85);
+  run_clocks(444);
+  EXPECT_EQ(mode(), 1);
+  run_clocks(4);
   EXPECT_EQ(ly(), 0);
   EXPECT_EQ(mode(), 2);
   run_clocks(76);
@@ -149,16 +155,6 @@ TEST_F(LcdTest, FramesGoOnWhileTheLcdIsOff) {
     clocks += 4;
   }
   EXPECT_NEAR(clocks, GB_FRAME_CLOCKS, 4);
-}
-
-TEST_F(LcdTest, OamDma) {
-  for (int i = 0; i < 160; i++) GB_MemWrite8((uint16_t)(0xC000 + i), (uint8_t)(i ^ 0x5A));
-  GB_MemWrite8(0xFF46, 0xC0);
-  for (int i = 0; i < 160; i++) EXPECT_EQ(GB_Memory.oam[i], (uint8_t)(i ^ 0x5A));
-  uint8_t before = GB_Memory.oam[7];
-  GB_MemWrite8(0xFF46, 0xF2);  // nothing is copied from above 0xF1FF
-  EXPECT_EQ(GB_Memory.oam[7], before);
-  EXPECT_EQ(GB_MemRead8(0xFF46), 0xF2);
 }
 
 class LcdGbcTest : public GBTest {

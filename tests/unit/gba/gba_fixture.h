@@ -36,6 +36,7 @@ class GBAMachine : public ::testing::Test {
     uint32_t a = at;
     for (uint32_t w : words) GBA_MemPoke32(a, w), a += 4;
     Cpu().R[15] = at;
+    GBA_CPUFlushPipeline();
     Cpu().ThumbState = 0;
     Cpu().CPSR &= ~GBA_CPSR_T;
   }
@@ -44,6 +45,7 @@ class GBAMachine : public ::testing::Test {
     uint32_t a = at;
     for (uint16_t op : ops) GBA_MemPoke16(a, op), a += 2;
     Cpu().R[15] = at;
+    GBA_CPUFlushPipeline();
     Cpu().ThumbState = 1;
     Cpu().CPSR |= GBA_CPSR_T;
   }

@@ -46,19 +46,96 @@ TEST_F(GBABus, ByteWritesToVideoMemory) {
   EXPECT_EQ(GBA_MemRead16(0x06014000), 0u);
 }
 
-TEST_F(GBABus, IoReadMaskAndByteWrites) {
+// The CPU executes ARM code at ROM + 0x100 whose prefetch (two instructions on) is a
+// known word: what the open bus shows.
+class GBAOpenBus : public GBABus {
+ protected:
+  static constexpr uint32_t kPrefetch = 0xE1A02002;  // mov r2, r2
+  void SetUp() override {
+    GBABus::SetUp();
+    Arm(ROM + 0x100, {0xE1A00000, 0xE1A00000, kPrefetch});
+  }
+};
+
+TEST_F(GBAOpenBus, IoReadMaskAndByteWrites) {
   GBA_MemWrite16(0x04000010, 0x0123);  // BG0HOFS is write-only and keeps 9 bits
-  EXPECT_EQ(GBA_MemRead16(0x04000010), 0u);
   EXPECT_EQ(GBA_IOReg(GBA_IO_BG0HOFS), 0x0123u);
   GBA_MemWrite8(0x04000011, 0x01);  // the other byte keeps its stored value
   EXPECT_EQ(GBA_IOReg(GBA_IO_BG0HOFS), 0x0123u);
   GBA_MemWrite8(0x04000048, 0x3F);  // WININ
   GBA_MemWrite8(0x04000049, 0x15);
   EXPECT_EQ(GBA_MemRead16(0x04000048), 0x153Fu);
-  EXPECT_EQ(GBA_MemRead32(0x04000048), 0x0000153Fu);  // WINOUT reads 0 here
-  GBA_MemWrite16(0x04000400, 0xFFFF);                 // beyond the page: nothing
-  EXPECT_EQ(GBA_MemRead16(0x04000400), 0u);
   EXPECT_EQ(GBA_MemRead16(0x04000000), GBA_IOReg(GBA_IO_DISPCNT));
+}
+
+TEST_F(GBAOpenBus, ReadableRegistersMaskTheirUnusedAndWriteOnlyBits) {
+  const struct {
+    uint32_t offset;
+    uint16_t written, read;
+  } cases[] = {
+      {GBA_IO_BG0CNT, 0xFFFF, 0xDFFF},      {GBA_IO_BG2CNT, 0xFFFF, 0xFFFF},
+      {GBA_IO_WININ, 0xFFFF, 0x3F3F},       {GBA_IO_WINOUT, 0xFFFF, 0x3F3F},
+      {GBA_IO_BLDCNT, 0xFFFF, 0x3FFF},      {GBA_IO_BLDALPHA, 0xFFFF, 0x1F1F},
+      {GBA_IO_SOUND1CNT_L, 0xFFFF, 0x007F}, {GBA_IO_SOUND1CNT_H, 0xFFFF, 0xFFC0},
+      {GBA_IO_SOUND3CNT_L, 0xFFFF, 0x00E0}, {GBA_IO_SOUND3CNT_H, 0xFFFF, 0xE000},
+      {GBA_IO_SOUND4CNT_H, 0x7FFF, 0x40FF}, {GBA_IO_SOUNDCNT_L, 0xFFFF, 0xFF77},
+      {GBA_IO_SOUNDBIAS, 0xFFFF, 0xC3FE},   {GBA_IO_DMA0CNT_H, 0x7FFF, 0x77E0},
+      {GBA_IO_DMA3CNT_H, 0x7FFF, 0x7FE0},   {GBA_IO_TM0CNT_H, 0xFF7B, 0x0043},
+      {GBA_IO_KEYCNT, 0xFFFF, 0xC3FF},      {GBA_IO_RCNT, 0xFFFF, 0xC1FF},
+      {GBA_IO_IE, 0xFFFF, 0x3FFF},          {GBA_IO_WAITCNT, 0xFFFF, 0x5FFF},
+      {GBA_IO_IME, 0xFFFF, 0x0001},
+  };
+  for (const auto& c : cases) {
+    GBA_MemWrite16(0x04000000 | c.offset, c.written);
+    EXPECT_EQ(GBA_MemRead16(0x04000000 | c.offset), c.read) << std::hex << c.offset;
+  }
+}
+
+TEST_F(GBAOpenBus, WriteOnlyAndUnusedWordsReadTheOpenBus) {
+  const struct {
+    uint32_t address, read;
+  } cases[] = {
+      {0x04000010, kPrefetch},   // BG0HOFS, BG0VOFS: write-only
+      {0x04000028, kPrefetch},   // BG2X
+      {0x040000B0, kPrefetch},   // DMA0SAD
+      {0x040000E0, kPrefetch},   // unused
+      {0x04000110, kPrefetch},   // unused
+      {0x04000400, kPrefetch},   // beyond the registers
+      {0x0400004C, 0},           // MOSAIC: zero
+      {0x04000064, 0},           // SOUND1CNT_X with nothing written, 0x066 unused beside it
+      {0x04000800, GBA_MEMORY_CONTROL_RESET},
+      {0x04FF0800, GBA_MEMORY_CONTROL_RESET},  // repeated every 64 KB
+      {0x00004000, kPrefetch},   // unmapped memory
+      {0x01000000, kPrefetch},
+      {0x10000000, kPrefetch},
+      {0xFFFFFFFC, kPrefetch},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GBA_MemRead32(c.address), c.read) << std::hex << c.address;
+  // DMA0CNT_L is write-only beside the readable DMA0CNT_H: 0.
+  GBA_MemWrite16(0x040000BA, 0x0040);
+  EXPECT_EQ(GBA_MemRead32(0x040000B8), 0x00400000u);
+  // Narrow reads take their part of the word.
+  EXPECT_EQ(GBA_MemRead16(0x10000002), kPrefetch >> 16);
+  EXPECT_EQ(GBA_MemRead8(0x10000001), (kPrefetch >> 8) & 0xFF);
+  EXPECT_EQ(GBA_MemRead16(0x04000012), kPrefetch >> 16);
+}
+
+TEST_F(GBAOpenBus, ThumbPrefetchDependsOnTheCodesMemory) {
+  Thumb(ROM + 0x100, {0x46C0, 0x46C0, 0x1C12});  // ROM: the halfword at +4 twice
+  EXPECT_EQ(GBA_MemRead32(0x01000000), 0x1C121C12u);
+  Thumb(IWRAM + 0x200, {0x46C0, 0x2222, 0x1111});  // IWRAM, aligned: +4 low, +2 high
+  EXPECT_EQ(GBA_MemRead32(0x01000000), 0x22221111u);
+  Thumb(IWRAM + 0x302, {0x46C0, 0x3333, 0x4444});  // not aligned: +2 low, +4 high
+  EXPECT_EQ(GBA_MemRead32(0x01000000), 0x44443333u);
+  Thumb(0x07000102, {0x46C0, 0x5555, 0x6666});  // OAM, not aligned: +2 low, +4 high
+  EXPECT_EQ(GBA_MemRead32(0x01000000), 0x66665555u);
+}
+
+TEST_F(GBAOpenBus, MemoryControlKeepsItsReadWriteBits) {
+  GBA_MemWrite32(0x04000800, 0xFFFFFFFF);
+  EXPECT_EQ(GBA_MemRead32(0x04000800), 0xFF00002Fu);
+  GBA_MemWrite16(0x04010802, 0x0D00);
+  EXPECT_EQ(GBA_MemRead32(0x04000800), 0x0D00002Fu);
 }
 
 TEST_F(GBABus, InterruptFlagsAreAcknowledgedByWritingOnes) {

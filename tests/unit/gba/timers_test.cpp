@@ -89,3 +89,80 @@ TEST_F(GBATimers, NoRunningTimerMeansNoEvent) {
 }
 
 }  // namespace
+
+namespace {
+
+class GBATimersRunning : public GBAMachine {
+ protected:
+  // ARM code in IWRAM that runs nops forever (b back every 64 instructions).
+  void NopsForever() {
+    std::vector<uint32_t> words(64, 0xE1A00000);  // mov r0, r0
+    words.push_back(0xEAFFFFBE);                  // b to the first nop
+    for (size_t i = 0; i < words.size(); i++) GBA_MemPoke32(0x03000000 + 4 * i, words[i]);
+    Cpu().R[15] = 0x03000000;
+    Cpu().ThumbState = 0;
+    Cpu().CPSR = GBA_MODE_SYSTEM;
+  }
+};
+
+TEST_F(GBATimersRunning, OverflowInterruptIsRequestedAtTheOverflowClock) {
+  NopsForever();
+  GBA_MemWrite16(0x04000100, 0xFF00);
+  GBA_MemWrite16(0x04000102, 0x00C0);  // 1 clock per count, IRQ
+  GBA_MemWrite16(0x04000200, GBA_IRQ_TIMER0);
+  GBA_CPUExitRequest = false;
+  GBA_RunClocks(255);
+  EXPECT_EQ(GBA_IOReg(GBA_IO_IF) & GBA_IRQ_TIMER0, 0u);
+  EXPECT_EQ(GBA_MemRead16(0x04000100), 0xFFFFu);
+  GBA_RunClocks(1);
+  EXPECT_EQ(GBA_IOReg(GBA_IO_IF) & GBA_IRQ_TIMER0, GBA_IRQ_TIMER0);
+  EXPECT_EQ(GBA_MemRead16(0x04000100), 0xFF00u);
+}
+
+TEST_F(GBATimersRunning, PrescalerChangeWhileRunningKeepsTheCount) {
+  NopsForever();
+  GBA_MemWrite16(0x04000100, 0x1000);
+  GBA_MemWrite16(0x04000102, 0x0080);
+  GBA_CPUExitRequest = false;
+  GBA_RunClocks(100);
+  ASSERT_EQ(GBA_MemRead16(0x04000100), 0x1064u);
+  GBA_MemWrite16(0x04000102, 0x0081);  // 64 clocks per count from now on
+  GBA_RunClocks(63);
+  EXPECT_EQ(GBA_MemRead16(0x04000100), 0x1064u);
+  GBA_RunClocks(1 + 64);
+  EXPECT_EQ(GBA_MemRead16(0x04000100), 0x1066u);
+  GBA_MemWrite16(0x04000102, 0x0001);  // stopped: frozen
+  GBA_RunClocks(1000);
+  EXPECT_EQ(GBA_MemRead16(0x04000100), 0x1066u);
+}
+
+TEST_F(GBATimersRunning, CountUpTimerRequestsItsInterruptWithoutFeedingAFifo) {
+  GBA_MemWrite16(0x04000084, 0x0080);
+  GBA_MemWrite16(0x04000082, 0x0700);  // FIFO A to both sides, clocked by timer 1
+  GBA_MemWrite32(0x040000A0, 0x44332211);
+  NopsForever();
+  GBA_MemWrite16(0x04000100, 0xFF00);
+  GBA_MemWrite16(0x04000102, 0x0080);
+  GBA_MemWrite16(0x04000104, 0xFFFE);
+  GBA_MemWrite16(0x04000106, 0x00C4);  // count-up, IRQ
+  GBA_CPUExitRequest = false;
+  GBA_RunClocks(2 * 256 - 1);
+  EXPECT_EQ(GBA_IOReg(GBA_IO_IF) & GBA_IRQ_TIMER1, 0u);
+  EXPECT_EQ(GBA_MemRead16(0x04000104), 0xFFFFu);
+  GBA_RunClocks(1);
+  EXPECT_EQ(GBA_IOReg(GBA_IO_IF) & GBA_IRQ_TIMER1, GBA_IRQ_TIMER1);
+  EXPECT_EQ(GBA_MemRead16(0x04000104), 0xFFFEu);
+  EXPECT_EQ(GBA_Sound.fifo[0].count, 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GBATimersRunning, WordWriteOfReloadAndStartLoadsTheNewReload) {
+  GBA_MemWrite32(0x04000104, 0x00801234);  // TM1CNT_L and TM1CNT_H at once
+  EXPECT_EQ(GBA_MemRead16(0x04000104), 0x1234u);
+  EXPECT_EQ(GBA_MemRead16(0x04000106), 0x0080u);
+}
+
+}  // namespace

@@ -280,6 +280,28 @@ TEST_F(GBALCDObjects, FlipsAnd2DMapping) {
   EXPECT_EQ(Pixel(15, 0), RED);
 }
 
+// Object mosaic blocks lie on the screen's grid, not the object's: each block takes
+// the pixel at its top left screen position, none where that is outside the object.
+TEST_F(GBALCDObjects, MosaicBlocksFollowTheScreenGrid) {
+  int cols[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  Tile4(0x10000 + 2 * 32, cols);  // tile 2: a colour per column
+  Tile4(0x10000 + 3 * 32, cols);
+  for (int i = 1; i <= 8; i++) SetPalette(256 + i, (uint16_t)(0x40 + i));
+  IO(GBA_IO_MOSAIC, 0x3300);  // objects: 4 x 4 blocks
+  Object(0, 3, 2, 0x4000 | 0x1000, 0, 2);  // 16 x 8 at (3, 2), mosaic
+  Line(5);
+  EXPECT_EQ(Pixel(3, 5), BACKDROP);  // the block from x = 0 starts left of the object
+  for (int x = 4; x < 8; x++) EXPECT_EQ(Pixel(x, 5), 0x42) << x;  // object column 1
+  for (int x = 8; x < 12; x++) EXPECT_EQ(Pixel(x, 5), 0x46) << x;  // column 5
+  EXPECT_EQ(Pixel(12, 5), 0x42);  // column 9 = the second tile's column 1
+  EXPECT_EQ(Pixel(18, 5), 0x46);  // the last block, cut at the object's right edge
+  EXPECT_EQ(Pixel(19, 5), BACKDROP);
+  Line(3);  // the rows from line 0 start above the object: nothing
+  EXPECT_EQ(Pixel(8, 3), BACKDROP);
+  Line(9);  // lines 8-11 show line 8, the object's row 6
+  EXPECT_EQ(Pixel(8, 9), 0x46);
+}
+
 TEST_F(GBALCDObjects, AffineDoubleSizeIsCentred) {
   for (int t = 32; t < 48; t++) Tile4Solid(0x10000 + 32 * t, 1);
   SetOAM16(0x06, 0x100);  // group 0: identity

@@ -1,0 +1,66 @@
+// Text backgrounds against a pixel-by-pixel model: 4 and 8 bits per pixel, both flips,
+// palette banks, scroll offsets that split tiles at the screen edge and wrap the map.
+#include "gba/lcd.h"
+#include "gba_fixture.h"
+
+namespace {
+
+class GBATextBackground : public GBAMachine {
+ protected:
+  static uint16_t Colour(uint32_t index) { return (uint16_t)((index * 37 + 5) & 0x7FFF); }
+  // The index of tile pixel (x, y): some are 0 (transparent).
+  static unsigned Pixel(int x, int y, bool bpp8) { return bpp8 ? (unsigned)((x * 29 + y * 7) & 0xFF) : (unsigned)((x * 3 + y) & 15); }
+  static uint16_t Entry(int col, int row) {
+    return (uint16_t)((1 + ((col + row) & 1)) | ((col & 1) ? 0x0400 : 0) | ((col & 2) ? 0x0800 : 0) | ((col + row) & 7) << 12);
+  }
+
+  void Setup(bool bpp8, int hofs, int vofs) {
+    for (uint32_t i = 0; i < 512; i++) GBA_MemPoke16(0x05000000u + 2 * i, Colour(i));
+    for (int tile = 1; tile <= 2; tile++)
+      for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) {
+          unsigned p = Pixel(x + tile, y, bpp8);
+          if (bpp8) {
+            GBA_VRAM[tile * 64 + y * 8 + x] = (uint8_t)p;
+          } else {
+            uint8_t& b = GBA_VRAM[tile * 32 + y * 4 + x / 2];
+            b = (uint8_t)((x & 1) ? (b & 0x0F) | p << 4 : (b & 0xF0) | p);
+          }
+        }
+    for (int row = 0; row < 32; row++)
+      for (int col = 0; col < 32; col++) GBA_MemPoke16(0x06004000u + 2 * (row * 32 + col), Entry(col, row));
+    GBA_IORegisterWrite16(0x04000000u | GBA_IO_BG0CNT, (uint16_t)(0x0800 | (bpp8 ? 0x80 : 0)));
+    GBA_IORegisterWrite16(0x04000000u | GBA_IO_BG0HOFS, (uint16_t)hofs);
+    GBA_IORegisterWrite16(0x04000000u | GBA_IO_BG0VOFS, (uint16_t)vofs);
+    GBA_IORegisterWrite16(0x04000000u | GBA_IO_DISPCNT, 0x0100);  // mode 0, BG0
+  }
+
+  static uint16_t Expected(int x, int y, bool bpp8, int hofs, int vofs) {
+    int u = (x + hofs) & 255, v = (y + vofs) & 255;
+    uint16_t e = Entry(u / 8, v / 8);
+    int tx = u & 7, ty = v & 7;
+    if (e & 0x0400) tx = 7 - tx;
+    if (e & 0x0800) ty = 7 - ty;
+    unsigned index = Pixel(tx + (e & 0x3FF), ty, bpp8);
+    if (index == 0) return Colour(0);  // the backdrop
+    return Colour(bpp8 ? index : (e >> 12) * 16 + index);
+  }
+};
+
+TEST_F(GBATextBackground, TileRowsMatchThePixelModel) {
+  for (bool bpp8 : {false, true})
+    for (int hofs : {0, 5, 251, 509})
+      for (int vofs : {0, 3, 250}) {
+        Setup(bpp8, hofs, vofs);
+        for (int y : {0, 1, 7, 100, 159}) {
+          GBA_LCDRenderLineNow(y);
+          const uint16_t* line = GBA_FrameBuffers.pixels[GBA_FrameBuffers.drawing] + y * 240;
+          int wrong = 0;
+          for (int x = 0; x < 240; x++)
+            if (line[x] != Expected(x, y, bpp8, hofs, vofs) && wrong++ < 3)
+              ADD_FAILURE() << "bpp8 " << bpp8 << " hofs " << hofs << " vofs " << vofs << " at " << x << "," << y;
+        }
+      }
+}
+
+}  // namespace
