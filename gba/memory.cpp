@@ -32,6 +32,7 @@ uint32_t GBA_RomSize;
 uint32_t GBA_BiosLastOpcode = GBA_BIOS_OPCODE_AFTER_STARTUP;
 
 uint32_t GBA_MemEffects;
+uint32_t GBA_MemReads;
 
 uint8_t GBA_WaitStatesN[16];
 uint8_t GBA_WaitStatesS[16];
@@ -396,6 +397,7 @@ void GBA_IORegisterWrite32(uint32_t address, uint32_t value) {
 // Reads
 
 uint8_t GBA_MemRead8(uint32_t a) {
+  GBA_MemReads++;
   switch (a >> 24) {
     case 0x00:
       if (a >= GBA_BIOS_SIZE) return (uint8_t)(GBA_OpenBus() >> (8 * (a & 3)));
@@ -435,6 +437,7 @@ uint8_t GBA_MemRead8(uint32_t a) {
 }
 
 uint16_t GBA_MemRead16(uint32_t a) {
+  GBA_MemReads++;
   switch (a >> 24) {
     case 0x00:
       if (a >= GBA_BIOS_SIZE) return (uint16_t)(GBA_OpenBus() >> (8 * (a & 2)));
@@ -509,6 +512,7 @@ static uint32_t ReadAlignedWord(uint32_t a) {
 }
 
 uint32_t GBA_MemRead32(uint32_t a) {
+  GBA_MemReads++;
   uint32_t v = ReadAlignedWord(a & ~3u);
   return std::rotr(v, (int)(8 * (a & 3)));
 }

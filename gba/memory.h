@@ -194,6 +194,8 @@ extern uint8_t GBA_Bus16[16];
 // new register whose read has a side effect, or whose value a read catches up
 // mid-slice, must count its reads here.
 extern uint32_t GBA_MemEffects;
+// Counts the data reads through GBA_MemRead8/16/32: a loop that makes none polls nothing.
+extern uint32_t GBA_MemReads;
 
 // Bus accessors for the CPU's data accesses, DMA and the BIOS emulation, with every
 // side effect (I/O writes, BIOS read protection, backup memory).
