@@ -24,6 +24,7 @@ void GB_DevicesInit() {
   GB_Devices = GB_DevicesState{};
   GB_Devices.hdma_start_countdown = -1;
   GB_Devices.oam_dma_clocks = -1;
+  GB_MemUpdateMap();  // the map was built before: it may have been built for a transfer
 }
 
 // ---------------------------------------------------------------------------

@@ -66,9 +66,16 @@ void GB_StatInterruptCheck() {
 void GB_LCDInit() {
   GB_LCD = GB_LCDState{};
   GB_FrameDone = 0;
-  // The machine starts where the boot ROM leaves it, with the LCD on: GBC in VBlank
+  // The machine starts where the boot ROM leaves it, with the LCD on: DMG and Pocket
+  // in the last line of V-blank, where LY already reads 0 (STAT 0x85), GBC in V-blank
   // at line 144, the others at the start of line 0.
-  if (GB_GBCMode) {
+  const bool mono_handheld = GB_HardwareType == HW_GB || GB_HardwareType == HW_GBP;
+  if (mono_handheld && !GB_Memory.boot_rom_loaded) {
+    GB_LCD.line = 0;
+    GB_LCD.mode = LCD_MODE_VBLANK;
+    GB_LCD.clock_counter = 8;  // line 153 showed LY = 153 for its first 8 clocks
+    io(GB_IO_STAT) = 0x01;
+  } else if (GB_GBCMode) {
     GB_LCD.line = GB_LCD_VBLANK_LINE;
     GB_LCD.mode = LCD_MODE_VBLANK;
     io(GB_IO_STAT) = 0x01;

@@ -2,6 +2,7 @@
 // and 4-7, handlers that charge their own clocks from the wait-state tables.
 #include <array>
 #include <bit>
+#include <utility>
 
 #include "gba/bios.h"
 #include "gba/cartridge.h"
@@ -63,10 +64,11 @@ static inline void BiosStartupExit(uint32_t target) {
 // ----------------------------------------------------------------------------------
 // Data processing
 
-static int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carry) {
+// The operation and the S bit come from the handler table (bits 21-24 and 20 of the
+// opcode), so each of the 32 forms compiles to its own straight-line code.
+template <uint32_t opcode, bool set>
+static inline int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carry) {
   GBA_CPURegisters& s = GBA_CPUState;
-  const uint32_t opcode = (op >> 21) & 15;
-  const bool set = (op >> 20) & 1;
   const uint32_t rd = (op >> 12) & 15;
   uint32_t r;
   bool write = true;
@@ -159,25 +161,55 @@ static int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carr
   return GBA_FetchCost32(GBA_Region(t), GBA_SequentialFetch) + N32(t) + S32(t);
 }
 
+template <uint32_t opcode, bool set, uint32_t shift>
 static int ArmDataProcImmShift(uint32_t op) {
   bool c = CarryFlag();
-  uint32_t b = ShiftByImmediate((op >> 5) & 3, Reg(op & 15, 8), (op >> 7) & 31, c);
-  return DataProcessing(op, Reg((op >> 16) & 15, 8), b, c);
+  uint32_t b = ShiftByImmediate(shift, Reg(op & 15, 8), (op >> 7) & 31, c);
+  return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 8), b, c);
 }
 
+template <uint32_t opcode, bool set, uint32_t shift>
 static int ArmDataProcRegShift(uint32_t op) {
   bool c = CarryFlag();
   uint32_t amount = GBA_CPUState.R[(op >> 8) & 15] & 0xFF;  // Rs = R15 reads the address itself
-  uint32_t b = ShiftByRegister((op >> 5) & 3, Reg(op & 15, 12), amount, c);
+  uint32_t b = ShiftByRegister(shift, Reg(op & 15, 12), amount, c);
   // The shift amount's I cycle.
-  return DataProcessing(op, Reg((op >> 16) & 15, 12), b, c) + 1 + (((op >> 12) & 15) == 15 ? 0 : FetchBug);
+  return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 12), b, c) + 1 + (((op >> 12) & 15) == 15 ? 0 : FetchBug);
 }
 
+template <uint32_t opcode, bool set, uint32_t>
 static int ArmDataProcImm(uint32_t op) {
   uint32_t rotate = ((op >> 8) & 15) * 2;
   uint32_t b = Ror32(op & 0xFF, rotate);
   bool c = rotate ? (b >> 31) != 0 : CarryFlag();
-  return DataProcessing(op, Reg((op >> 16) & 15, 8), b, c);
+  return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 8), b, c);
+}
+
+// The 128 forms of each operand kind: [opcode bits 20-24][shift type].
+template <uint32_t opcode, bool set, uint32_t shift>
+struct ImmShiftForm {
+  static constexpr ArmHandler handler = ArmDataProcImmShift<opcode, set, shift>;
+};
+template <uint32_t opcode, bool set, uint32_t shift>
+struct RegShiftForm {
+  static constexpr ArmHandler handler = ArmDataProcRegShift<opcode, set, shift>;
+};
+template <uint32_t opcode, bool set, uint32_t shift>
+struct ImmForm {
+  static constexpr ArmHandler handler = ArmDataProcImm<opcode, set, shift>;
+};
+template <template <uint32_t, bool, uint32_t> class Form, size_t... i>
+static constexpr std::array<ArmHandler, 128> BuildDataProcForms(std::index_sequence<i...>) {
+  return {Form<(i >> 3) & 15, ((i >> 2) & 1) != 0, i & 3>::handler...};
+}
+template <template <uint32_t, bool, uint32_t> class Form>
+static constexpr std::array<ArmHandler, 128> kDataProc = BuildDataProcForms<Form>(std::make_index_sequence<128>());
+
+// The handler of data-processing index `index` (bits 20-27 and 4-7).
+template <template <uint32_t, bool, uint32_t> class Form>
+static constexpr ArmHandler DataProcAt(uint32_t index) {
+  const uint32_t opcode_and_set = (index >> 4) & 0x1F, shift = (index >> 1) & 3;
+  return kDataProc<Form>[opcode_and_set * 4 + shift];
 }
 
 // ----------------------------------------------------------------------------------
@@ -553,13 +585,13 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
           case 0x16:
             return ArmMsrSpsrReg;
           default:
-            return ArmDataProcImmShift;
+            return DataProcAt<ImmShiftForm>(index);
         }
       }
       if (!bit7) {
         if (slot == 0x12) return low == 1 ? ArmBranchExchange : ArmStall;
         if (slot == 0x10 || slot == 0x14 || slot == 0x16) return ArmStall;
-        return ArmDataProcRegShift;
+        return DataProcAt<RegShiftForm>(index);
       }
       switch ((low >> 1) & 3) {  // bits 5-6
         case 0:
@@ -583,7 +615,7 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
         case 0x14:
           return ArmUndefined;
         default:
-          return ArmDataProcImm;
+          return DataProcAt<ImmForm>(index);
       }
     case 2:
       return ArmSingleImm;

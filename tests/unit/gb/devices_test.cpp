@@ -193,6 +193,16 @@ TEST_F(DevicesTest, OamDmaTimingAndBusConflict) {
   EXPECT_EQ(GB_MemHost.read_map[0xC], GB_Memory.wram[0]);  // the fast path is back
 }
 
+// A transfer that was running when a cartridge is loaded must not leave the fast
+// path switched off.
+TEST_F(DevicesTest, LoadingDuringAnOamDmaKeepsTheFastPath) {
+  GB_MemWrite8(0xFF46, 0xC1);
+  GB_RomClose(0);
+  ASSERT_TRUE(load(make_rom(0x00)));
+  EXPECT_NE(GB_MemHost.read_map[0x0], nullptr);
+  EXPECT_EQ(GB_MemHost.read_map[0xC], GB_Memory.wram[0]);
+}
+
 TEST_F(DevicesTest, OamDmaRestartKeepsTheBusAndSourcesAboveDFFFReadWorkRam) {
   for (int i = 0; i < GB_OAM_SIZE; i++) {
     GB_MemWrite8((uint16_t)(0xC100 + i), (uint8_t)(i + 1));
