@@ -33,6 +33,7 @@ set(hardware_programs
     "mbc1_multicart|-yn MBC1M -yt 0x01 -yo 64|GB|multicart"
     "mbc2|-yn MBC2 -yt 0x06 -yo 16|GB GBC|banks"
     "mbc5|-yn MBC5 -yt 0x1B -yo 512 -ya 16|GB GBC|banks"
+    "mode3_length|-yn MODE3|GB GBC"
 )
 
 set(hardware_pass "b=03 c=05 d=08 e=0D h=15 l=22")
