@@ -168,11 +168,11 @@ static int ArmDataProcImmShift(uint32_t op) {
   return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 8), b, c);
 }
 
-template <uint32_t opcode, bool set, uint32_t shift>
+template <uint32_t opcode, bool set>
 static int ArmDataProcRegShift(uint32_t op) {
   bool c = CarryFlag();
   uint32_t amount = GBA_CPUState.R[(op >> 8) & 15] & 0xFF;  // Rs = R15 reads the address itself
-  uint32_t b = ShiftByRegister(shift, Reg(op & 15, 12), amount, c);
+  uint32_t b = ShiftByRegister((op >> 5) & 3, Reg(op & 15, 12), amount, c);
   // The shift amount's I cycle.
   return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 12), b, c) + 1 + (((op >> 12) & 15) == 15 ? 0 : FetchBug);
 }
@@ -190,13 +190,13 @@ template <uint32_t opcode, bool set, uint32_t shift>
 struct ImmShiftForm {
   static constexpr ArmHandler handler = ArmDataProcImmShift<opcode, set, shift>;
 };
-template <uint32_t opcode, bool set, uint32_t shift>
-struct RegShiftForm {
-  static constexpr ArmHandler handler = ArmDataProcRegShift<opcode, set, shift>;
+template <uint32_t opcode, bool set, uint32_t>
+struct RegShiftForm {  // rare enough to decode the shift type when it runs
+  static constexpr ArmHandler handler = ArmDataProcRegShift<opcode, set>;
 };
-template <uint32_t opcode, bool set, uint32_t shift>
-struct ImmForm {
-  static constexpr ArmHandler handler = ArmDataProcImm<opcode, set, shift>;
+template <uint32_t opcode, bool set, uint32_t>
+struct ImmForm {  // bits 5-6 belong to the immediate: one form for all four
+  static constexpr ArmHandler handler = ArmDataProcImm<opcode, set, 0>;
 };
 template <template <uint32_t, bool, uint32_t> class Form, size_t... i>
 static constexpr std::array<ArmHandler, 128> BuildDataProcForms(std::index_sequence<i...>) {
@@ -654,9 +654,8 @@ static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
 int GBA_ARMExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t pc = s.R[15];
-  uint32_t previous = s.GBA_PreviousPC;
   CodeWindow w;
-  EnterCode(w, pc, pc == previous + 4);
+  EnterCode(w, pc, pc == s.GBA_PreviousPC + 4);
   uint32_t next = s.Pipeline[0], after = s.Pipeline[1];  // opcodes at pc and pc + 4
   if (s.PipelineTag != pc) {
     next = WindowFetch32(w, pc);
@@ -675,7 +674,6 @@ int GBA_ARMExecute(int clocks) {
     next = after;
     after = WindowFetch32(w, pc + 8);
     if (w.bios) GBA_BiosLastOpcode = after;
-    previous = pc;
     s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
     if (CodePrefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 2, GBA_SequentialFetch);
     const int used =
@@ -702,9 +700,10 @@ int GBA_ARMExecute(int clocks) {
       return clocks;
     }
     Refill = false;
+    const uint32_t from = pc;
     pc = (s.R[15] + 4) & ~3u;
     s.R[15] = pc;
-    if (pc <= previous && previous - pc <= IDLE_LOOP_BYTES) clocks = GBA_IdleLoopSkip(previous, clocks);
+    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = GBA_IdleLoopSkip(from, clocks);
     // The jump charged the refill; the target's own fetch follows it in sequence.
     GBA_GamePakBusUsed = false;
     EnterCode(w, pc, true);
@@ -712,7 +711,6 @@ int GBA_ARMExecute(int clocks) {
     next = WindowFetch32(w, pc);
     after = WindowFetch32(w, pc + 4);
   }
-  s.GBA_PreviousPC = previous;
   s.Pipeline[0] = next;
   s.Pipeline[1] = after;
   s.PipelineTag = pc;
