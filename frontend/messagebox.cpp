@@ -6,6 +6,7 @@
 
 #include "frontend/toolwindow.h"
 #include "frontend/ui.h"
+#include "shell/frameloop.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void box_size(const std::string& text, int* width, int* height) {
 
 }  // namespace
 
-void MessageBox_Show(const char* text, const char* caption, int kind, SDL_Window* owner) {
+static void show_box(const char* text, const char* caption, int kind, SDL_Window* owner) {
   Uint32 flags = kind == MESSAGEBOX_ERROR     ? SDL_MESSAGEBOX_ERROR
                  : kind == MESSAGEBOX_WARNING ? SDL_MESSAGEBOX_WARNING
                                               : SDL_MESSAGEBOX_INFORMATION;
@@ -81,4 +82,10 @@ void MessageBox_Show(const char* text, const char* caption, int kind, SDL_Window
   } else {
     fprintf(stderr, "[%s] %s\n", caption, text);
   }
+}
+
+void MessageBox_Show(const char* text, const char* caption, int kind, SDL_Window* owner) {
+  MainLoop_BoxOpened();
+  show_box(text, caption, kind, owner);
+  MainLoop_BoxClosed();
 }

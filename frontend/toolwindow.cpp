@@ -302,6 +302,7 @@ void ToolWindow_RunModal(ToolWindow** slot, bool* done) {
     }
     ToolWindow_UpdateAll();
     MainWindow_UpdateUI();
+    MainLoop_TickIfDue();  // the title keeps counting while the box is open
     if (!*done) SDL_WaitEventTimeout(nullptr, 10);
   }
   modal_window = saved_modal;

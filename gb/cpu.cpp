@@ -587,30 +587,11 @@ void GB_CPUInit() {
   cpu.state = CPU_RUNNING;
   cpu.ei_pending = 0;
   cpu.ime = 0;
-  if (GB_Memory.boot_rom_loaded) {
-    cpu.af.w = cpu.bc.w = cpu.de.w = cpu.hl.w = 0;
-    cpu.sp = 0;
-    cpu.pc = 0;
-    return;
-  }
-  F = 0xB0;
-  if (GB_GBCMode) {
-    cpu.bc.w = 0x0000;
-    cpu.de.w = 0xFF56;
-    cpu.hl.w = 0x000D;
-  } else {
-    cpu.bc.w = 0x0013;
-    cpu.de.w = 0x00D8;
-    cpu.hl.w = 0x014D;
-  }
-  cpu.sp = 0xFFFE;
-  cpu.pc = 0x0100;
-  switch (GB_HardwareType) {
-    case HW_GB: case HW_SGB: A = 0x01; break;
-    case HW_GBP: case HW_SGB2: A = 0xFF; break;
-    case HW_GBA: A = 0x11; cpu.bc.b.hi |= 0x01; break;
-    default: A = 0x11; break;
-  }
+  // The boot ROM starts from zeros; without one the machine sets the state it would
+  // have left (gb/machine.cpp).
+  cpu.af.w = cpu.bc.w = cpu.de.w = cpu.hl.w = 0;
+  cpu.sp = 0;
+  cpu.pc = 0;
 }
 
 // One instruction at PC.

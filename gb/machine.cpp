@@ -75,6 +75,80 @@ static void set_palette(uint8_t* ram, int palette, const uint16_t* colours) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Without a boot ROM the machine starts as each model's boot ROM leaves it at 0x0100.
+
+static uint16_t pair(uint8_t hi, uint8_t lo) { return (uint16_t)(hi << 8 | lo); }
+
+// The colour boot ROM's title hash of a Nintendo game (licensee 01, directly or by the
+// new code "01"), which it leaves in B when it runs a monochrome cartridge.
+static uint8_t title_hash() {
+  const uint8_t* h = GB_MemHost.rom;
+  bool nintendo = h[0x14B] == 0x01 || (h[0x14B] == 0x33 && h[0x144] == '0' && h[0x145] == '1');
+  if (!nintendo) return 0;
+  uint8_t sum = 0;
+  for (int i = 0x134; i <= 0x143; i++) sum = (uint8_t)(sum + h[i]);
+  return sum;
+}
+
+static void startup_registers() {
+  GB_CPURegistersState& r = GB_CPURegisters;
+  const uint8_t* h = GB_MemHost.rom;
+  const int hw = GB_HardwareType;
+  r.sp = 0xFFFE;
+  r.pc = 0x0100;
+  if (hw == HW_GB || hw == HW_GBP) {
+    // Z set; H and C set unless the header checksum is 0.
+    r.af.w = pair(hw == HW_GB ? 0x01 : 0xFF, h[0x14D] ? 0xB0 : 0x80);
+    r.bc.w = 0x0013;
+    r.de.w = 0x00D8;
+    r.hl.w = 0x014D;
+  } else if (hw == HW_SGB || hw == HW_SGB2) {
+    r.af.w = pair(hw == HW_SGB ? 0x01 : 0xFF, 0x00);
+    r.bc.w = 0x0014;
+    r.de.w = 0x0000;
+    r.hl.w = 0xC060;
+  } else if (GB_GBCMode) {
+    // The GBA's boot ROM ends with an inc b: B = 1 and Z clear.
+    r.af.w = pair(0x11, hw == HW_GBA ? 0x00 : 0x80);
+    r.bc.w = pair(hw == HW_GBA ? 0x01 : 0x00, 0x00);
+    r.de.w = 0xFF56;
+    r.hl.w = 0x000D;
+  } else {
+    // A monochrome cartridge on colour hardware: B holds the title hash (plus one on
+    // the GBA, whose inc b sets the flags), HL what the palette lookup left.
+    uint8_t b = title_hash();
+    uint8_t f = 0x80;
+    if (hw == HW_GBA) {
+      f = (uint8_t)(((b + 1) & 0xFF) == 0 ? 0x80 : 0x00) | ((b & 0x0F) == 0x0F ? 0x20 : 0x00);
+      b = (uint8_t)(b + 1);
+    }
+    const bool found = hw == HW_GBA ? (b == 0x44 || b == 0x59) : (b == 0x43 || b == 0x58);
+    r.af.w = pair(0x11, f);
+    r.bc.w = pair(b, 0x00);
+    r.de.w = 0x0008;
+    r.hl.w = found ? 0x991A : 0x007C;
+  }
+}
+
+// The I/O registers the boot ROMs leave differently per model (the common values are
+// the devices' own power-on state).
+static void startup_io() {
+  uint8_t* io = GB_Memory.io;
+  const int hw = GB_HardwareType;
+  const bool colour_hw = hw == HW_GBC || hw == HW_GBA;
+  io[GB_IO_IF] = 0xE1;  // the boot ROM ends in V-blank: its interrupt is requested
+  io[GB_IO_DMA] = colour_hw ? 0x00 : 0xFF;
+  // Serial: the colour boot ROMs leave the internal clock chosen (and the fast one in
+  // colour mode).
+  io[GB_IO_SC] = colour_hw ? (GB_GBCMode ? 0x03 : 0x01) : 0x00;
+  if (hw == HW_GB || hw == HW_GBP) {
+    // DIV reads 0xAB, 0xCC clocks into its count.
+    GB_Devices.system_counter = 0xABCC;
+    io[GB_IO_DIV] = 0xAB;
+  }
+}
+
 // Everything a power-on and a reset share, after the mode flags are settled.
 static void power_on() {
   const bool compatibility = starts_in_compatibility_mode();
@@ -87,6 +161,10 @@ static void power_on() {
   GB_LCDInit();
   GB_DevicesInit();
   GB_IOInit();
+  if (!GB_Memory.boot_rom_loaded) {
+    startup_registers();
+    startup_io();
+  }
   if (compatibility) {
     set_palette(GB_BGPaletteRAM, 0, compatibility_bg);
     set_palette(GB_OBJPaletteRAM, 0, compatibility_obj);

@@ -191,6 +191,7 @@ uint8_t GB_IORegisterRead8(uint16_t address) {
   uint8_t* io = GB_Memory.io;
   int reg = address & 0x7F;
   const bool gbc = GB_GBCMode != 0;
+  const bool colour_hw = GB_HardwareType == HW_GBC || GB_HardwareType == HW_GBA;
   GB_DevicesCatchUp();
   if (reg >= GB_IO_NR10 && reg < GB_IO_LCDC) GB_SoundSync();
   switch (reg) {
@@ -227,8 +228,7 @@ uint8_t GB_IORegisterRead8(uint16_t address) {
       return GB_LCD.enabled ? io[reg] : 0;
     case GB_IO_KEY1:
       return gbc ? (io[reg] | 0x7E) : 0xFF;
-    case GB_IO_VBK: case GB_IO_HDMA1: case GB_IO_HDMA2: case GB_IO_HDMA3: case GB_IO_HDMA4:
-    case GB_IO_HDMA5: case GB_IO_BCPS: case GB_IO_OCPS: case GB_IO_SVBK: case GB_IO_FF74:
+    case GB_IO_VBK: case GB_IO_HDMA5: case GB_IO_BCPS: case GB_IO_OCPS: case GB_IO_SVBK: case GB_IO_FF74:
       return gbc ? io[reg] : 0xFF;
     case GB_IO_RP:
       return gbc ? (io[reg] | 0x3E) : 0xFF;
@@ -238,12 +238,13 @@ uint8_t GB_IORegisterRead8(uint16_t address) {
       return gbc ? GB_OBJPaletteRAM[io[GB_IO_OCPS] & GB_PALETTE_INDEX] : 0xFF;
     case GB_IO_OPRI:
       return gbc ? (io[reg] | 0xFE) : 0xFF;
+    // Registers of the colour models in either mode; monochrome models have none.
     case GB_IO_FF72: case GB_IO_FF73:
-      return io[reg];
+      return colour_hw ? io[reg] : 0xFF;
     case GB_IO_FF75:
-      return io[reg] | 0x8F;
+      return colour_hw ? (io[reg] | 0x8F) : 0xFF;
     case GB_IO_PCM12: case GB_IO_PCM34:
-      return 0;
+      return colour_hw ? 0 : 0xFF;
     default:
       break;
   }
@@ -354,10 +355,10 @@ static void io_write(uint16_t address, uint8_t value) {
       return;
     case GB_IO_SVBK: {
       if (!gbc) return;
+      // Bank 0 selects bank 1, but the register reads back what was written.
       int bank = value & 7;
-      if (bank == 0) bank = 1;
-      GB_Memory.wram_bank = bank;
-      io[reg] = (uint8_t)(bank | 0xF8);
+      GB_Memory.wram_bank = bank ? bank : 1;
+      io[reg] = (uint8_t)(value | 0xF8);
       GB_MemUpdateMap();
       return;
     }

@@ -321,8 +321,8 @@ void GB_SoundInit() {
   else if (GB_HardwareType == HW_SGB || GB_HardwareType == HW_SGB2)
     wave = wave_sgb;
   memcpy(&io_byte(GB_IO_WAVE), wave, 16);
-  // The colour models leave channel 1's status bit set after their boot sound.
-  if (GB_HardwareType == HW_GBC || GB_HardwareType == HW_GBA) set_status(0, true);
+  // Channel 1 is still on after the boot sound; the SGB's boot ROM plays none.
+  if (GB_HardwareType != HW_SGB && GB_HardwareType != HW_SGB2) set_status(0, true);
 }
 
 void GB_SoundEnd() {}

@@ -25,6 +25,8 @@ MainLoopClock MainLoop_Clock = {Platform_TimeMs, Platform_SleepMs, Platform_Coun
 FramePacing MainLoop_Pacing;
 int MainLoop_FrameCount;
 int MainLoop_FramesPerSecond;
+int MainLoop_BoxesOpen;
+static uint32_t next_tick_ms;  // host time of the next one-second tick
 
 enum {
   GB_FAST_FORWARD_SKIP = 100,   // GB fast forward draws one frame in 100
@@ -171,13 +173,34 @@ void MainLoop_SecondTick() {
   if (Emulation_Paused) return;
   if (Config.frameskip != FRAMESKIP_AUTO) {
     AutoFrameskip.current = Config.frameskip;
-  } else if (!WindowActive) {
+  } else if (!WindowActive || MainLoop_BoxesOpen > 0) {
     AutoFrameskip.countdown = AUTO_SKIP_COUNTDOWN;
   } else if (AutoFrameskip.countdown > 0) {
     AutoFrameskip.countdown--;
   } else if (MainLoop_FramesPerSecond <= AUTO_SKIP_SLOW_FPS) {
     AutoFrameskip.current++;
   }
+}
+
+void MainLoop_TickIfDue() {
+  uint32_t now = MainLoop_Clock.time_ms();
+  if ((int32_t)(now - next_tick_ms) < 0) return;
+  MainLoop_SecondTick();
+  next_tick_ms += 1000;
+  // After a long block the tick resumes from now, not in a burst.
+  if ((int32_t)(now - next_tick_ms) >= 0) next_tick_ms = now + 1000;
+}
+
+void MainLoop_BoxOpened() { MainLoop_BoxesOpen++; }
+
+void MainLoop_BoxClosed() {
+  if (MainLoop_BoxesOpen > 0) MainLoop_BoxesOpen--;
+  if (MainLoop_BoxesOpen > 0) return;
+  // The frames before the box and the time it was open make no slow second: the
+  // emulation stood still, as it does while the window is inactive.
+  MainLoop_FrameCount = 0;
+  AutoFrameskip.countdown = AUTO_SKIP_COUNTDOWN;
+  next_tick_ms = MainLoop_Clock.time_ms() + 1000;
 }
 
 static void run_gba_frame() {
@@ -237,18 +260,12 @@ void MainLoop_Run() {
     Debug_ErrorMsg("Not enought memory to run the emulation.");
     return;
   }
-  uint32_t next_tick_ms = MainLoop_Clock.time_ms() + 1000;
+  next_tick_ms = MainLoop_Clock.time_ms() + 1000;
   for (;;) {
     memset(Input_KeysPressed, 0, sizeof(Input_KeysPressed));
     memset(Input_PadPressed, 0, sizeof(Input_PadPressed));
     if (!Platform_PumpEvents()) break;
-    uint32_t now = MainLoop_Clock.time_ms();
-    if ((int32_t)(now - next_tick_ms) >= 0) {
-      MainLoop_SecondTick();
-      next_tick_ms += 1000;
-      // After a long block (a message box) the tick resumes from now, not in a burst.
-      if ((int32_t)(now - next_tick_ms) >= 0) next_tick_ms = now + 1000;
-    }
+    MainLoop_TickIfDue();
     Sound_FastForwardHeld = Input_ActionHeld(INPUT_FAST_FORWARD);
 
     if (!WindowActive || Emulation_Paused) {

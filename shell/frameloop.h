@@ -100,6 +100,15 @@ void MainLoop_PacingSetup(int high_performance_timer);
 void MainLoop_WaitFrame(int pace);
 // Once a second: cartridge clock, frames per second, title, automatic frame skip.
 void MainLoop_SecondTick();
+// Runs the tick when its second is up: the loop calls it every pass, and so does the
+// event loop of a modal box (the title keeps counting while one is open).
+void MainLoop_TickIfDue();
+// A message box's own event loop blocks the frame loop. While one is open the tick
+// counts the seconds as inactive ones, and once the last closes the skip is where it
+// was before: the frames before it start no slow second.
+extern int MainLoop_BoxesOpen;
+void MainLoop_BoxOpened();
+void MainLoop_BoxClosed();
 // The title the tick sets: "Brindlecast" without a ROM, else the frame rate text.
 void MainLoop_FormatTitle(char* out, size_t size, int rom_running, int fps, int frameskip);
 

@@ -269,3 +269,49 @@ TEST_F(FrameLoopTest, MissingCounterFallsBackToMilliseconds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A box opened while a game runs (an error from a key or from the emulation): the
+// tick goes on in the box's own event loop, as for an inactive window, and after the
+// box the frame skip is where it was, however long it was open and whenever it came.
+TEST_F(FrameLoopTest, MessageBoxLeavesTheAutoSkipAsItWas) {
+  Config.frameskip = FRAMESKIP_AUTO;
+  SystemMode = SYSTEM_GB;
+  AutoFrameskip.countdown = 0;
+  fake.poll_step_us = 1000;
+  // A steady second at full speed, then 20 frames and the box.
+  for (int box = 0; box < 2; box++) {
+    MainLoop_FrameCount = 60;
+    while (MainLoop_FrameCount) MainLoop_TickIfDue();
+    EXPECT_EQ(MainLoop_FramesPerSecond, 60);
+    MainLoop_FrameCount = 20;
+    MainLoop_BoxOpened();
+    int ticks_in_box = 0;
+    uint64_t until = fake.now_us + 3500000;
+    while (fake.now_us < until) {
+      int before = MainLoop_FramesPerSecond;
+      MainLoop_FramesPerSecond = -1;
+      MainLoop_TickIfDue();
+      if (MainLoop_FramesPerSecond != -1) ticks_in_box++;
+      else MainLoop_FramesPerSecond = before;
+      fake_sleep_ms(10);
+    }
+    EXPECT_GE(ticks_in_box, 3);                // the title kept counting
+    EXPECT_EQ(MainLoop_FramesPerSecond, 0);    // ... no frames while the box was open
+    MainLoop_BoxClosed();
+    // The seconds after the box: a partial one, then full speed again.
+    for (int frames : {45, 60, 60, 60}) {
+      MainLoop_FrameCount = frames;
+      uint64_t second_end = fake.now_us + 1000000;
+      while (fake.now_us < second_end) {
+        MainLoop_TickIfDue();
+        fake_sleep_ms(10);
+      }
+    }
+    EXPECT_EQ(AutoFrameskip.current, 0) << "after box " << box + 1;
+  }
+  EXPECT_EQ(MainLoop_BoxesOpen, 0);
+}
+
+}  // namespace

@@ -389,7 +389,7 @@ TEST_F(CpuGbcTest, DoubleSpeedHalvesInstructionTimeForTheDevices) {
 
 TEST_F(CpuGbcTest, PowerOnRegistersFollowTheHardware) {
   GB_CPURegistersState& r = GB_CPURegisters;
-  EXPECT_EQ(r.af.w, 0x11B0);
+  EXPECT_EQ(r.af.w, 0x1180);
   EXPECT_EQ(r.de.w, 0xFF56);
   EXPECT_EQ(r.hl.w, 0x000D);
   EXPECT_EQ(r.sp, 0xFFFE);

@@ -33,7 +33,13 @@ class LcdTest : public GBTest {
 };
 
 TEST_F(LcdTest, ModeSequenceOfAVisibleLine) {
-  // Power-on: line 0 at the start of mode 2.
+  // Power-on as the boot ROM leaves it: the end of line 153, where LY reads 0, in
+  // V-blank with the coincidence flag; 448 clocks later line 0 begins with mode 2.
+  EXPECT_EQ(ly(), 0);
+  EXPECT_EQ(GB_MemRead8(0xFF41), 0x85);
+  run_clocks(444);
+  EXPECT_EQ(mode(), 1);
+  run_clocks(4);
   EXPECT_EQ(ly(), 0);
   EXPECT_EQ(mode(), 2);
   run_clocks(76);

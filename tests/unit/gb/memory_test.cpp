@@ -42,7 +42,7 @@ TEST_F(MemoryTest, GbcBanksAndTheAreaAfterOam) {
     GB_MemWrite8(0xD000, (uint8_t)(0x10 + bank));
   }
   GB_MemWrite8(0xFF70, 0x00);  // 0 selects bank 1
-  EXPECT_EQ(GB_MemRead8(0xFF70), 0xF9);
+  EXPECT_EQ(GB_MemRead8(0xFF70), 0xF8);  // but reads back the 0 written
   EXPECT_EQ(GB_MemRead8(0xD000), 0x11);
   GB_MemWrite8(0xFF70, 0x0F);  // only the low three bits count
   EXPECT_EQ(GB_MemRead8(0xD000), 0x17);
@@ -55,6 +55,8 @@ TEST_F(MemoryTest, GbcBanksAndTheAreaAfterOam) {
   EXPECT_EQ(GB_MemRead8(0xFF4F), 0xFE);
   GB_MemWrite8(0xFEC5, 0x12);
   EXPECT_EQ(GB_MemRead8(0xFEF5), 0x12);
+  EXPECT_EQ(GB_MemRead8(0xFF02), 0x7F);  // the boot ROM leaves the fast internal clock
+  GB_MemWrite8(0xFF02, 0x00);
   EXPECT_EQ(GB_MemRead8(0xFF02), 0x7C);
 }
 

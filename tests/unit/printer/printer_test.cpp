@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -249,11 +250,43 @@ TEST_F(PrinterTest, DeviceChangesEmptyThePrinter) {
   EXPECT_EQ(GB_SerialDeviceReceive(), 0);
 }
 
+// The page the stored packets make, decoded by the rules alone: a compressed packet is
+// a list of runs (control byte with bit 7 set: the next byte (control & 0x7F) + 2
+// times) and literals (control + 1 bytes follow); a run without its byte or a literal
+// longer than what is left ends the packet. The page is cut at its end, and zero
+// where the packets do not reach.
+std::vector<uint8_t> model_page() {
+  std::vector<uint8_t> out;
+  for (int s = 0; s < GB_Printer.packet_count && s < GB_PRINTER_MAX_PACKETS; s++) {
+    const GB_PrinterPacket& p = GB_PrinterPackets[s];
+    if (!p.data) continue;
+    const uint8_t* d = p.data;
+    if (!p.compressed) {
+      out.insert(out.end(), d, d + p.length);
+      continue;
+    }
+    for (int i = 0; i < p.length;) {
+      int control = d[i++];
+      if (control & 0x80) {
+        if (i >= p.length) break;
+        out.insert(out.end(), (size_t)(control & 0x7F) + 2, d[i++]);
+      } else {
+        if (i + control + 1 > p.length) break;
+        out.insert(out.end(), d + i, d + i + control + 1);
+        i += control + 1;
+      }
+    }
+  }
+  out.resize(GB_PRINTER_IMAGE_BYTES, 0);
+  return out;
+}
+
 // Random packets (lengths, flags and compressed runs of any shape) and random noise
-// between them: at most ten packets are kept and decoding stays inside the page.
+// between them: at most ten packets are kept and the decoded page is the model's.
 TEST_F(PrinterTest, RandomPacketsStayInBounds) {
   std::mt19937 rng(777);
   std::vector<uint8_t> image(GB_PRINTER_IMAGE_BYTES);
+  int decoded_rounds = 0;
   testing::internal::CaptureStderr();
   for (int round = 0; round < 400; round++) {
     uint8_t command = (uint8_t)(rng() % 4 == 0 ? 0x01 : rng() % 2 ? 0x04 : rng());
@@ -263,9 +296,16 @@ TEST_F(PrinterTest, RandomPacketsStayInBounds) {
     send_packet(command, data, (int)(rng() % 2), (int)(rng() % 3 == 0));
     for (int n = rng() % 4; n > 0; n--) GB_SerialDeviceSend((uint8_t)rng());
     ASSERT_LE(GB_Printer.packet_count, GB_PRINTER_MAX_PACKETS);
+    std::fill(image.begin(), image.end(), 0xEE);
     GB_PrinterDecode(image.data());
+    if (image != model_page()) {
+      testing::internal::GetCapturedStderr();
+      FAIL() << "round " << round << ": the decoded page is not the packets' page";
+    }
+    if (GB_Printer.packet_count > 0) decoded_rounds++;
   }
   testing::internal::GetCapturedStderr();
+  EXPECT_GT(decoded_rounds, 200);  // most rounds had packets to decode
 }
 
 }  // namespace

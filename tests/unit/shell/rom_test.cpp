@@ -10,6 +10,7 @@
 
 #include "gb/gb.h"
 #include "gba/cartridge.h"
+#include "gba/gba.h"
 #include "shell/config.h"
 #include "shell/console.h"
 #include "shell_test_util.h"
@@ -160,10 +161,18 @@ TEST_F(RomLoad, TinyAndGarbageGBAImagesDoNotReadOutOfBounds) {
   // the image (the sanitizer build runs this).
   WriteFile(dir / "tiny.gba", "abc");
   WriteFile(dir / "garbage.gba", std::string(0x1000, '\xFF'));
+  // Such an image still loads: the header report lists its problems, and the machine
+  // runs whatever it holds.
   for (const char* name : {"tiny.gba", "garbage.gba"}) {
+    SCOPED_TRACE(name);
     testing::internal::CaptureStderr();
-    Rom_Load((dir / name).c_str());
+    EXPECT_EQ(Rom_Load((dir / name).c_str()), 1);
     testing::internal::GetCapturedStderr();
+    EXPECT_EQ(SystemMode, SYSTEM_GBA);
+    std::string report = Console_Text();
+    EXPECT_EQ(report.rfind("Checking cartridge...", 0), 0u) << report;
+    EXPECT_NE(report.find("BAD [!]"), std::string::npos) << report;
+    GBA_RunClocks(GBA_CLOCKS_PER_FRAME);
     Rom_Close(0);
     EXPECT_EQ(SystemMode, SYSTEM_NONE);
   }

@@ -17,7 +17,7 @@ TEST(GBSoundPowerOn, StatusAndWaveRamPerHardwareType) {
     const uint8_t* wave;
     uint8_t nr52;
   } cases[] = {
-      {HW_GB, dmg, 0xF0}, {HW_GBP, dmg, 0xF0}, {HW_SGB, sgb, 0xF0},
+      {HW_GB, dmg, 0xF1}, {HW_GBP, dmg, 0xF1}, {HW_SGB, sgb, 0xF0},
       {HW_SGB2, sgb, 0xF0}, {HW_GBC, cgb, 0xF1}, {HW_GBA, cgb, 0xF1},
   };
   for (const auto& c : cases) {
