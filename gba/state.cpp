@@ -134,6 +134,7 @@ int GBA_StateLoad(const uint8_t* data, size_t size, std::string& error) {
   if (!in.all_present) GBA_Reset();
   StateSections_Apply(gba_sections, GBA_SECTION_COUNT, in);
   GBA_SelectRenderer();  // by DISPCNT's mode
+  GBA_OAMChanged = true;  // the per-line object lists are gathered from the loaded OAM
   return 1;
 }
 

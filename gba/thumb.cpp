@@ -17,7 +17,13 @@ static int CodeCost;         // its fetch cost: GBA_FetchCost16(CodeRegion, GBA_
 static bool Leave;           // return after this instruction
 static bool Refill;          // a jump: refill the pipeline after this instruction
 
+static bool CodePrefetch;    // code in ROM with the prefetch buffer on: costs per fetch
+static int FetchBug;         // code in ROM, buffer off: the extra clocks of an N fetch over an S one
+
 static inline int F16() { return CodeCost; }
+// The fetch of an instruction with internal cycles that leaves R15 alone: with the
+// prefetch buffer off, such a fetch from ROM is a first access.
+static inline int F16I() { return CodeCost + FetchBug; }
 static inline int CodeN16() { return GBA_Cost16N(CodeRegion); }
 
 static inline uint32_t& Low(uint32_t op, int shift) { return GBA_CPUState.R[(op >> shift) & 7]; }
@@ -32,18 +38,22 @@ static inline uint32_t JumpThumb(uint32_t target) {
 // ----------------------------------------------------------------------------------
 // Shifts, add and subtract, immediates
 
+// The shift type (bits 11-12), the immediate and subtract bits (9-10) and the branch
+// condition (8-11) are part of the handler table's index: each form has its own code.
+template <uint32_t type>
 static int ThumbShiftImm(uint32_t op) {
   bool c = CarryFlag();
-  uint32_t r = ShiftByImmediate((op >> 11) & 3, Low(op, 3), (op >> 6) & 31, c);
+  uint32_t r = ShiftByImmediate(type, Low(op, 3), (op >> 6) & 31, c);
   Low(op, 0) = r;
   SetNZC(r, c);
   return F16();
 }
 
+template <bool immediate, bool subtract>
 static int ThumbAddSub(uint32_t op) {
   uint32_t a = Low(op, 3);
-  uint32_t b = (op & 0x0400) ? ((op >> 6) & 7) : GBA_CPUState.R[(op >> 6) & 7];
-  Low(op, 0) = (op & 0x0200) ? SubWithFlags(a, b, 1, true) : AddWithFlags(a, b, 0, true);
+  uint32_t b = immediate ? ((op >> 6) & 7) : GBA_CPUState.R[(op >> 6) & 7];
+  Low(op, 0) = subtract ? SubWithFlags(a, b, 1, true) : AddWithFlags(a, b, 0, true);
   return F16();
 }
 
@@ -88,15 +98,15 @@ static int ThumbAlu(uint32_t op) {
     case 0x2:  // LSL
       rd = ShiftByRegister(0, rd, rs & 0xFF, c);
       SetNZC(rd, c);
-      return F16() + 1;
+      return F16I() + 1;
     case 0x3:  // LSR
       rd = ShiftByRegister(1, rd, rs & 0xFF, c);
       SetNZC(rd, c);
-      return F16() + 1;
+      return F16I() + 1;
     case 0x4:  // ASR
       rd = ShiftByRegister(2, rd, rs & 0xFF, c);
       SetNZC(rd, c);
-      return F16() + 1;
+      return F16I() + 1;
     case 0x5:  // ADC
       rd = AddWithFlags(rd, rs, c, true);
       return F16();
@@ -106,7 +116,7 @@ static int ThumbAlu(uint32_t op) {
     case 0x7:  // ROR
       rd = ShiftByRegister(3, rd, rs & 0xFF, c);
       SetNZC(rd, c);
-      return F16() + 1;
+      return F16I() + 1;
     case 0x8:  // TST
       r = rd & rs;
       SetNZ(r);
@@ -128,7 +138,7 @@ static int ThumbAlu(uint32_t op) {
       int m = MultiplyCycles(rd, true);
       rd *= rs;
       SetNZ(rd);
-      return F16() + m;
+      return F16I() + m;
     }
     case 0xE:  // BIC
       rd &= ~rs;
@@ -204,7 +214,7 @@ static int ThumbBranchExchange(uint32_t op) {
 static int ThumbLoadPcRelative(uint32_t op) {
   uint32_t address = ((GBA_CPUState.R[15] + 4) & ~2u) + (op & 0xFF) * 4;
   Low(op, 8) = GBA_MemRead32(address);
-  return F16() + N32(address) + 1;
+  return F16I() + N32(address) + 1;
 }
 
 static inline uint32_t RegisterOffsetAddress(uint32_t op) {
@@ -225,25 +235,25 @@ static int StoreByte(uint32_t address, uint32_t value) {
 }
 static int LoadWord(uint32_t& rd, uint32_t address) {
   rd = GBA_MemRead32(address);
-  return F16() + N32(address) + 1;
+  return F16I() + N32(address) + 1;
 }
 static int LoadHalf(uint32_t& rd, uint32_t address) {
   uint32_t v = GBA_MemRead16(address & ~1u);
   rd = (address & 1) ? Ror32(v, 8) : v;
-  return F16() + N16(address) + 1;
+  return F16I() + N16(address) + 1;
 }
 static int LoadByte(uint32_t& rd, uint32_t address) {
   rd = GBA_MemRead8(address);
-  return F16() + N16(address) + 1;
+  return F16I() + N16(address) + 1;
 }
 static int LoadSignedByte(uint32_t& rd, uint32_t address) {
   rd = (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address);
-  return F16() + N16(address) + 1;
+  return F16I() + N16(address) + 1;
 }
 static int LoadSignedHalf(uint32_t& rd, uint32_t address) {
   rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address)
                      : (uint32_t)(int32_t)(int16_t)GBA_MemRead16(address);
-  return F16() + N16(address) + 1;
+  return F16I() + N16(address) + 1;
 }
 
 static int ThumbStrReg(uint32_t op) { return StoreWord(RegisterOffsetAddress(op), Low(op, 0)); }
@@ -329,7 +339,7 @@ static int ThumbPop(uint32_t op) {
   uint32_t end = address + (pc ? 4 : 0);
   if (!pc) {
     s.R[13] = address;
-    return F16() + 1 + N32(end) + (n - 1) * S32(end);
+    return F16I() + 1 + N32(end) + (n - 1) * S32(end);
   }
   uint32_t value = GBA_MemRead32(address & ~3u);
   s.R[13] = address + 4;
@@ -379,14 +389,15 @@ static int ThumbLdmia(uint32_t op) {
     address += 4;
   }
   if (!(list & (1u << rb))) s.R[rb] = moved;
-  return F16() + 1 + N32(moved) + (n - 1) * S32(moved);
+  return F16I() + 1 + N32(moved) + (n - 1) * S32(moved);
 }
 
 // ----------------------------------------------------------------------------------
 // Branches
 
+template <uint32_t cond>
 static int ThumbBranchConditional(uint32_t op) {
-  if (!ConditionPassed((op >> 8) & 15)) return F16();
+  if (!ConditionPassed(cond)) return F16();
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t target = s.R[15] + 4 + ((uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1);
   if (target == s.R[15]) GBA_CPUIdleLoop = true;
@@ -451,8 +462,14 @@ static int ThumbSoftwareInterrupt(uint32_t op) {
 // Decoding on opcode bits 8-15
 
 static constexpr ThumbHandler DecodeThumb(uint32_t high) {
-  if (high < 0x18) return ThumbShiftImm;  // LSL, LSR, ASR #imm5
-  if (high < 0x20) return ThumbAddSub;    // ADD, SUB register or #imm3
+  if (high < 0x08) return ThumbShiftImm<0>;  // LSL, LSR, ASR #imm5
+  if (high < 0x10) return ThumbShiftImm<1>;
+  if (high < 0x18) return ThumbShiftImm<2>;
+  if (high < 0x20) {  // ADD, SUB register or #imm3
+    constexpr ThumbHandler by_form[4] = {ThumbAddSub<false, false>, ThumbAddSub<false, true>,
+                                         ThumbAddSub<true, false>, ThumbAddSub<true, true>};
+    return by_form[(high >> 1) & 3];
+  }
   if (high < 0x28) return ThumbMovImm;
   if (high < 0x30) return ThumbCmpImm;
   if (high < 0x38) return ThumbAddImm;
@@ -485,7 +502,15 @@ static constexpr ThumbHandler DecodeThumb(uint32_t high) {
   if (high < 0xC0) return ThumbUndefined;
   if (high < 0xC8) return ThumbStmia;
   if (high < 0xD0) return ThumbLdmia;
-  if (high < 0xDE) return ThumbBranchConditional;
+  if (high < 0xDE) {
+    constexpr ThumbHandler by_cond[14] = {
+        ThumbBranchConditional<0x0>, ThumbBranchConditional<0x1>, ThumbBranchConditional<0x2>,
+        ThumbBranchConditional<0x3>, ThumbBranchConditional<0x4>, ThumbBranchConditional<0x5>,
+        ThumbBranchConditional<0x6>, ThumbBranchConditional<0x7>, ThumbBranchConditional<0x8>,
+        ThumbBranchConditional<0x9>, ThumbBranchConditional<0xA>, ThumbBranchConditional<0xB>,
+        ThumbBranchConditional<0xC>, ThumbBranchConditional<0xD>};
+    return by_cond[high & 15];
+  }
   if (high == 0xDE) return ThumbUndefined;
   if (high == 0xDF) return ThumbSoftwareInterrupt;
   if (high < 0xE8) return ThumbBranch;
@@ -498,11 +523,19 @@ static constexpr std::array<ThumbHandler, 256> kThumbTable =
     BuildHandlerTable<ThumbHandler, 256>(DecodeThumb);
 
 // Code region, its fetch cost and the sequential flag for the instruction at pc.
+static inline void Sequence(bool sequential) {
+  GBA_SequentialFetch = sequential;
+  CodeCost = GBA_FetchCost16(CodeRegion, sequential);
+  FetchBug = GBA_IsRomRegion(CodeRegion) && !GBA_PrefetchEnabled && sequential
+                 ? GBA_Cost16N(CodeRegion) - GBA_Cost16S(CodeRegion)
+                 : 0;
+  GBA_CPUFetchClocks = CodeCost + FetchBug;  // a load's or a store's fetch (a store's is N)
+}
 static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
   w = CodeWindowAt(pc, 4);
   CodeRegion = GBA_Region(pc);
-  GBA_SequentialFetch = sequential;
-  CodeCost = GBA_FetchCost16(CodeRegion, sequential);
+  CodePrefetch = GBA_IsRomRegion(CodeRegion) && GBA_PrefetchEnabled;
+  Sequence(sequential);
 }
 
 // What reads of the BIOS return while it executes Thumb code: the word fetched with
@@ -517,9 +550,8 @@ static inline uint32_t BiosLatch(const CodeWindow& w, uint32_t pc) {
 int GBA_ThumbExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t pc = s.R[15];
-  uint32_t previous = s.GBA_PreviousPC;
   CodeWindow w;
-  EnterCode(w, pc, pc == previous + 2);
+  EnterCode(w, pc, pc == s.GBA_PreviousPC + 2);
   uint32_t next = s.Pipeline[0], after = s.Pipeline[1];  // opcodes at pc and pc + 2
   if (s.PipelineTag != (pc | 1)) {
     next = WindowFetch16(w, pc);
@@ -538,34 +570,42 @@ int GBA_ThumbExecute(int clocks) {
     next = after;
     after = WindowFetch16(w, pc + 4);
     if (w.bios) GBA_BiosLastOpcode = BiosLatch(w, pc);
-    previous = pc;
     s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
-    clocks -= kThumbTable[op >> 8](op);
-    if (s.R[15] == pc && !Leave && !Refill) {
+    if (CodePrefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 1, GBA_SequentialFetch);
+    const int used = kThumbTable[op >> 8](op);
+    clocks -= used;
+    if (CodePrefetch) GBA_PrefetchAfter(used);
+    if (s.R[15] == pc && !(Leave | Refill)) {
       pc += 2;
       s.R[15] = pc;
-      if (!GBA_SequentialFetch) {
-        GBA_SequentialFetch = true;
-        CodeCost = GBA_FetchCost16(CodeRegion, true);
-      }
+      // A data access to the cartridge breaks the code's sequence.
+      bool sequential = !GBA_GamePakBusUsed;
+      GBA_GamePakBusUsed = false;
+      if (sequential != GBA_SequentialFetch) Sequence(sequential);
       continue;
     }
     // A jump, a program counter write, or an instruction after which the run loop looks
     // at the machine (exceptions, software interrupts, a change of state).
     s.R[15] = (s.R[15] + 2) & ~1u;
     if (Leave) {
-      s.GBA_PreviousPC = previous;
+      // The code that follows (the other state, an exception vector) has its refill
+      // charged: its first fetch is in sequence.
+      s.GBA_PreviousPC = s.R[15] - (s.ThumbState ? 2 : 4);
+      GBA_GamePakBusUsed = false;
       GBA_CPUFlushPipeline();
       return clocks;
     }
     Refill = false;
+    const uint32_t from = pc;
     pc = s.R[15];
-    if (pc <= previous && previous - pc <= IDLE_LOOP_BYTES) clocks = GBA_IdleLoopSkip(previous, clocks);
-    EnterCode(w, pc, pc == previous + 2);
+    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = GBA_IdleLoopSkip(from, clocks);
+    // The jump charged the refill; the target's own fetch follows it in sequence.
+    GBA_GamePakBusUsed = false;
+    EnterCode(w, pc, true);
+    if (CodePrefetch) GBA_PrefetchRestart(pc);
     next = WindowFetch16(w, pc);
     after = WindowFetch16(w, pc + 2);
   }
-  s.GBA_PreviousPC = previous;
   s.Pipeline[0] = next;
   s.Pipeline[1] = after;
   s.PipelineTag = pc | 1;
