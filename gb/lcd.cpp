@@ -25,10 +25,12 @@ static void set_mode(int mode) {
 
 static bool lyc_match() { return io(GB_IO_LY) == io(GB_IO_LYC); }
 
+// With the LCD off the lines still count for the frame's time, but the comparator is
+// stopped: the coincidence flag keeps its value.
 static void set_line(int line) {
   GB_LCD.line = line;
   io(GB_IO_LY) = (uint8_t)line;
-  GB_LYCCompare();
+  if (GB_LCD.enabled) GB_LYCCompare();
 }
 
 void GB_LYCCompare() {
