@@ -80,8 +80,9 @@ static int after_oam_index(uint16_t address) {
   return index < GB_AFTER_OAM_SIZE ? index : (address & 0x0F) + 0x20;
 }
 
+// OAM is shared with the LCD and the OAM DMA: its accesses see both at their clock.
 uint8_t GB_MemReadSlow(uint16_t address) {
-  if (GB_Devices.oam_dma_clocks >= 0) {
+  if (GB_Devices.oam_dma_clocks >= 0 || (address & 0xFF00) == 0xFE00) {
     GB_DevicesCatchUp();
     if (GB_OAMDMABlocks(address)) return 0xFF;
   }
@@ -174,7 +175,7 @@ void GB_MemWriteSlow(uint16_t address, uint8_t value) {
   } else if (address >= 0xFEA0) {
     if (GB_HardwareType == HW_GBC) m.after_oam[after_oam_index(address)] = value;
   } else if (address >= 0xFE00) {
-    if (GB_Devices.oam_dma_clocks >= 0) GB_DevicesCatchUp();
+    GB_DevicesCatchUp();
     if (!GB_OAMDMABlocks(address)) m.oam[address - 0xFE00] = value;
   } else {
     m.wram[m.wram_bank][address & 0xFFF] = value;  // echo of 0xD000-0xDDFF
