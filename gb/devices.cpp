@@ -219,7 +219,6 @@ static void devices_sync() {
     d.oam_dma_clocks += clocks;
     oam_dma_advance();
   }
-
 }
 
 void GB_DevicesScheduleEvent() {
