@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Mode flags chosen by the cartridge loader from the hardware type.
 extern int GB_HardwareType;  // HW_GB .. HW_GBA (never HW_AUTO)
@@ -68,3 +69,11 @@ void GB_SerialSetDevice(int device);
 // Every byte sent on the link port with the internal clock, for the headless runner
 // (test ROMs print there). nullptr when nobody listens.
 extern void (*GB_SerialMonitor)(uint8_t byte);
+
+// Save states (gb/state.cpp): the whole machine as tagged sections. The load checks
+// everything first and leaves the running machine untouched when it returns 0 (with
+// the reason in `error`).
+void GB_StateSave(std::vector<uint8_t>& out);
+int GB_StateLoad(const uint8_t* data, size_t size, std::string& error);
+// The running ROM's CRC-32 and title, which a state must match.
+void GB_StateIdentity(uint32_t* rom_checksum, std::string* title);

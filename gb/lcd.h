@@ -53,16 +53,21 @@ struct GB_LCDState {
   int32_t vblank_delay;   // clocks until the VBlank interrupt is requested; 0 = none
   int first_line;         // just switched on: line 0 starts with a short mode 0, then 3
   int32_t frame_clocks;   // clocks since the last frame ended (frames end by time too)
+  int32_t mode3_clocks;   // this line's mode 3 length: 172 plus its stalls (mode 0 is shorter by them)
 };
 static_assert(std::is_trivially_copyable_v<GB_LCDState>);
 extern GB_LCDState GB_LCD;
 
 // The counter value at which the current mode ends (the short mode 0 of the first line
-// after switching on lasts as long as a mode 2).
+// after switching on lasts as long as a mode 2; modes 3 and 0 share 376 clocks).
 inline int32_t GB_LCDModeEndClocks() {
-  static constexpr int32_t lengths[4] = {GB_LCD_MODE0_CLOCKS, GB_LCD_LINE_CLOCKS, GB_LCD_MODE2_CLOCKS,
-                                         GB_LCD_MODE3_CLOCKS};
-  return GB_LCD.first_line ? GB_LCD_MODE2_CLOCKS : lengths[GB_LCD.mode & 3];
+  if (GB_LCD.first_line) return GB_LCD_MODE2_CLOCKS;
+  switch (GB_LCD.mode & 3) {
+    case 0: return GB_LCD_LINE_CLOCKS - GB_LCD_MODE2_CLOCKS - GB_LCD.mode3_clocks;
+    case 1: return GB_LCD_LINE_CLOCKS;
+    case 2: return GB_LCD_MODE2_CLOCKS;
+    default: return GB_LCD.mode3_clocks;
+  }
 }
 
 // GBC palette memory: 8 palettes x 4 colours x 2 bytes (little-endian BGR555).

@@ -20,6 +20,8 @@ GB_PrinterPacket GB_PrinterPackets[GB_PRINTER_MAX_PACKETS];
 // leaves nothing behind and no length can write past it.
 static uint8_t packet_data[0x10000];
 
+uint8_t* GB_PrinterPacketBuffer() { return packet_data; }
+
 // The greys a page prints in, by colour index.
 static const uint8_t PRINT_GREYS[4] = {255, 168, 80, 0};
 

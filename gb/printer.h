@@ -60,6 +60,8 @@ uint8_t GB_PrinterReceive();
 // Discards the stored packets and the packet being received; state 0, response 0.
 // GB_SerialSetDevice calls it on every device change (GB_Init, GB_End, the settings).
 void GB_PrinterReset();
+// The 64 KB buffer of the packet being received (for save states).
+uint8_t* GB_PrinterPacketBuffer();
 
 // Decodes the stored packets into `image` (GB_PRINTER_IMAGE_BYTES of 2-bit tiles,
 // 20 tiles a row). Compressed runs that overrun their packet are reported and cut.

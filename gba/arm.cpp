@@ -2,6 +2,7 @@
 // and 4-7, handlers that charge their own clocks from the wait-state tables.
 #include <array>
 #include <bit>
+#include <utility>
 
 #include "gba/bios.h"
 #include "gba/cartridge.h"
@@ -57,10 +58,11 @@ static inline void BiosStartupExit(uint32_t target) {
 // ----------------------------------------------------------------------------------
 // Data processing
 
-static int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carry) {
+// The operation and the S bit come from the handler table (bits 21-24 and 20 of the
+// opcode), so each of the 32 forms compiles to its own straight-line code.
+template <uint32_t opcode, bool set>
+static inline int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carry) {
   GBA_CPURegisters& s = GBA_CPUState;
-  const uint32_t opcode = (op >> 21) & 15;
-  const bool set = (op >> 20) & 1;
   const uint32_t rd = (op >> 12) & 15;
   uint32_t r;
   bool write = true;
@@ -153,24 +155,54 @@ static int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carr
   return GBA_FetchCost32(GBA_Region(t), GBA_SequentialFetch) + N32(t) + S32(t);
 }
 
+template <uint32_t opcode, bool set, uint32_t shift>
 static int ArmDataProcImmShift(uint32_t op) {
   bool c = CarryFlag();
-  uint32_t b = ShiftByImmediate((op >> 5) & 3, Reg(op & 15, 8), (op >> 7) & 31, c);
-  return DataProcessing(op, Reg((op >> 16) & 15, 8), b, c);
+  uint32_t b = ShiftByImmediate(shift, Reg(op & 15, 8), (op >> 7) & 31, c);
+  return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 8), b, c);
 }
 
+template <uint32_t opcode, bool set>
 static int ArmDataProcRegShift(uint32_t op) {
   bool c = CarryFlag();
   uint32_t amount = GBA_CPUState.R[(op >> 8) & 15] & 0xFF;  // Rs = R15 reads the address itself
   uint32_t b = ShiftByRegister((op >> 5) & 3, Reg(op & 15, 12), amount, c);
-  return DataProcessing(op, Reg((op >> 16) & 15, 12), b, c) + 1;  // the shift amount's I cycle
+  return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 12), b, c) + 1;  // the shift amount's I cycle
 }
 
+template <uint32_t opcode, bool set, uint32_t>
 static int ArmDataProcImm(uint32_t op) {
   uint32_t rotate = ((op >> 8) & 15) * 2;
   uint32_t b = Ror32(op & 0xFF, rotate);
   bool c = rotate ? (b >> 31) != 0 : CarryFlag();
-  return DataProcessing(op, Reg((op >> 16) & 15, 8), b, c);
+  return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 8), b, c);
+}
+
+// The 128 forms of each operand kind: [opcode bits 20-24][shift type].
+template <uint32_t opcode, bool set, uint32_t shift>
+struct ImmShiftForm {
+  static constexpr ArmHandler handler = ArmDataProcImmShift<opcode, set, shift>;
+};
+template <uint32_t opcode, bool set, uint32_t>
+struct RegShiftForm {  // rare enough to decode the shift type when it runs
+  static constexpr ArmHandler handler = ArmDataProcRegShift<opcode, set>;
+};
+template <uint32_t opcode, bool set, uint32_t>
+struct ImmForm {  // bits 5-6 belong to the immediate: one form for all four
+  static constexpr ArmHandler handler = ArmDataProcImm<opcode, set, 0>;
+};
+template <template <uint32_t, bool, uint32_t> class Form, size_t... i>
+static constexpr std::array<ArmHandler, 128> BuildDataProcForms(std::index_sequence<i...>) {
+  return {Form<(i >> 3) & 15, ((i >> 2) & 1) != 0, i & 3>::handler...};
+}
+template <template <uint32_t, bool, uint32_t> class Form>
+static constexpr std::array<ArmHandler, 128> kDataProc = BuildDataProcForms<Form>(std::make_index_sequence<128>());
+
+// The handler of data-processing index `index` (bits 20-27 and 4-7).
+template <template <uint32_t, bool, uint32_t> class Form>
+static constexpr ArmHandler DataProcAt(uint32_t index) {
+  const uint32_t opcode_and_set = (index >> 4) & 0x1F, shift = (index >> 1) & 3;
+  return kDataProc<Form>[opcode_and_set * 4 + shift];
 }
 
 // ----------------------------------------------------------------------------------
@@ -546,13 +578,13 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
           case 0x16:
             return ArmMsrSpsrReg;
           default:
-            return ArmDataProcImmShift;
+            return DataProcAt<ImmShiftForm>(index);
         }
       }
       if (!bit7) {
         if (slot == 0x12) return low == 1 ? ArmBranchExchange : ArmStall;
         if (slot == 0x10 || slot == 0x14 || slot == 0x16) return ArmStall;
-        return ArmDataProcRegShift;
+        return DataProcAt<RegShiftForm>(index);
       }
       switch ((low >> 1) & 3) {  // bits 5-6
         case 0:
@@ -576,7 +608,7 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
         case 0x14:
           return ArmUndefined;
         default:
-          return ArmDataProcImm;
+          return DataProcAt<ImmForm>(index);
       }
     case 2:
       return ArmSingleImm;
@@ -607,9 +639,8 @@ static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
 int GBA_ARMExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t pc = s.R[15];
-  uint32_t previous = s.GBA_PreviousPC;
   CodeWindow w;
-  EnterCode(w, pc, pc == previous + 4);
+  EnterCode(w, pc, pc == s.GBA_PreviousPC + 4);
   uint32_t next = s.Pipeline[0], after = s.Pipeline[1];  // opcodes at pc and pc + 4
   if (s.PipelineTag != pc) {
     next = WindowFetch32(w, pc);
@@ -628,7 +659,6 @@ int GBA_ARMExecute(int clocks) {
     next = after;
     after = WindowFetch32(w, pc + 8);
     if (w.bios) GBA_BiosLastOpcode = after;
-    previous = pc;
     s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
     if (ConditionPassed(op >> 28))
       clocks -= kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op);
@@ -647,19 +677,18 @@ int GBA_ARMExecute(int clocks) {
     // unpredictable ones (a multiply or a base write-back into R15).
     if (Leave) {
       s.R[15] += 4;
-      s.GBA_PreviousPC = previous;
       GBA_CPUFlushPipeline();
       return clocks;
     }
     Refill = false;
+    const uint32_t from = pc;
     pc = (s.R[15] + 4) & ~3u;
     s.R[15] = pc;
-    if (pc <= previous && previous - pc <= IDLE_LOOP_BYTES) clocks = GBA_IdleLoopSkip(previous, clocks);
-    EnterCode(w, pc, pc == previous + 4);
+    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = GBA_IdleLoopSkip(from, clocks);
+    EnterCode(w, pc, pc == from + 4);
     next = WindowFetch32(w, pc);
     after = WindowFetch32(w, pc + 4);
   }
-  s.GBA_PreviousPC = previous;
   s.Pipeline[0] = next;
   s.Pipeline[1] = after;
   s.PipelineTag = pc;

@@ -13,6 +13,7 @@
 #include "gba/dma.h"
 #include "shell/console.h"
 #include "shell/files.h"
+#include "shell/statesections.h"
 
 enum {
   EEPROM_MAX_BYTES = 8192,
@@ -458,4 +459,25 @@ const uint8_t* GBA_BackupData(int* size) {
       *size = 0;
       return nullptr;
   }
+}
+
+// Save states: the chip whole (its contents and the command in progress) and the
+// detected type; refused when a size or a bank can't occur.
+void GBA_BackupStateSave(std::vector<uint8_t>& out) {
+  State_Put32(out, (uint32_t)GBA_SaveType);
+  State_PutBytes(out, &backup, sizeof backup);
+}
+int GBA_BackupStateLoad(const uint8_t* data, size_t size, int apply) {
+  if (size != 4 + sizeof(BackupState)) return 0;
+  const uint32_t type = State_Get32(data);
+  static BackupState incoming;  // too large for the stack
+  memcpy(&incoming, data + 4, sizeof incoming);
+  if (type >= 8 || (incoming.eeprom_size != 512 && incoming.eeprom_size != EEPROM_MAX_BYTES)) return 0;
+  if (incoming.eeprom_addr_bits != 6 && incoming.eeprom_addr_bits != 14) return 0;
+  if (incoming.flash_bank < 0 || incoming.flash_bank > 1) return 0;
+  if (apply) {
+    GBA_SaveType = (int)type;
+    backup = incoming;
+  }
+  return 1;
 }

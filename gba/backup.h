@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include <string>
 
 enum GBA_SaveTypeValue {
@@ -47,3 +48,7 @@ void GBA_BackupWrite32(uint32_t address, uint32_t value);
 // The device contents as the save file holds them (tests, debugger); nullptr and 0
 // for no backup.
 const uint8_t* GBA_BackupData(int* size);
+
+// Save states (gba/state.cpp).
+void GBA_BackupStateSave(std::vector<uint8_t>& out);
+int GBA_BackupStateLoad(const uint8_t* data, size_t size, int apply);

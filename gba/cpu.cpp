@@ -164,9 +164,11 @@ void GBA_CPUInit() {
 static struct {
   uint32_t branch_pc;  // address of the jump that closed the last iteration; 1 = none
   uint32_t effects;    // GBA_MemEffects then
+  uint32_t reads;      // GBA_MemReads at the last jump back
+  bool recorded;       // state holds the registers of the last iteration
   int clocks;          // budget left then
   uint32_t state[18];  // R0-R15, CPSR, SPSR then
-} IdleLoop = {1, 0, 0, {}};
+} IdleLoop = {1, 0, 0, 0, false, {}};
 
 static_assert(offsetof(GBA_CPURegisters, CPSR) == 16 * sizeof(uint32_t) &&
                   offsetof(GBA_CPURegisters, SPSR) == 17 * sizeof(uint32_t),
@@ -178,18 +180,33 @@ uint64_t GBA_CPUIdleClocksSkipped;
 int GBA_IdleLoopSkip(uint32_t branch_pc, int clocks) {
   const uint32_t* now = GBA_CPUState.R;
   if (!GBA_CPUSkipIdleLoops) return clocks;
-  if (IdleLoop.branch_pc == branch_pc && IdleLoop.effects == GBA_MemEffects &&
-      memcmp(IdleLoop.state, now, sizeof IdleLoop.state) == 0) {
-    int per_iteration = IdleLoop.clocks - clocks;
-    if (per_iteration > 0 && clocks > per_iteration) {
-      int skipped = (clocks - 1) / per_iteration * per_iteration;
-      clocks -= skipped;
-      GBA_CPUIdleClocksSkipped += (uint64_t)skipped;
-    }
-  } else {
+  // A loop that reads nothing waits for nothing (only a jump to itself is worth a
+  // look): most loops are left at this test.
+  const bool polled = GBA_MemReads != IdleLoop.reads;
+  IdleLoop.reads = GBA_MemReads;
+  if (!polled && now[15] != branch_pc) {
+    IdleLoop.branch_pc = 1;
+    return clocks;
+  }
+  if (IdleLoop.branch_pc != branch_pc || IdleLoop.effects != GBA_MemEffects) {
+    // A new loop, or one that wrote: its registers are taken only once it stops writing.
     IdleLoop.branch_pc = branch_pc;
     IdleLoop.effects = GBA_MemEffects;
-    memcpy(IdleLoop.state, now, sizeof IdleLoop.state);
+    IdleLoop.recorded = false;
+  } else {
+    bool same = IdleLoop.recorded;
+    for (int i = 0; same && i < 18; i++) same = IdleLoop.state[i] == now[i];
+    if (same) {
+      int per_iteration = IdleLoop.clocks - clocks;
+      if (per_iteration > 0 && clocks > per_iteration) {
+        int skipped = (clocks - 1) / per_iteration * per_iteration;
+        clocks -= skipped;
+        GBA_CPUIdleClocksSkipped += (uint64_t)skipped;
+      }
+    } else {
+      memcpy(IdleLoop.state, now, sizeof IdleLoop.state);
+      IdleLoop.recorded = true;
+    }
   }
   IdleLoop.clocks = clocks;
   return clocks;

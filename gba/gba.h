@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Life cycle. GBA_RomLoad copies what it needs from the images.
 void GBA_SetBiosPresent(int present);
@@ -35,3 +36,13 @@ void GBA_SoundFillBuffer(uint8_t* buffer, int bytes);
 uint32_t GBA_GetRegister(int n);  // r0-r15
 uint32_t GBA_GetCPSR();
 int GBA_IdleLoopReached();
+
+// Save states (gba/state.cpp): the whole machine as tagged sections. The load checks
+// everything first and leaves the running machine untouched when it returns 0 (with
+// the reason in `error`).
+void GBA_StateSave(std::vector<uint8_t>& out);
+int GBA_StateLoad(const uint8_t* data, size_t size, std::string& error);
+// The running ROM's CRC-32 and title, which a state must match.
+void GBA_StateIdentity(uint32_t* rom_checksum, std::string* title);
+// 1 when the BIOS file runs instead of the built-in BIOS functions (a state needs the same).
+int GBA_StateBiosPresent();

@@ -10,6 +10,7 @@
 #include "gba/objects.h"
 #include "gba/runloop.h"
 #include "shell/common.h"
+#include "shell/statesections.h"
 
 int GBA_LCDPhase;
 bool GBA_LCDLineEvent;
@@ -488,4 +489,15 @@ void GBA_ConvertScreen(uint32_t* present) {
     uint32_t r = (c & 0x1F) << 3, g = ((c >> 5) & 0x1F) << 3, b = ((c >> 10) & 0x1F) << 3;
     present[i] = r | (g << 8) | (b << 16) | 0xFF000000u;  // bytes R, G, B, A in memory
   }
+}
+
+// Save states: the line timing record whole, refused when its line can't exist.
+void GBA_LCDStateSave(std::vector<uint8_t>& out) { State_PutBytes(out, &lcd, sizeof lcd); }
+int GBA_LCDStateLoad(const uint8_t* data, size_t size, int apply) {
+  LCDState incoming;
+  if (size != sizeof incoming) return 0;
+  memcpy(&incoming, data, sizeof incoming);
+  if (incoming.line < 0 || incoming.line >= GBA_LCD_LINES) return 0;
+  if (apply) lcd = incoming;
+  return 1;
 }

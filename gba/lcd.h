@@ -1,7 +1,9 @@
 // LCD line timing (VCOUNT, DISPSTAT, the V-blank, H-blank and V-counter interrupts),
 // the per-mode line renderers with the background layers, and the frame buffers.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 enum { GBA_LCD_DRAW_CLOCKS = 960, GBA_LCD_HBLANK_CLOCKS = 272, GBA_LCD_LINES = 228 };
 
@@ -38,3 +40,7 @@ void GBA_SelectRenderer();
 void GBA_LCDRegisterWrite(uint32_t address, uint16_t value);
 // Renders line y now, as the end of its drawing period would (tests, benchmarks).
 void GBA_LCDRenderLineNow(int y);
+
+// Save states (gba/state.cpp).
+void GBA_LCDStateSave(std::vector<uint8_t>& out);
+int GBA_LCDStateLoad(const uint8_t* data, size_t size, int apply);

@@ -17,6 +17,7 @@
 #include "gba/runloop.h"
 #include "gba/sound.h"
 #include "gba/timers.h"
+#include "shell/statesections.h"
 
 uint8_t* GBA_BIOS;
 alignas(4) uint8_t GBA_EWRAM[GBA_EWRAM_SIZE];
@@ -31,6 +32,7 @@ uint32_t GBA_RomSize;
 uint32_t GBA_BiosLastOpcode = GBA_BIOS_OPCODE_AFTER_STARTUP;
 
 uint32_t GBA_MemEffects;
+uint32_t GBA_MemReads;
 
 uint8_t GBA_WaitStatesN[16];
 uint8_t GBA_WaitStatesS[16];
@@ -395,6 +397,7 @@ void GBA_IORegisterWrite32(uint32_t address, uint32_t value) {
 // Reads
 
 uint8_t GBA_MemRead8(uint32_t a) {
+  GBA_MemReads++;
   switch (a >> 24) {
     case 0x00:
       if (a >= GBA_BIOS_SIZE) return (uint8_t)(GBA_OpenBus() >> (8 * (a & 3)));
@@ -434,6 +437,7 @@ uint8_t GBA_MemRead8(uint32_t a) {
 }
 
 uint16_t GBA_MemRead16(uint32_t a) {
+  GBA_MemReads++;
   switch (a >> 24) {
     case 0x00:
       if (a >= GBA_BIOS_SIZE) return (uint16_t)(GBA_OpenBus() >> (8 * (a & 2)));
@@ -508,6 +512,7 @@ static uint32_t ReadAlignedWord(uint32_t a) {
 }
 
 uint32_t GBA_MemRead32(uint32_t a) {
+  GBA_MemReads++;
   uint32_t v = ReadAlignedWord(a & ~3u);
   return std::rotr(v, (int)(8 * (a & 3)));
 }
@@ -722,4 +727,12 @@ void GBA_MemoryInit(const uint8_t* bios, size_t bios_size, const uint8_t* rom, s
   GBA_IO[GBA_IO_KEYINPUT >> 1] = 0x03FF;
   GBA_WaitStatesUpdate(GBA_IO[GBA_IO_WAITCNT >> 1]);
   for (int ch = 0; ch < 4; ch++) GBA_DMASetup(ch);
+}
+
+// Save states: the memory control register as the game last wrote it.
+void GBA_MemoryControlStateSave(std::vector<uint8_t>& out) { State_Put32(out, MemoryControl); }
+int GBA_MemoryControlStateLoad(const uint8_t* data, size_t size, int apply) {
+  if (size != 4) return 0;
+  if (apply) MemoryControl = State_Get32(data) & kMemoryControlBits;
+  return 1;
 }

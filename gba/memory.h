@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little, "the memory arrays are read in host order");
 
@@ -193,6 +194,8 @@ extern uint8_t GBA_Bus16[16];
 // new register whose read has a side effect, or whose value a read catches up
 // mid-slice, must count its reads here.
 extern uint32_t GBA_MemEffects;
+// Counts the data reads through GBA_MemRead8/16/32: a loop that makes none polls nothing.
+extern uint32_t GBA_MemReads;
 
 // Bus accessors for the CPU's data accesses, DMA and the BIOS emulation, with every
 // side effect (I/O writes, BIOS read protection, backup memory).
@@ -266,3 +269,7 @@ void GBA_WaitStatesUpdate(uint16_t waitcnt);
 void GBA_MemoryInit(const uint8_t* bios, size_t bios_size, const uint8_t* rom, size_t rom_size);
 // At close: frees BIOS and ROM.
 void GBA_MemoryFree();
+
+// Save states (gba/state.cpp): the memory control register.
+void GBA_MemoryControlStateSave(std::vector<uint8_t>& out);
+int GBA_MemoryControlStateLoad(const uint8_t* data, size_t size, int apply);

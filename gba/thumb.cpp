@@ -32,18 +32,22 @@ static inline uint32_t JumpThumb(uint32_t target) {
 // ----------------------------------------------------------------------------------
 // Shifts, add and subtract, immediates
 
+// The shift type (bits 11-12), the immediate and subtract bits (9-10) and the branch
+// condition (8-11) are part of the handler table's index: each form has its own code.
+template <uint32_t type>
 static int ThumbShiftImm(uint32_t op) {
   bool c = CarryFlag();
-  uint32_t r = ShiftByImmediate((op >> 11) & 3, Low(op, 3), (op >> 6) & 31, c);
+  uint32_t r = ShiftByImmediate(type, Low(op, 3), (op >> 6) & 31, c);
   Low(op, 0) = r;
   SetNZC(r, c);
   return F16();
 }
 
+template <bool immediate, bool subtract>
 static int ThumbAddSub(uint32_t op) {
   uint32_t a = Low(op, 3);
-  uint32_t b = (op & 0x0400) ? ((op >> 6) & 7) : GBA_CPUState.R[(op >> 6) & 7];
-  Low(op, 0) = (op & 0x0200) ? SubWithFlags(a, b, 1, true) : AddWithFlags(a, b, 0, true);
+  uint32_t b = immediate ? ((op >> 6) & 7) : GBA_CPUState.R[(op >> 6) & 7];
+  Low(op, 0) = subtract ? SubWithFlags(a, b, 1, true) : AddWithFlags(a, b, 0, true);
   return F16();
 }
 
@@ -385,8 +389,9 @@ static int ThumbLdmia(uint32_t op) {
 // ----------------------------------------------------------------------------------
 // Branches
 
+template <uint32_t cond>
 static int ThumbBranchConditional(uint32_t op) {
-  if (!ConditionPassed((op >> 8) & 15)) return F16();
+  if (!ConditionPassed(cond)) return F16();
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t target = s.R[15] + 4 + ((uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1);
   if (target == s.R[15]) GBA_CPUIdleLoop = true;
@@ -451,8 +456,14 @@ static int ThumbSoftwareInterrupt(uint32_t op) {
 // Decoding on opcode bits 8-15
 
 static constexpr ThumbHandler DecodeThumb(uint32_t high) {
-  if (high < 0x18) return ThumbShiftImm;  // LSL, LSR, ASR #imm5
-  if (high < 0x20) return ThumbAddSub;    // ADD, SUB register or #imm3
+  if (high < 0x08) return ThumbShiftImm<0>;  // LSL, LSR, ASR #imm5
+  if (high < 0x10) return ThumbShiftImm<1>;
+  if (high < 0x18) return ThumbShiftImm<2>;
+  if (high < 0x20) {  // ADD, SUB register or #imm3
+    constexpr ThumbHandler by_form[4] = {ThumbAddSub<false, false>, ThumbAddSub<false, true>,
+                                         ThumbAddSub<true, false>, ThumbAddSub<true, true>};
+    return by_form[(high >> 1) & 3];
+  }
   if (high < 0x28) return ThumbMovImm;
   if (high < 0x30) return ThumbCmpImm;
   if (high < 0x38) return ThumbAddImm;
@@ -485,7 +496,15 @@ static constexpr ThumbHandler DecodeThumb(uint32_t high) {
   if (high < 0xC0) return ThumbUndefined;
   if (high < 0xC8) return ThumbStmia;
   if (high < 0xD0) return ThumbLdmia;
-  if (high < 0xDE) return ThumbBranchConditional;
+  if (high < 0xDE) {
+    constexpr ThumbHandler by_cond[14] = {
+        ThumbBranchConditional<0x0>, ThumbBranchConditional<0x1>, ThumbBranchConditional<0x2>,
+        ThumbBranchConditional<0x3>, ThumbBranchConditional<0x4>, ThumbBranchConditional<0x5>,
+        ThumbBranchConditional<0x6>, ThumbBranchConditional<0x7>, ThumbBranchConditional<0x8>,
+        ThumbBranchConditional<0x9>, ThumbBranchConditional<0xA>, ThumbBranchConditional<0xB>,
+        ThumbBranchConditional<0xC>, ThumbBranchConditional<0xD>};
+    return by_cond[high & 15];
+  }
   if (high == 0xDE) return ThumbUndefined;
   if (high == 0xDF) return ThumbSoftwareInterrupt;
   if (high < 0xE8) return ThumbBranch;
@@ -517,9 +536,8 @@ static inline uint32_t BiosLatch(const CodeWindow& w, uint32_t pc) {
 int GBA_ThumbExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t pc = s.R[15];
-  uint32_t previous = s.GBA_PreviousPC;
   CodeWindow w;
-  EnterCode(w, pc, pc == previous + 2);
+  EnterCode(w, pc, pc == s.GBA_PreviousPC + 2);
   uint32_t next = s.Pipeline[0], after = s.Pipeline[1];  // opcodes at pc and pc + 2
   if (s.PipelineTag != (pc | 1)) {
     next = WindowFetch16(w, pc);
@@ -538,10 +556,9 @@ int GBA_ThumbExecute(int clocks) {
     next = after;
     after = WindowFetch16(w, pc + 4);
     if (w.bios) GBA_BiosLastOpcode = BiosLatch(w, pc);
-    previous = pc;
     s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
     clocks -= kThumbTable[op >> 8](op);
-    if (s.R[15] == pc && !Leave && !Refill) {
+    if (s.R[15] == pc && !(Leave | Refill)) {
       pc += 2;
       s.R[15] = pc;
       if (!GBA_SequentialFetch) {
@@ -554,18 +571,17 @@ int GBA_ThumbExecute(int clocks) {
     // at the machine (exceptions, software interrupts, a change of state).
     s.R[15] = (s.R[15] + 2) & ~1u;
     if (Leave) {
-      s.GBA_PreviousPC = previous;
       GBA_CPUFlushPipeline();
       return clocks;
     }
     Refill = false;
+    const uint32_t from = pc;
     pc = s.R[15];
-    if (pc <= previous && previous - pc <= IDLE_LOOP_BYTES) clocks = GBA_IdleLoopSkip(previous, clocks);
-    EnterCode(w, pc, pc == previous + 2);
+    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = GBA_IdleLoopSkip(from, clocks);
+    EnterCode(w, pc, pc == from + 2);
     next = WindowFetch16(w, pc);
     after = WindowFetch16(w, pc + 2);
   }
-  s.GBA_PreviousPC = previous;
   s.Pipeline[0] = next;
   s.Pipeline[1] = after;
   s.PipelineTag = pc | 1;

@@ -11,6 +11,7 @@
 #include "gba/memory.h"
 #include "gba/runloop.h"
 #include "gba/sound.h"
+#include "shell/statesections.h"
 
 struct GBA_Timer {
   uint16_t reload;      // TMnCNT_L as written; loaded on start and on overflow
@@ -140,4 +141,25 @@ int32_t GBA_TimersClocks(int32_t clocks) {
     if (until < next) next = until;
   }
   return next < 1 ? 1 : (int32_t)next;
+}
+
+// Save states: the four timers whole and the clock their bases count from, refused
+// with a prescaler the hardware lacks.
+void GBA_TimersStateSave(std::vector<uint8_t>& out) {
+  State_PutBytes(out, Timers, sizeof Timers);
+  State_PutBytes(out, &Clock, sizeof Clock);
+}
+int GBA_TimersStateLoad(const uint8_t* data, size_t size, int apply) {
+  GBA_Timer incoming[4];
+  uint64_t clock;
+  if (size != sizeof incoming + sizeof clock) return 0;
+  memcpy(incoming, data, sizeof incoming);
+  memcpy(&clock, data + sizeof incoming, sizeof clock);
+  for (const GBA_Timer& t : incoming)
+    if (t.prescaler != 1 && t.prescaler != 64 && t.prescaler != 256 && t.prescaler != 1024) return 0;
+  if (apply) {
+    memcpy(Timers, incoming, sizeof Timers);
+    Clock = clock;
+  }
+  return 1;
 }

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libsdl2-dev libgl-dev libgl1-mesa-dev libarchive-dev libx11-dev
-              libimgui-dev libpng-dev fonts-dejavu-core)
+              libimgui-dev libpng-dev zlib1g-dev fonts-dejavu-core)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils
                gcc-arm-none-eabi libnewlib-arm-none-eabi sdcc clang libclang-rt-14-dev
                sox imagemagick python3 desktop-file-utils appstream dpkg-dev man-db)

@@ -8,6 +8,7 @@
 #include "gb/gb.h"
 #include "gba/gba.h"
 #include "shell/rom.h"
+#include "shell/statesections.h"
 
 std::atomic<int> Sound_EnableFlag{1};
 std::atomic<int> Sound_FastForwardHeld{0};
@@ -107,4 +108,24 @@ void Sound_Fill(uint8_t* buffer, int bytes) {
     }
   }
   memset(buffer, 0, (size_t)bytes);
+}
+
+void Sound_StreamSave(std::vector<uint8_t>& out) {
+  State_Put32(out, (uint32_t)stream.buffer_bytes);
+  State_Put32(out, (uint32_t)stream.refill_index);
+  State_Put32(out, (uint32_t)stream.play_offset);
+  for (int i = 0; i < SOUND_BUFFER_COUNT; i++)
+    if (stream.buffers[i]) State_PutBytes(out, stream.buffers[i], (size_t)stream.buffer_bytes);
+}
+
+int Sound_StreamLoad(const uint8_t* data, size_t size) {
+  if (!stream.open || size < 12) return 0;
+  const uint32_t bytes = State_Get32(data), index = State_Get32(data + 4), offset = State_Get32(data + 8);
+  if (bytes != (uint32_t)stream.buffer_bytes || index >= SOUND_BUFFER_COUNT || offset > bytes ||
+      size != 12 + (size_t)bytes * SOUND_BUFFER_COUNT)
+    return 0;
+  for (int i = 0; i < SOUND_BUFFER_COUNT; i++) memcpy(stream.buffers[i], data + 12 + (size_t)i * bytes, bytes);
+  stream.refill_index = (int)index;
+  stream.play_offset = (int)offset;
+  return 1;
 }

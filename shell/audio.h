@@ -4,7 +4,9 @@
 // silence) and queued behind the other two.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "shell/platform.h"
 
@@ -34,3 +36,9 @@ extern std::atomic<int> Sound_FastForwardHeld;
 // refilling each buffer as soon as it has been played out. The platform passes it
 // to its device; tests and the headless runner call it through the headless device.
 void Sound_DevicePull(uint8_t* out, int bytes);
+
+// The queued buffers and the play position, for a runner that keeps them in its save
+// states (so a loaded state plays on exactly as the uninterrupted run). Only between
+// fills on the program thread, with a device that has no thread of its own.
+void Sound_StreamSave(std::vector<uint8_t>& out);
+int Sound_StreamLoad(const uint8_t* data, size_t size);

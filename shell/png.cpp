@@ -104,3 +104,47 @@ int Screenshot_SavePNG(const char* path, int width, int height, const uint8_t* p
   if (!ok) Debug_ErrorMsg("Couldn't write file: %s", path);
   return ok;
 }
+
+int Png_Encode(int width, int height, const uint8_t* pixels, std::vector<uint8_t>& out) {
+  if (width <= 0 || height <= 0 || !pixels) return 0;
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = (png_uint_32)width;
+  image.height = (png_uint_32)height;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb((size_t)width * height * 3);
+  for (size_t i = 0; i < (size_t)width * height; i++) memcpy(&rgb[i * 3], pixels + i * 4, 3);
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) || size == 0) return 0;
+  out.resize(size);
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr)) {
+    out.clear();
+    return 0;
+  }
+  out.resize(size);
+  return 1;
+}
+
+int Png_Decode(const uint8_t* data, size_t size, int max_width, int max_height, int* width, int* height,
+               std::vector<uint8_t>& rgba) {
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!data || !png_image_begin_read_from_memory(&image, data, size)) return 0;
+  if (image.width == 0 || image.height == 0 || image.width > (png_uint_32)max_width ||
+      image.height > (png_uint_32)max_height) {
+    png_image_free(&image);
+    return 0;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+    png_image_free(&image);
+    rgba.clear();
+    return 0;
+  }
+  *width = (int)image.width;
+  *height = (int)image.height;
+  return 1;
+}

@@ -11,6 +11,8 @@
 #include "shell/common.h"
 #include "shell/config.h"
 #include "shell/files.h"
+#include "shell/rewind.h"
+#include "shell/savestate.h"
 
 int SystemMode = SYSTEM_NONE;
 int Emulation_Paused = 0;
@@ -21,6 +23,9 @@ ShellFrontendHooks Shell_Frontend = {};
 // what it needs).
 static FileData gba_rom_image;
 static FileData gba_bios_image;
+static std::string rom_path;
+
+const std::string& Rom_Path() { return rom_path; }
 
 void Video_SetScreenSize(int width, int height) {
   if (Shell_Frontend.video_set_screen_size) Shell_Frontend.video_set_screen_size(width, height);
@@ -141,6 +146,7 @@ int Rom_Load(const char* path) {
       break;
   }
   if (!loaded) return 0;
+  rom_path = path;
   reset_auto_frameskip_if_auto();
   Menu_EnableRomItems(1);
   Emulation_Paused = 0;
@@ -160,6 +166,9 @@ int Rom_Close(int save) {
   clear_pause_check();
   Menu_EnableRomItems(0);
   SystemMode = SYSTEM_NONE;
+  rom_path.clear();
+  State_ForgetUndo();
+  Rewind_Clear();
   if (Config.auto_close_debugger && Shell_Frontend.debugger_close_all) Shell_Frontend.debugger_close_all();
   return saved;
 }
@@ -169,6 +178,7 @@ void Rom_Reset() {
   Emulation_Paused = 0;
   reset_auto_frameskip_if_auto();
   clear_pause_check();
+  Rewind_Clear();  // the history before a reset is not the game's any more
   if (SystemMode == SYSTEM_GBA)
     GBA_Reset();
   else

@@ -16,6 +16,8 @@ int Rom_GetFileType(const char* path);
 // Closes the running machine (with saving), then loads `path` into the machine its
 // name selects. 1 when a machine now runs it; after a failure none runs.
 int Rom_Load(const char* path);
+// The path of the running ROM as it was loaded; "" when none runs.
+const std::string& Rom_Path();
 // save = 1 writes the machine's save files first.
 int Rom_Close(int save);
 // Restarts the running machine; saves are neither written nor re-read.

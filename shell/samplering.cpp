@@ -41,3 +41,27 @@ void SampleRing_Fill(SampleRing& r, uint8_t* buffer, int bytes) {
   // Release: the producer that sees the room also sees that the slots were read.
   r.free_pairs.fetch_add(pairs, std::memory_order_release);
 }
+
+void SampleRing_SaveBuffered(SampleRing& r, uint8_t* out_pairs, int* pairs) {
+  std::lock_guard<std::mutex> hold(r.reset_lock);
+  int n = r.buffered_pairs.load(std::memory_order_acquire);
+  if (n < 0) n = 0;
+  if (n > SAMPLE_RING_PAIRS) n = SAMPLE_RING_PAIRS;
+  uint32_t rd = r.read_index;
+  for (int i = 0; i < n; i++) {
+    const int16_t* v = &r.values[(rd + 2 * (uint32_t)i) % SAMPLE_RING_VALUES];
+    memcpy(out_pairs + 4 * i, v, 4);
+  }
+  *pairs = n;
+}
+
+int SampleRing_LoadBuffered(SampleRing& r, const uint8_t* pairs_data, size_t bytes) {
+  if (bytes % 4 || bytes / 4 > SAMPLE_RING_PAIRS) return 0;
+  SampleRing_Reset(r);
+  for (size_t i = 0; i < bytes / 4; i++) {
+    int16_t lr[2];
+    memcpy(lr, pairs_data + 4 * i, 4);
+    SampleRing_Push(r, lr[0], lr[1]);
+  }
+  return 1;
+}

@@ -48,3 +48,8 @@ void SampleRing_Start(SampleRing& r);
 // ready; a ring holding fewer pairs leaves `buffer` as it was (its old sound plays
 // again).
 void SampleRing_Fill(SampleRing& r, uint8_t* buffer, int bytes);
+
+// Save states: the pairs made and not yet played, oldest first (4 bytes each), and
+// the ring refilled with them (a stream longer than the ring is refused with 0).
+void SampleRing_SaveBuffered(SampleRing& r, uint8_t* out_pairs, int* pairs);
+int SampleRing_LoadBuffered(SampleRing& r, const uint8_t* pairs_data, size_t bytes);

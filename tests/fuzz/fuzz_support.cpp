@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "gb/cartridge.h"
+#include "gb/gb.h"
+#include "gba/gba.h"
 #include "shell/config.h"
 
 void Fuzz_Setup(const char* program_dir) {
@@ -154,4 +156,39 @@ std::vector<uint8_t> Fuzz_PrinterPacket(uint8_t command, uint8_t compression,
   p.push_back(0x00);
   p.push_back(0x00);
   return p;
+}
+
+void Fuzz_StateMachineLoad(int kind) {
+  if (kind == 3) {
+    static const std::vector<uint8_t> gba = Fuzz_GBARom({0xEAFFFFFEu});  // b .
+    GBA_SetBiosPresent(0);
+    GBA_RomLoad(nullptr, 0, gba.data(), gba.size());
+    return;
+  }
+  // JR -2 on an MBC1 cartridge with 8 KB of RAM, with and without the colour flag.
+  static const std::vector<uint8_t> mono = Fuzz_GBRom(0x03, 0x00, 0x02, {0x18, 0xFE}, 0x00, true);
+  static const std::vector<uint8_t> colour = Fuzz_GBRom(0x03, 0x00, 0x02, {0x18, 0xFE}, 0x80, true);
+  const std::vector<uint8_t>& rom = kind == 2 ? colour : mono;
+  Config.hardware_type = kind == 1 ? HW_SGB : kind == 2 ? HW_GBC : HW_GB;
+  Config.serial_device = SERIAL_DEVICE_GBPRINTER;
+  uint8_t* image = (uint8_t*)malloc(rom.size());
+  memcpy(image, rom.data(), rom.size());
+  if (!Cartridge_Load(image, rom.size())) Fuzz_Fail("the state target's cartridge did not load");
+  GB_Init();
+}
+
+void Fuzz_StateMachineClose(int kind) {
+  if (kind == 3)
+    GBA_RomClose(0);
+  else
+    GB_RomClose(0);
+}
+
+void Fuzz_StateMachineFrame(int kind) {
+  if (kind == 3) {
+    GBA_RunClocks(GBA_CLOCKS_PER_FRAME);
+    return;
+  }
+  while (!GB_FrameDone) GB_CPUStep();
+  GB_FrameDone = 0;
 }

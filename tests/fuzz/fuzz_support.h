@@ -67,3 +67,11 @@ std::vector<uint8_t> Fuzz_SGBPacketWrites(const uint8_t packet[16]);
 // A whole printer packet: 88 33, command, compression, length, data, checksum, 2 bytes.
 std::vector<uint8_t> Fuzz_PrinterPacket(uint8_t command, uint8_t compression,
                                         const std::vector<uint8_t>& data);
+
+// The save state target's machines: kind 0 a GB cartridge with 8 KB of RAM on a DMG
+// with the printer attached, 1 the same on an SGB, 2 in GBC mode, 3 a GBA cartridge.
+// Each idles in a loop. Loads it and powers it on; the seeds are saved from them.
+enum { FUZZ_STATE_KINDS = 4 };
+void Fuzz_StateMachineLoad(int kind);
+void Fuzz_StateMachineClose(int kind);
+void Fuzz_StateMachineFrame(int kind);

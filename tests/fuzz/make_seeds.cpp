@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "gb/gb.h"
+#include "gba/gba.h"
 #include "shell/config.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -977,6 +979,33 @@ static void printer_seeds() {
   put("printer", "bad_checksum", bad);
 }
 
+// Save states of the state target's machines after a few frames, and one with an
+// unknown section and one cut short.
+static void state_seeds() {
+  for (int kind = 0; kind < FUZZ_STATE_KINDS; kind++) {
+    srand(1);
+    Fuzz_StateMachineLoad(kind);
+    for (int frame = 0; frame < 5; frame++) Fuzz_StateMachineFrame(kind);
+    Bytes stream;
+    if (kind == 3)
+      GBA_StateSave(stream);
+    else
+      GB_StateSave(stream);
+    Fuzz_StateMachineClose(kind);
+    const std::string name = std::string("kind") + std::to_string(kind);
+    put("state", name, cat({{(uint8_t)kind}, stream}));
+    if (kind == 0) {
+      Bytes extra = stream;
+      le(extra, 0x5A5A5A5A, 4);
+      le(extra, 1, 4);
+      le(extra, 2, 4);
+      le(extra, 0xABCD, 2);
+      put("state", "unknown_section", cat({{0}, extra}));
+      put("state", "cut_short", cat({{0}, Bytes(stream.begin(), stream.begin() + (long)(stream.size() / 2))}));
+    }
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: fuzz_make_seeds OUTDIR\n");
@@ -992,5 +1021,6 @@ int main(int argc, char** argv) {
   gba_bios_seeds();
   sgb_seeds();
   printer_seeds();
+  state_seeds();
   return 0;
 }

@@ -33,6 +33,10 @@ set(hardware_programs
     "mbc1_multicart|-yn MBC1M -yt 0x01 -yo 64|GB|multicart"
     "mbc2|-yn MBC2 -yt 0x06 -yo 16|GB GBC|banks"
     "mbc5|-yn MBC5 -yt 0x1B -yo 512 -ya 16|GB GBC|banks"
+    "mode3_length|-yn MODE3|GB GBC"
+    "stat_lyc_onoff|-yn LYCONOFF|GB GBC"
+    "stat_line_dmg|-yn STATLINE|GB GBP"
+    "stat_line_cgb|-yn STATLINE|GBC"
 )
 
 set(hardware_pass "b=03 c=05 d=08 e=0D h=15 l=22")
@@ -68,6 +72,7 @@ foreach(row ${hardware_programs})
                        COMMAND ${HARDWARE_MAKEBIN} -Z ${header} ${out}.ihx ${program_out}
                        ${image_step}
                        DEPENDS ${hardware_src}/${name}.s ${hardware_src}/common.inc ${hardware_src}/startup.inc
+                               ${hardware_src}/stat_line.s
                                gb_bank_image
                        WORKING_DIRECTORY ${hardware_src}
                        COMMENT "Assembling tests/roms/hardware/${name}.s")

@@ -26,7 +26,9 @@
 #include "shell/console.h"
 #include "shell/files.h"
 #include "shell/png.h"
+#include "shell/rewind.h"
 #include "shell/rom.h"
+#include "shell/savestate.h"
 #include "tools/headless/wav.h"
 
 static const char usage_text[] =
@@ -55,6 +57,10 @@ static const char usage_text[] =
     "  --disasm ADDRESS:COUNT  print COUNT disassembled lines from the hexadecimal\n"
     "                          ADDRESS at the end, as the disassembly window shows them\n"
     "  --save                  write the cartridge's save files at the end\n"
+    "  --load-state FILE       load a save state before the first frame (a refused state\n"
+    "                          is reported, the game runs from power-on, status 1)\n"
+    "  --save-state FILE       write a save state after the last frame\n"
+    "  --rewind                keep the rewind history while running (to measure its cost)\n"
     "  --bench                 print frames=N seconds=S fps=F for the emulation loop\n"
     "  --quiet                 print neither the console text nor the serial output\n"
     "  --help, --version       print this text or the version and exit\n"
@@ -94,6 +100,9 @@ struct Options {
   uint32_t dump_address = 0;
   long dump_count = 0;
   bool save = false;
+  std::string load_state;
+  std::string save_state;
+  bool rewind = false;
   bool bench = false;
   bool quiet = false;
 };
@@ -213,6 +222,8 @@ static bool parse_serial_out(Options& o, const char* v) { return parse_string(o.
 static bool parse_bios(Options& o, const char* v) { return parse_string(o.bios, v); }
 static bool parse_png(Options& o, const char* v) { return parse_string(o.png, v); }
 static bool parse_wav(Options& o, const char* v) { return parse_string(o.wav, v); }
+static bool parse_load_state(Options& o, const char* v) { return parse_string(o.load_state, v); }
+static bool parse_save_state(Options& o, const char* v) { return parse_string(o.save_state, v); }
 static bool parse_ini(Options& o, const char* v) {
   std::error_code error;
   // An explicit settings file that isn't there is a mistake, not "use the defaults".
@@ -252,6 +263,7 @@ static bool set_until_breakpoint(Options& o, const char*) { return o.until_break
 static bool set_print_regs(Options& o, const char*) { return o.print_regs = true; }
 static bool set_save(Options& o, const char*) { return o.save = true; }
 static bool set_bench(Options& o, const char*) { return o.bench = true; }
+static bool set_rewind(Options& o, const char*) { return o.rewind = true; }
 static bool set_quiet(Options& o, const char*) { return o.quiet = true; }
 
 struct OptionRow {
@@ -275,6 +287,9 @@ static const OptionRow option_table[] = {
     {"--disasm", true, parse_disasm},
     {"--dump", true, parse_dump},
     {"--save", false, set_save},
+    {"--load-state", true, parse_load_state},
+    {"--save-state", true, parse_save_state},
+    {"--rewind", false, set_rewind},
     {"--bench", false, set_bench},
     {"--quiet", false, set_quiet},
 };
@@ -330,6 +345,25 @@ static void on_serial_byte(uint8_t byte) {
 
 // Before the first frame; false stops the run (status 1).
 static WavRecorder wav_recorder;
+
+// The WAV recorder's place in the device's buffer and the stream's queue go into the
+// states this runner writes, so a run from a loaded state records what the
+// uninterrupted run went on to record.
+static void save_host_section(std::vector<uint8_t>& out) {
+  for (uint64_t v : {wav_recorder.owed, wav_recorder.owed_rate})
+    for (int i = 0; i < 8; i++) out.push_back((uint8_t)(v >> (8 * i)));
+  if (Sound_IsOpen()) Sound_StreamSave(out);
+}
+static int load_host_section(const uint8_t* data, size_t size) {
+  if (size < 16) return 0;
+  uint64_t v[2] = {0, 0};
+  for (int n = 0; n < 2; n++)
+    for (int i = 0; i < 8; i++) v[n] |= (uint64_t)data[8 * n + i] << (8 * i);
+  if (!Sound_IsOpen() || !Sound_StreamLoad(data + 16, size - 16)) return 0;
+  wav_recorder.owed = v[0];
+  wav_recorder.owed_rate = v[1];
+  return 1;
+}
 
 static bool outputs_begin(const Options& o) {
   serial_options = &o;
@@ -516,7 +550,19 @@ int main(int argc, char** argv) {
   FrameSkip_Set(&FrameSkip_CounterGB, skip);
   FrameSkip_Set(&FrameSkip_CounterGBA, skip);
 
+  State_HostSave = save_host_section;
+  State_HostLoad = load_host_section;
   bool ok = outputs_begin(o);
+  // After the audio stream opened (which empties the sample ring the state refills). A
+  // refused state leaves the game as it was: it runs on, and the status says so.
+  bool state_refused = false;
+  if (!o.load_state.empty()) {
+    std::string message;
+    if (!State_LoadFile(o.load_state.c_str(), message)) {
+      fprintf(stderr, "brindlecast-headless: state not loaded: %s\n", message.c_str());
+      state_refused = true;
+    }
+  }
   const bool has_stop = o.until_serial || o.until_idle || o.until_breakpoint;
   const long frames = o.frames >= 0 ? o.frames : has_stop ? DEFAULT_STOP_FRAMES : 0;
   bool met = stop_condition_met(o);
@@ -531,6 +577,7 @@ int main(int argc, char** argv) {
     else
       run_gb_frame(held.gb, o);
     outputs_frame(o);
+    if (o.rewind) Rewind_FrameDone();
     done++;
     met = stop_condition_met(o);
   }
@@ -548,6 +595,18 @@ int main(int argc, char** argv) {
   if (!o.quiet && !serial_output.empty() && serial_output.back() != '\n') putchar('\n');
   if (o.bench)
     printf("frames=%ld seconds=%.3f fps=%.1f\n", done, seconds, seconds > 0 ? (double)done / seconds : 0.0);
+  if (o.rewind && !o.quiet) {
+    RewindStats r = Rewind_Stats();
+    printf("rewind: %zu snapshots, %.1f s, %.1f MB\n", r.snapshots, r.seconds, (double)r.bytes / (1024.0 * 1024.0));
+  }
+  // Before the outputs: the WAV's last pull must not take the sound the state still holds.
+  if (!o.save_state.empty()) {
+    std::string message;
+    if (!State_SaveFile(o.save_state.c_str(), message)) {
+      fprintf(stderr, "brindlecast-headless: %s\n", message.c_str());
+      ok = false;
+    }
+  }
   ok = outputs_end(o) && ok;
   // A save that could not be written is an output that could not be written.
   if (!Rom_Close(o.save ? 1 : 0)) {
@@ -555,7 +614,7 @@ int main(int argc, char** argv) {
     ok = false;
   }
 
-  if (!ok) return 1;
+  if (!ok || state_refused) return 1;
   if (has_stop) return met ? 0 : 1;
   return 0;
 }

@@ -1,0 +1,3 @@
+; stat_line_cgb.gb: stat_line.s without the monochrome STAT write.
+MONO_QUIRK = 0
+	.include "stat_line.s"
