@@ -132,9 +132,10 @@ static void recent_menu() {
     std::string label = std::to_string(i + 1 < 10 ? i + 1 : 0) + "  " + p.filename().string() + "##recent" +
                         std::to_string(i);
     bool exists = file_exists(path);
-    if (ImGui::MenuItem(label.c_str(), p.parent_path().string().c_str(), false, exists))
-      mw.pending_loads.push_back(path);
-    if (!exists && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("Not found: %s", path.c_str());
+    if (ImGui::MenuItem(label.c_str(), nullptr, false, exists)) mw.pending_loads.push_back(path);
+    // The whole path only on hovering: long folders would make the menu too wide to fit.
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+      ImGui::SetTooltip(exists ? "%s" : "Not found: %s", path.c_str());
   }
   ImGui::Separator();
   menu_item("Clear List", nullptr, CMD_RECENT_CLEAR);

@@ -213,13 +213,6 @@ static void devices_sync() {
     oam_dma_advance();
   }
 
-  if (GB_LCD.vblank_delay != 0) {
-    GB_LCD.vblank_delay -= clocks;
-    if (GB_LCD.vblank_delay <= 0) {
-      GB_LCD.vblank_delay = 0;
-      GB_InterruptRequest(GB_INT_VBLANK);
-    }
-  }
 }
 
 void GB_DevicesScheduleEvent() {
@@ -240,7 +233,6 @@ void GB_DevicesScheduleEvent() {
     until = (GB_OAM_DMA_BYTES + 1) * mcycle_clocks() + 1 - d.oam_dma_clocks;
     if (until < next) next = until;
   }
-  if (GB_LCD.vblank_delay != 0 && GB_LCD.vblank_delay < next) next = GB_LCD.vblank_delay;
   GB_Devices.event_clocks = d.pending_clocks + next;
 }
 

@@ -17,7 +17,13 @@ static int CodeCost;         // its fetch cost: GBA_FetchCost32(CodeRegion, GBA_
 static bool Leave;           // stop after this instruction: the instruction set changed
 static bool Refill;          // refill the pipeline after this instruction, as a jump does
 
+static bool CodePrefetch;    // code in ROM with the prefetch buffer on: costs per fetch
+static int FetchBug;         // code in ROM, buffer off: the extra clocks of an N fetch over an S one
+
 static inline int F() { return CodeCost; }
+// The fetch of an instruction with internal cycles that leaves R15 alone: with the
+// prefetch buffer off, such a fetch from ROM is a first access.
+static inline int FI() { return CodeCost + FetchBug; }
 
 // A register operand; R15 reads as the instruction address plus `pc_offset`.
 static inline uint32_t Reg(uint32_t n, uint32_t pc_offset) {
@@ -167,7 +173,8 @@ static int ArmDataProcRegShift(uint32_t op) {
   bool c = CarryFlag();
   uint32_t amount = GBA_CPUState.R[(op >> 8) & 15] & 0xFF;  // Rs = R15 reads the address itself
   uint32_t b = ShiftByRegister((op >> 5) & 3, Reg(op & 15, 12), amount, c);
-  return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 12), b, c) + 1;  // the shift amount's I cycle
+  // The shift amount's I cycle.
+  return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 12), b, c) + 1 + (((op >> 12) & 15) == 15 ? 0 : FetchBug);
 }
 
 template <uint32_t opcode, bool set, uint32_t>
@@ -286,7 +293,7 @@ static int ArmMultiply(uint32_t op) {
   if (accumulate) r += s.R[rn];
   s.R[rd] = r;
   if (op & (1u << 20)) SetNZ(r);
-  return F() + m + (accumulate ? 1 : 0);
+  return FI() + m + (accumulate ? 1 : 0);
 }
 
 static int ArmMultiplyLong(uint32_t op) {
@@ -303,7 +310,7 @@ static int ArmMultiplyLong(uint32_t op) {
     uint32_t& p = s.CPSR;
     p = (p & ~(GBA_CPSR_N | GBA_CPSR_Z)) | ((r >> 32) & GBA_CPSR_N) | (r == 0 ? GBA_CPSR_Z : 0);
   }
-  return F() + m + (accumulate ? 2 : 1);
+  return FI() + m + (accumulate ? 2 : 1);
 }
 
 static int ArmStall(uint32_t) {
@@ -326,7 +333,7 @@ static int ArmSwap(uint32_t op) {
     GBA_MemWrite32(address, source);
   }
   s.R[(op >> 12) & 15] = value;
-  return F() + 2 * (byte ? N16(address) : N32(address)) + 1;
+  return FI() + 2 * (byte ? N16(address) : N32(address)) + 1;
 }
 
 // ----------------------------------------------------------------------------------
@@ -367,7 +374,7 @@ static int ArmHalfwordTransfer(uint32_t op) {
       break;
   }
   if (writeback) s.R[rn] = moved;
-  int clocks = F() + N16(address) + 1;  // halfword and byte accesses
+  int clocks = (rd == 15 ? F() : FI()) + N16(address) + 1;  // halfword and byte accesses
   if (rd == 15) return clocks + LoadIntoPc(value);
   s.R[rd] = value;
   return clocks;
@@ -392,7 +399,7 @@ static int SingleTransfer(uint32_t op, uint32_t offset) {
   }
   uint32_t value = byte ? GBA_MemRead8(address) : GBA_MemRead32(address);
   if (writeback) s.R[rn] = moved;
-  int clocks = F() + (byte ? N16(address) : N32(address)) + 1;
+  int clocks = (rd == 15 ? F() : FI()) + (byte ? N16(address) : N32(address)) + 1;
   if (rd == 15) return clocks + LoadIntoPc(value);
   s.R[rd] = value;
   return clocks;
@@ -460,7 +467,7 @@ static int ArmBlockTransfer(uint32_t op) {
   }
   if (user_bank) GBA_CPUChangeMode(mode_before);
   if (writeback && !(list & (1u << rn))) s.R[rn] = moved;
-  int clocks = F() + N32(end) + (n - 1) * S32(end) + 1;
+  int clocks = ((list & 0x8000) ? F() : FI()) + N32(end) + (n - 1) * S32(end) + 1;
   if (list & 0x8000) {
     if (psr) {
       s.CPSR = s.SPSR;
@@ -629,11 +636,19 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
 static constexpr std::array<ArmHandler, 4096> kArmTable = BuildHandlerTable<ArmHandler, 4096>(DecodeArm);
 
 // Code region, its fetch cost and the sequential flag for the instruction at pc.
+static inline void Sequence(bool sequential) {
+  GBA_SequentialFetch = sequential;
+  CodeCost = GBA_FetchCost32(CodeRegion, sequential);
+  FetchBug = GBA_IsRomRegion(CodeRegion) && !GBA_PrefetchEnabled && sequential
+                 ? GBA_Cost32N(CodeRegion) - GBA_Cost32S(CodeRegion)
+                 : 0;
+  GBA_CPUFetchClocks = CodeCost + FetchBug;  // a load's or a store's fetch (a store's is N)
+}
 static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
   w = CodeWindowAt(pc, 8);
   CodeRegion = GBA_Region(pc);
-  GBA_SequentialFetch = sequential;
-  CodeCost = GBA_FetchCost32(CodeRegion, sequential);
+  CodePrefetch = GBA_IsRomRegion(CodeRegion) && GBA_PrefetchEnabled;
+  Sequence(sequential);
 }
 
 int GBA_ARMExecute(int clocks) {
@@ -660,23 +675,27 @@ int GBA_ARMExecute(int clocks) {
     after = WindowFetch32(w, pc + 8);
     if (w.bios) GBA_BiosLastOpcode = after;
     s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
-    if (ConditionPassed(op >> 28))
-      clocks -= kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op);
-    else
-      clocks -= CodeCost;
+    if (CodePrefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 2, GBA_SequentialFetch);
+    const int used =
+        ConditionPassed(op >> 28) ? kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op) : CodeCost;
+    clocks -= used;
+    if (CodePrefetch) GBA_PrefetchAfter(used);
     if (s.R[15] == pc && !Refill) {
       pc += 4;
       s.R[15] = pc;
-      if (!GBA_SequentialFetch) {
-        GBA_SequentialFetch = true;
-        CodeCost = GBA_FetchCost32(CodeRegion, true);
-      }
+      // A data access to the cartridge breaks the code's sequence.
+      bool sequential = !GBA_GamePakBusUsed;
+      GBA_GamePakBusUsed = false;
+      if (sequential != GBA_SequentialFetch) Sequence(sequential);
       continue;
     }
     // A jump or a program counter write; every one is word-aligned, also the
     // unpredictable ones (a multiply or a base write-back into R15).
     if (Leave) {
       s.R[15] += 4;
+      // Thumb code follows with the refill charged: its first fetch is in sequence.
+      s.GBA_PreviousPC = s.R[15] - 2;
+      GBA_GamePakBusUsed = false;
       GBA_CPUFlushPipeline();
       return clocks;
     }
@@ -685,7 +704,10 @@ int GBA_ARMExecute(int clocks) {
     pc = (s.R[15] + 4) & ~3u;
     s.R[15] = pc;
     if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = GBA_IdleLoopSkip(from, clocks);
-    EnterCode(w, pc, pc == from + 4);
+    // The jump charged the refill; the target's own fetch follows it in sequence.
+    GBA_GamePakBusUsed = false;
+    EnterCode(w, pc, true);
+    if (CodePrefetch) GBA_PrefetchRestart(pc);
     next = WindowFetch32(w, pc);
     after = WindowFetch32(w, pc + 4);
   }

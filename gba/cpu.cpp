@@ -17,6 +17,7 @@ bool GBA_CPUSwitchedState;
 bool GBA_CPUIdleLoop;
 int GBA_CPUSliceBudget;
 int GBA_CPUClocksLeft;
+int GBA_CPUFetchClocks;
 
 const uint32_t GBA_ModeNumbers[7] = {GBA_MODE_USER,  GBA_MODE_FIQ,       GBA_MODE_IRQ,   GBA_MODE_SUPERVISOR,
                                      GBA_MODE_ABORT, GBA_MODE_UNDEFINED, GBA_MODE_SYSTEM};
@@ -229,8 +230,5 @@ int GBA_Execute(int clocks) {
 
 int GBA_CPUSliceClocks() {
   if (GBA_CPUSliceBudget == 0) return 0;
-  const GBA_CPURegisters& s = GBA_CPUState;
-  uint32_t code = GBA_Region(s.GBA_PreviousPC);
-  int fetch = s.ThumbState ? GBA_FetchCost16(code, GBA_SequentialFetch) : GBA_FetchCost32(code, GBA_SequentialFetch);
-  return GBA_CPUSliceBudget - GBA_CPUClocksLeft + fetch;
+  return GBA_CPUSliceBudget - GBA_CPUClocksLeft + GBA_CPUFetchClocks;
 }

@@ -110,6 +110,9 @@ int GBA_Execute(int clocks);
 // each instruction). Both 0 outside GBA_Execute.
 extern int GBA_CPUSliceBudget;
 extern int GBA_CPUClocksLeft;
+// Clocks of the executing instruction's opcode fetch as charged (the interpreters set
+// it with their fetch cost): its data access follows.
+extern int GBA_CPUFetchClocks;
 // Clocks of the current slice up to the executing instruction's data access, which
 // follows its opcode fetch; 0 while the CPU does not run.
 int GBA_CPUSliceClocks();

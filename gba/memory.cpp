@@ -136,6 +136,78 @@ static inline uint32_t EEPROMWindowStart() { return GBA_RomSize <= 0x1000000 ? 0
 static inline bool EEPROMPossible() { return GBA_SaveType == SAVE_EEPROM || GBA_SaveType == SAVE_UNKNOWN; }
 
 // ----------------------------------------------------------------------------------
+// Cartridge bus and prefetch buffer
+
+bool GBA_GamePakBusUsed;
+bool GBA_PrefetchEnabled;
+
+enum { PREFETCH_HALFWORDS = 8 };
+struct GBA_PrefetchBuffer {
+  uint32_t next;  // address of the first halfword held (or being read when count is 0)
+  int count;      // halfwords held, 0-8
+  int progress;   // clocks spent on the halfword being read after them
+  int busy;       // clocks of the last opcode fetch that used the cartridge bus
+  bool valid;     // next is in step with the code
+};
+static GBA_PrefetchBuffer Prefetch;
+
+int GBA_PrefetchFetch(uint32_t pc, int halfwords, bool sequential) {
+  GBA_PrefetchBuffer& p = Prefetch;
+  const uint32_t r = GBA_Region(pc);
+  const int s16 = GBA_Cost16S(r);
+  int clocks = 0;
+  p.busy = 0;
+  for (int h = 0; h < halfwords; h++) {
+    uint32_t a = pc + 2 * h;
+    if (sequential && p.valid && p.next == a && p.count > 0) {
+      clocks += 1;  // held: no wait states, and the bus stays free
+      p.count--;
+      p.next += 2;
+    } else if (sequential && p.valid && p.next == a && p.progress > 0) {
+      int rest = s16 - p.progress;  // being read: wait for the rest of it
+      clocks += rest;
+      p.busy += rest;
+      p.progress = 0;
+      p.next += 2;
+    } else {
+      int cost = (h == 0 && !sequential) ? GBA_Cost16N(r) : s16;
+      clocks += cost;
+      p.busy += cost;
+      p.valid = true;
+      p.next = a + 2;
+      p.count = 0;
+      p.progress = 0;
+    }
+    sequential = true;
+  }
+  return clocks;
+}
+
+void GBA_PrefetchAfter(int clocks) {
+  GBA_PrefetchBuffer& p = Prefetch;
+  if (GBA_GamePakBusUsed) {
+    p.valid = false;
+    return;
+  }
+  if (!p.valid || p.count >= PREFETCH_HALFWORDS) return;
+  const int s16 = GBA_Cost16S(GBA_Region(p.next));
+  p.progress += clocks - p.busy;
+  while (p.progress >= s16 && p.count < PREFETCH_HALFWORDS) {
+    p.progress -= s16;
+    p.count++;
+  }
+  if (p.count == PREFETCH_HALFWORDS) p.progress = 0;
+}
+
+void GBA_PrefetchRestart(uint32_t target) {
+  GBA_PrefetchBuffer& p = Prefetch;
+  p.valid = true;
+  p.next = target;
+  p.count = 0;
+  p.progress = 0;
+}
+
+// ----------------------------------------------------------------------------------
 // Wait states
 
 void GBA_WaitStatesUpdate(uint16_t w) {
@@ -152,6 +224,8 @@ void GBA_WaitStatesUpdate(uint16_t w) {
   GBA_WaitStatesS[0xA] = GBA_WaitStatesS[0xB] = (w & 0x80) ? 1 : 4;
   GBA_WaitStatesN[0xC] = GBA_WaitStatesN[0xD] = first[(w >> 8) & 3];
   GBA_WaitStatesS[0xC] = GBA_WaitStatesS[0xD] = (w & 0x400) ? 1 : 8;
+  GBA_PrefetchEnabled = (w & 0x4000) != 0;
+  Prefetch.valid = false;
 }
 
 // ----------------------------------------------------------------------------------
@@ -326,6 +400,7 @@ void GBA_IORegisterWrite16(uint32_t address, uint16_t value) {
     case GBA_IO_WAITCNT:
       slot = value;
       GBA_WaitStatesUpdate(value);
+      GBA_CPUExitRequest = true;  // the interpreters take the code's new fetch costs
       GBA_CPUExitRequest = true;  // the interpreters keep the code region's costs per slice
       return;
     case GBA_IO_POSTFLG:
@@ -398,6 +473,7 @@ void GBA_IORegisterWrite32(uint32_t address, uint32_t value) {
 
 uint8_t GBA_MemRead8(uint32_t a) {
   GBA_MemReads++;
+  GBA_GamePakBusUsed |= (a >> 27) == 1;  // 0x08000000-0x0FFFFFFF: the cartridge
   switch (a >> 24) {
     case 0x00:
       if (a >= GBA_BIOS_SIZE) return (uint8_t)(GBA_OpenBus() >> (8 * (a & 3)));
@@ -438,6 +514,7 @@ uint8_t GBA_MemRead8(uint32_t a) {
 
 uint16_t GBA_MemRead16(uint32_t a) {
   GBA_MemReads++;
+  GBA_GamePakBusUsed |= (a >> 27) == 1;  // 0x08000000-0x0FFFFFFF: the cartridge
   switch (a >> 24) {
     case 0x00:
       if (a >= GBA_BIOS_SIZE) return (uint16_t)(GBA_OpenBus() >> (8 * (a & 2)));
@@ -513,6 +590,7 @@ static uint32_t ReadAlignedWord(uint32_t a) {
 
 uint32_t GBA_MemRead32(uint32_t a) {
   GBA_MemReads++;
+  GBA_GamePakBusUsed |= (a >> 27) == 1;  // 0x08000000-0x0FFFFFFF: the cartridge
   uint32_t v = ReadAlignedWord(a & ~3u);
   return std::rotr(v, (int)(8 * (a & 3)));
 }
@@ -527,6 +605,7 @@ static inline uint32_t ObjectVramStart() {
 }
 
 void GBA_MemWrite8(uint32_t a, uint8_t v) {
+  GBA_GamePakBusUsed |= (a >> 27) == 1;  // 0x08000000-0x0FFFFFFF: the cartridge
   GBA_MemEffects++;
   switch (a >> 24) {
     case 0x02:
@@ -562,6 +641,7 @@ void GBA_MemWrite8(uint32_t a, uint8_t v) {
 }
 
 void GBA_MemWrite16(uint32_t a, uint16_t v) {
+  GBA_GamePakBusUsed |= (a >> 27) == 1;  // 0x08000000-0x0FFFFFFF: the cartridge
   GBA_MemEffects++;
   switch (a >> 24) {
     case 0x02:
@@ -600,6 +680,7 @@ void GBA_MemWrite16(uint32_t a, uint16_t v) {
 }
 
 void GBA_MemWrite32(uint32_t a, uint32_t v) {
+  GBA_GamePakBusUsed |= (a >> 27) == 1;  // 0x08000000-0x0FFFFFFF: the cartridge
   GBA_MemEffects++;
   switch (a >> 24) {
     case 0x02:

@@ -264,6 +264,24 @@ extern uint32_t GBA_BiosLastOpcode;
 // Recomputes the wait-state tables of regions 8-15 from WAITCNT.
 void GBA_WaitStatesUpdate(uint16_t waitcnt);
 
+// The cartridge bus as the CPU's opcode fetches see it. A data access to the cartridge
+// (ROM, backup) moves its address, so the next opcode fetch from ROM is a first access;
+// the accessors set GBA_GamePakBusUsed and the interpreters clear it per instruction.
+extern bool GBA_GamePakBusUsed;
+// WAITCNT bit 14: the prefetch buffer reads up to eight ROM halfwords ahead of the
+// code while the cartridge bus is idle, and opcode fetches it holds take one clock.
+extern bool GBA_PrefetchEnabled;
+inline bool GBA_IsRomRegion(uint32_t region) { return region >= GBA_REGION_ROM0 && region < GBA_REGION_SRAM; }
+// The clocks of an opcode fetch of `halfwords` halfwords at `pc` in ROM with the buffer
+// on; `sequential` as the CPU signals it.
+int GBA_PrefetchFetch(uint32_t pc, int halfwords, bool sequential);
+// After an instruction of `clocks` clocks whose opcode came through GBA_PrefetchFetch:
+// the buffer reads on while the cartridge bus was idle, and stops when the instruction
+// used the bus for data.
+void GBA_PrefetchAfter(int clocks);
+// A jump to `target`: the pipeline's refill leaves the buffer empty there.
+void GBA_PrefetchRestart(uint32_t target);
+
 // At load: the BIOS (the image's first 16 KB, or the built-in program when `bios` is
 // null), cleared RAM, the ROM copy, the power-on I/O values.
 void GBA_MemoryInit(const uint8_t* bios, size_t bios_size, const uint8_t* rom, size_t rom_size);

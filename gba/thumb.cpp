@@ -17,7 +17,13 @@ static int CodeCost;         // its fetch cost: GBA_FetchCost16(CodeRegion, GBA_
 static bool Leave;           // return after this instruction
 static bool Refill;          // a jump: refill the pipeline after this instruction
 
+static bool CodePrefetch;    // code in ROM with the prefetch buffer on: costs per fetch
+static int FetchBug;         // code in ROM, buffer off: the extra clocks of an N fetch over an S one
+
 static inline int F16() { return CodeCost; }
+// The fetch of an instruction with internal cycles that leaves R15 alone: with the
+// prefetch buffer off, such a fetch from ROM is a first access.
+static inline int F16I() { return CodeCost + FetchBug; }
 static inline int CodeN16() { return GBA_Cost16N(CodeRegion); }
 
 static inline uint32_t& Low(uint32_t op, int shift) { return GBA_CPUState.R[(op >> shift) & 7]; }
@@ -92,15 +98,15 @@ static int ThumbAlu(uint32_t op) {
     case 0x2:  // LSL
       rd = ShiftByRegister(0, rd, rs & 0xFF, c);
       SetNZC(rd, c);
-      return F16() + 1;
+      return F16I() + 1;
     case 0x3:  // LSR
       rd = ShiftByRegister(1, rd, rs & 0xFF, c);
       SetNZC(rd, c);
-      return F16() + 1;
+      return F16I() + 1;
     case 0x4:  // ASR
       rd = ShiftByRegister(2, rd, rs & 0xFF, c);
       SetNZC(rd, c);
-      return F16() + 1;
+      return F16I() + 1;
     case 0x5:  // ADC
       rd = AddWithFlags(rd, rs, c, true);
       return F16();
@@ -110,7 +116,7 @@ static int ThumbAlu(uint32_t op) {
     case 0x7:  // ROR
       rd = ShiftByRegister(3, rd, rs & 0xFF, c);
       SetNZC(rd, c);
-      return F16() + 1;
+      return F16I() + 1;
     case 0x8:  // TST
       r = rd & rs;
       SetNZ(r);
@@ -132,7 +138,7 @@ static int ThumbAlu(uint32_t op) {
       int m = MultiplyCycles(rd, true);
       rd *= rs;
       SetNZ(rd);
-      return F16() + m;
+      return F16I() + m;
     }
     case 0xE:  // BIC
       rd &= ~rs;
@@ -208,7 +214,7 @@ static int ThumbBranchExchange(uint32_t op) {
 static int ThumbLoadPcRelative(uint32_t op) {
   uint32_t address = ((GBA_CPUState.R[15] + 4) & ~2u) + (op & 0xFF) * 4;
   Low(op, 8) = GBA_MemRead32(address);
-  return F16() + N32(address) + 1;
+  return F16I() + N32(address) + 1;
 }
 
 static inline uint32_t RegisterOffsetAddress(uint32_t op) {
@@ -229,25 +235,25 @@ static int StoreByte(uint32_t address, uint32_t value) {
 }
 static int LoadWord(uint32_t& rd, uint32_t address) {
   rd = GBA_MemRead32(address);
-  return F16() + N32(address) + 1;
+  return F16I() + N32(address) + 1;
 }
 static int LoadHalf(uint32_t& rd, uint32_t address) {
   uint32_t v = GBA_MemRead16(address & ~1u);
   rd = (address & 1) ? Ror32(v, 8) : v;
-  return F16() + N16(address) + 1;
+  return F16I() + N16(address) + 1;
 }
 static int LoadByte(uint32_t& rd, uint32_t address) {
   rd = GBA_MemRead8(address);
-  return F16() + N16(address) + 1;
+  return F16I() + N16(address) + 1;
 }
 static int LoadSignedByte(uint32_t& rd, uint32_t address) {
   rd = (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address);
-  return F16() + N16(address) + 1;
+  return F16I() + N16(address) + 1;
 }
 static int LoadSignedHalf(uint32_t& rd, uint32_t address) {
   rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address)
                      : (uint32_t)(int32_t)(int16_t)GBA_MemRead16(address);
-  return F16() + N16(address) + 1;
+  return F16I() + N16(address) + 1;
 }
 
 static int ThumbStrReg(uint32_t op) { return StoreWord(RegisterOffsetAddress(op), Low(op, 0)); }
@@ -333,7 +339,7 @@ static int ThumbPop(uint32_t op) {
   uint32_t end = address + (pc ? 4 : 0);
   if (!pc) {
     s.R[13] = address;
-    return F16() + 1 + N32(end) + (n - 1) * S32(end);
+    return F16I() + 1 + N32(end) + (n - 1) * S32(end);
   }
   uint32_t value = GBA_MemRead32(address & ~3u);
   s.R[13] = address + 4;
@@ -383,7 +389,7 @@ static int ThumbLdmia(uint32_t op) {
     address += 4;
   }
   if (!(list & (1u << rb))) s.R[rb] = moved;
-  return F16() + 1 + N32(moved) + (n - 1) * S32(moved);
+  return F16I() + 1 + N32(moved) + (n - 1) * S32(moved);
 }
 
 // ----------------------------------------------------------------------------------
@@ -517,11 +523,19 @@ static constexpr std::array<ThumbHandler, 256> kThumbTable =
     BuildHandlerTable<ThumbHandler, 256>(DecodeThumb);
 
 // Code region, its fetch cost and the sequential flag for the instruction at pc.
+static inline void Sequence(bool sequential) {
+  GBA_SequentialFetch = sequential;
+  CodeCost = GBA_FetchCost16(CodeRegion, sequential);
+  FetchBug = GBA_IsRomRegion(CodeRegion) && !GBA_PrefetchEnabled && sequential
+                 ? GBA_Cost16N(CodeRegion) - GBA_Cost16S(CodeRegion)
+                 : 0;
+  GBA_CPUFetchClocks = CodeCost + FetchBug;  // a load's or a store's fetch (a store's is N)
+}
 static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
   w = CodeWindowAt(pc, 4);
   CodeRegion = GBA_Region(pc);
-  GBA_SequentialFetch = sequential;
-  CodeCost = GBA_FetchCost16(CodeRegion, sequential);
+  CodePrefetch = GBA_IsRomRegion(CodeRegion) && GBA_PrefetchEnabled;
+  Sequence(sequential);
 }
 
 // What reads of the BIOS return while it executes Thumb code: the word fetched with
@@ -557,20 +571,27 @@ int GBA_ThumbExecute(int clocks) {
     after = WindowFetch16(w, pc + 4);
     if (w.bios) GBA_BiosLastOpcode = BiosLatch(w, pc);
     s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
-    clocks -= kThumbTable[op >> 8](op);
+    if (CodePrefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 1, GBA_SequentialFetch);
+    const int used = kThumbTable[op >> 8](op);
+    clocks -= used;
+    if (CodePrefetch) GBA_PrefetchAfter(used);
     if (s.R[15] == pc && !(Leave | Refill)) {
       pc += 2;
       s.R[15] = pc;
-      if (!GBA_SequentialFetch) {
-        GBA_SequentialFetch = true;
-        CodeCost = GBA_FetchCost16(CodeRegion, true);
-      }
+      // A data access to the cartridge breaks the code's sequence.
+      bool sequential = !GBA_GamePakBusUsed;
+      GBA_GamePakBusUsed = false;
+      if (sequential != GBA_SequentialFetch) Sequence(sequential);
       continue;
     }
     // A jump, a program counter write, or an instruction after which the run loop looks
     // at the machine (exceptions, software interrupts, a change of state).
     s.R[15] = (s.R[15] + 2) & ~1u;
     if (Leave) {
+      // The code that follows (the other state, an exception vector) has its refill
+      // charged: its first fetch is in sequence.
+      s.GBA_PreviousPC = s.R[15] - (s.ThumbState ? 2 : 4);
+      GBA_GamePakBusUsed = false;
       GBA_CPUFlushPipeline();
       return clocks;
     }
@@ -578,7 +599,10 @@ int GBA_ThumbExecute(int clocks) {
     const uint32_t from = pc;
     pc = s.R[15];
     if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = GBA_IdleLoopSkip(from, clocks);
-    EnterCode(w, pc, pc == from + 2);
+    // The jump charged the refill; the target's own fetch follows it in sequence.
+    GBA_GamePakBusUsed = false;
+    EnterCode(w, pc, true);
+    if (CodePrefetch) GBA_PrefetchRestart(pc);
     next = WindowFetch16(w, pc);
     after = WindowFetch16(w, pc + 2);
   }

@@ -19,6 +19,8 @@ enum InputAction {
   INPUT_FAST_FORWARD,
   INPUT_SCREENSHOT,
   INPUT_PAUSE,
+  INPUT_REWIND,         // held: the game runs backwards
+  INPUT_FRAME_ADVANCE,  // pauses, then steps one frame per press
   INPUT_ACTION_COUNT,
 };
 enum { INPUT_FIRST_PROGRAM_KEY = INPUT_FAST_FORWARD };

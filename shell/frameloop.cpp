@@ -13,7 +13,9 @@
 #include "shell/config.h"
 #include "shell/console.h"
 #include "shell/platform.h"
+#include "shell/rewind.h"
 #include "shell/rom.h"
+#include "shell/settings.h"
 
 int Input_KeysHeld[VKEY_COUNT];
 int Input_KeysPressed[VKEY_COUNT];
@@ -119,9 +121,9 @@ void MainLoop_PacingSetup(int high_performance_timer) {
   MainLoop_Pacing.last_frame_ms = MainLoop_Clock.time_ms();
 }
 
-static void wait_high_res() {
+static void wait_high_res(int divisor) {
   FramePacing& p = MainLoop_Pacing;
-  p.deadline += p.counts_per_frame;
+  p.deadline += p.counts_per_frame / (uint64_t)divisor;
   int64_t remaining_counts = (int64_t)(p.deadline - MainLoop_Clock.counter_now());
   int64_t remaining_ms = remaining_counts / (int64_t)p.counts_per_ms;
   if (remaining_ms > 2) MainLoop_Clock.sleep_ms((uint32_t)(remaining_ms - 1));
@@ -131,8 +133,15 @@ static void wait_high_res() {
   p.deadline = now;
 }
 
-static void wait_ms() {
+static void wait_ms(int divisor) {
   FramePacing& p = MainLoop_Pacing;
+  if (divisor > 1) {
+    // A fraction of a frame: whole milliseconds, so 2x and more are about right.
+    uint32_t wait = 1000 / (60 * (uint32_t)divisor);
+    while ((uint32_t)(MainLoop_Clock.time_ms() - p.last_frame_ms) < wait) MainLoop_Clock.sleep_ms(1);
+    p.last_frame_ms = MainLoop_Clock.time_ms();
+    return;
+  }
   while ((uint32_t)(MainLoop_Clock.time_ms() - p.last_frame_ms) < 16) MainLoop_Clock.sleep_ms(1);
   // Alternating 16 and 17 ms frames average out near 60 per second.
   uint32_t threshold = MainLoop_FramesPerSecond > 60 ? 16 : 15;
@@ -142,13 +151,40 @@ static void wait_ms() {
 }
 
 void MainLoop_WaitFrame(int pace) {
-  if (pace) {
-    if (MainLoop_Pacing.high_res)
-      wait_high_res();
-    else
-      wait_ms();
-  }
+  if (pace) MainLoop_WaitFrameFraction(1);
+  else
+    MainLoop_FrameCount++;
+}
+
+void MainLoop_WaitFrameFraction(int divisor) {
+  if (divisor < 1) divisor = 1;
+  if (MainLoop_Pacing.high_res)
+    wait_high_res(divisor);
+  else
+    wait_ms(divisor);
   MainLoop_FrameCount++;
+}
+
+int MainLoop_FastForwardSpeed() {
+  const int s = Settings.fast_forward_speed;
+  return s == 2 || s == 3 || s == 4 || s == 8 ? s : 0;
+}
+
+// Fast forward held: at a chosen speed the frame waits that fraction of 1/60 s and one
+// frame in `speed` is drawn (still 60 pictures a second); unlimited waits for nothing
+// and draws one frame in `unlimited_skip`.
+static void fast_forward_wait(int fast_forward) {
+  const int speed = MainLoop_FastForwardSpeed();
+  if (!fast_forward)
+    MainLoop_WaitFrame(1);
+  else if (speed)
+    MainLoop_WaitFrameFraction(speed);
+  else
+    MainLoop_WaitFrame(0);
+}
+static int fast_forward_skip(int unlimited_skip) {
+  const int speed = MainLoop_FastForwardSpeed();
+  return speed ? speed : unlimited_skip;
 }
 
 void MainLoop_FormatTitle(char* out, size_t size, int rom_running, int fps, int frameskip) {
@@ -210,7 +246,7 @@ static void run_gba_frame() {
   GBA_RunFrame();
   int fast_forward = Input_ActionHeld(INPUT_FAST_FORWARD);
   if (fast_forward) {
-    FrameSkip_Set(&FrameSkip_CounterGBA, GBA_FAST_FORWARD_SKIP);
+    FrameSkip_Set(&FrameSkip_CounterGBA, fast_forward_skip(GBA_FAST_FORWARD_SKIP));
     GBA_SoundResetBuffer();
   } else {
     FrameSkip_Set(&FrameSkip_CounterGBA, AutoFrameskip.current);
@@ -221,7 +257,7 @@ static void run_gba_frame() {
                      Config.opengl_filter == OPENGL_FILTER_LINEAR);
   }
   FrameSkip_Advance(&FrameSkip_CounterGBA);
-  MainLoop_WaitFrame(!fast_forward);
+  fast_forward_wait(fast_forward);
 }
 
 static void run_gb_frame() {
@@ -229,7 +265,8 @@ static void run_gb_frame() {
   Input_KeyState[1] = Input_KeyState[2] = Input_KeyState[3] = 0;
   GB_MBC7UpdateTilt(Input_KeysHeld[VKEY_NUMPAD0 + 8], Input_KeysHeld[VKEY_NUMPAD0 + 2],
                     Input_KeysHeld[VKEY_NUMPAD0 + 4], Input_KeysHeld[VKEY_NUMPAD0 + 6]);
-  if (Input_ActionPressed(INPUT_FAST_FORWARD)) FrameSkip_Set(&FrameSkip_CounterGB, GB_FAST_FORWARD_SKIP);
+  if (Input_ActionPressed(INPUT_FAST_FORWARD))
+    FrameSkip_Set(&FrameSkip_CounterGB, fast_forward_skip(GB_FAST_FORWARD_SKIP));
   int fast_forward = Input_ActionHeld(INPUT_FAST_FORWARD);
   if (fast_forward)
     GB_SoundResetBuffer();
@@ -250,7 +287,42 @@ static void run_gb_frame() {
                      Config.opengl_filter == OPENGL_FILTER_LINEAR);
   }
   FrameSkip_Advance(&FrameSkip_CounterGB);
-  MainLoop_WaitFrame(!fast_forward);
+  fast_forward_wait(fast_forward);
+}
+
+// The last finished picture of the running machine, presented again (after a rewind
+// step put an earlier one in place).
+static void present_finished_picture() {
+  if (SystemMode == SYSTEM_GBA) {
+    GBA_ConvertScreen(PresentBuffer);
+    Platform_Present(PresentBuffer, GBA_SCREEN_WIDTH, GBA_SCREEN_HEIGHT, 0, 0,
+                     Config.opengl_filter == OPENGL_FILTER_LINEAR);
+  } else {
+    GB_ConvertScreen(PresentBuffer);
+    Platform_Present(PresentBuffer, GB_SGBMode ? 256 : 160, GB_SGBMode ? 224 : 144, 0, 0,
+                     Config.opengl_filter == OPENGL_FILTER_LINEAR);
+  }
+}
+
+// Rewind held: one snapshot back every other frame (twice the game's speed, with
+// snapshots every four frames), silent, until the history is used up.
+static void rewind_frame() {
+  static int phase;
+  if ((phase++ & 1) == 0 && Rewind_StepBack()) present_finished_picture();
+  reset_running_sample_ring();
+  MainLoop_WaitFrame(1);
+}
+
+int MainLoop_FrameAdvancePending;
+
+void MainLoop_FrameAdvance() {
+  if (SystemMode == SYSTEM_NONE) return;
+  if (!Emulation_Paused) {
+    Emulation_Paused = 1;
+    if (Shell_Frontend.menu_set_pause_check) Shell_Frontend.menu_set_pause_check(1);
+    return;
+  }
+  MainLoop_FrameAdvancePending = 1;
 }
 
 void MainLoop_Run() {
@@ -267,17 +339,26 @@ void MainLoop_Run() {
     if (!Platform_PumpEvents()) break;
     MainLoop_TickIfDue();
     Sound_FastForwardHeld = Input_ActionHeld(INPUT_FAST_FORWARD);
+    if (WindowActive && Input_ActionPressed(INPUT_FRAME_ADVANCE)) MainLoop_FrameAdvance();
 
-    if (!WindowActive || Emulation_Paused) {
+    const bool one_frame = Emulation_Paused && MainLoop_FrameAdvancePending;
+    MainLoop_FrameAdvancePending = 0;
+    if (!WindowActive || (Emulation_Paused && !one_frame)) {
       MainLoop_Clock.sleep_ms(1);
+      continue;
+    }
+    if (SystemMode != SYSTEM_NONE && Settings.rewind_enabled && !one_frame && Input_ActionHeld(INPUT_REWIND)) {
+      rewind_frame();
       continue;
     }
     switch (SystemMode) {
       case SYSTEM_GBA:
         run_gba_frame();
+        if (Settings.rewind_enabled) Rewind_FrameDone();
         break;
       case SYSTEM_GB:
         run_gb_frame();
+        if (Settings.rewind_enabled) Rewind_FrameDone();
         break;
       default:
         Platform_Present(nullptr, 0, 0, 0, 0, 0);

@@ -98,6 +98,13 @@ void MainLoop_PacingSetup(int high_performance_timer);
 // pace = 0 (fast forward): the frame is only counted. pace = 1: waits for the next
 // 1/60 s first.
 void MainLoop_WaitFrame(int pace);
+// A fraction of a frame's wait (fast forward at `divisor` times the speed).
+void MainLoop_WaitFrameFraction(int divisor);
+// The fast-forward speed setting as a factor (2, 3, 4, 8), or 0 for as fast as it goes.
+int MainLoop_FastForwardSpeed();
+// Frame advance: pauses a running game; while paused, the loop runs exactly one frame.
+void MainLoop_FrameAdvance();
+extern int MainLoop_FrameAdvancePending;
 // Once a second: cartridge clock, frames per second, title, automatic frame skip.
 void MainLoop_SecondTick();
 // Runs the tick when its second is up: the loop calls it every pass, and so does the

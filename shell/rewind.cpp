@@ -53,8 +53,12 @@ static void encode_difference(const std::vector<uint8_t>& old_state, const std::
     memcpy(&y, b + w * 8, 8);
     return x != y;
   };
+  // Most of a snapshot is unchanged: whole blocks are compared with memcmp (fast), and
+  // only a differing block is looked at word by word.
+  enum { BLOCK_WORDS = 32 };
   size_t w = 0;
   while (w < words) {
+    while (w + BLOCK_WORDS <= words && memcmp(a + w * 8, b + w * 8, BLOCK_WORDS * 8) == 0) w += BLOCK_WORDS;
     while (w < words && !differs(w)) w++;
     if (w == words) break;
     size_t start = w, last = w;

@@ -17,6 +17,8 @@ void Settings_SetDefaults() {
   Settings.window_width = Settings.window_height = 0;
   Settings.scale_mode = SCALE_WHOLE_MULTIPLE;
   Settings.run_in_background = 0;
+  Settings.fast_forward_speed = 0;
+  Settings.rewind_enabled = 1;
   Input_ResetBindings();
 }
 
@@ -38,6 +40,8 @@ static std::vector<SettingKey> key_table() {
       {"window_height", KIND_INT, &Settings.window_height, 0, 16384},
       {"scale_mode", KIND_INT, &Settings.scale_mode, SCALE_WHOLE_MULTIPLE, SCALE_FILL_ASPECT},
       {"run_in_background", KIND_FLAG, &Settings.run_in_background, 0, 1},
+      {"fast_forward_speed", KIND_INT, &Settings.fast_forward_speed, 0, 8},
+      {"rewind", KIND_FLAG, &Settings.rewind_enabled, 0, 1},
       {"last_rom_folder", KIND_STRING, &Settings.last_rom_folder, 0, 0},
   };
   for (int i = 0; i < RECENT_ROM_COUNT; i++) keys.push_back({"recent" + std::to_string(i), KIND_RECENT, nullptr, i, i});

@@ -21,6 +21,8 @@ struct FrontendSettings {
   int window_width, window_height;       // last windowed client size; 0 = from the zoom
   int scale_mode;                        // SCALE_*: picture in a window larger than the game
   int run_in_background;                 // 0/1: keep running while a tool window has the focus
+  int fast_forward_speed;                // 2, 3, 4 or 8 times; 0 = as fast as it goes
+  int rewind_enabled;                    // 0/1: keep the rewind history while playing
 };
 extern FrontendSettings Settings;
 

@@ -4,7 +4,7 @@
 ;   frames  30- 89  channel 2, duty 2, volume 15, frequency 1750: 131072 / 298 = 439 Hz
 ;   frames  90-119  silence (NR52 off, then on again)
 ;   frames 120-209  channel 1, duty 2, volume 15, frequency 1542 (259 Hz), length 0
-;                   with length enable: it stops by itself before frame 210
+;                   with length enable: it stops by itself after 1/4 s (frame 135)
 ;   frames 210-239  channel 4 noise, volume 15, NR43 = 0x55
 ;   frames 240-     silence (NR52 off), the program halts in a loop
 ;

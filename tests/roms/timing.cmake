@@ -12,6 +12,11 @@ file(MAKE_DIRECTORY ${TIMING_ROM_DIR})
 # program:the models it runs on
 set(timing_programs
     breakpoint:GB:GBC
+    access:GB:GBC
+    timer:GB:GBC
+    interrupts:GB:GBC
+    halt:GB:GBC
+    oam_dma:GB:GBC
 )
 
 set(timing_pass "b=03 c=05 d=08 e=0D h=15 l=22")

@@ -100,26 +100,29 @@ TEST(Accelerators, TheNineShortcuts) {
   EXPECT_EQ(Accelerator_Find(VKey_Letter('S'), true, false, false), 0);
 }
 
-TEST(FileDialog, TheFourFiltersAndTheirPatterns) {
+TEST(FileDialog, TheFiltersAndTheirPatterns) {
   ASSERT_STREQ(FileDialog_Filters[0].description, "All Supported Roms");
   ASSERT_STREQ(FileDialog_Filters[1].description, "GBA Roms (*.GBA;*.AGB;*.BIN)");
   ASSERT_STREQ(FileDialog_Filters[2].description, "GBC/GB Roms (*.GBC;*.GB;*.CGB;*.SGB)");
-  ASSERT_STREQ(FileDialog_Filters[3].description, "All Files");
+  ASSERT_STREQ(FileDialog_Filters[3].description, "Archives (*.ZIP;*.7Z;*.GZ)");
+  ASSERT_STREQ(FileDialog_Filters[4].description, "All Files");
   struct Case {
     const char* name;
-    bool all_supported, gba, gb, all;
+    bool all_supported, gba, gb, archive, all;
   } cases[] = {
-      {"game.gba", true, true, false, true},   {"GAME.AGB", true, true, false, true},
-      {"bios.Bin", true, true, false, true},   {"tetris.gb", true, false, true, true},
-      {"zelda.GBC", true, false, true, true},  {"x.cgb", true, false, true, true},
-      {"mario.sgb", true, false, true, true},  {"readme.txt", false, false, false, true},
-      {"a.gb2", false, false, false, true},    {"gb", false, false, false, true},
-      {"notes.gbak", false, false, false, true},
+      {"game.gba", true, true, false, false, true},    {"GAME.AGB", true, true, false, false, true},
+      {"bios.Bin", true, true, false, false, true},    {"tetris.gb", true, false, true, false, true},
+      {"zelda.GBC", true, false, true, false, true},   {"x.cgb", true, false, true, false, true},
+      {"mario.sgb", true, false, true, false, true},   {"readme.txt", false, false, false, false, true},
+      {"a.gb2", false, false, false, false, true},     {"gb", false, false, false, false, true},
+      {"notes.gbak", false, false, false, false, true}, {"roms.ZIP", true, false, false, true, true},
+      {"game.7z", true, false, false, true, true},     {"game.gb.gz", true, false, false, true, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FileDialog_Matches(c.name, FileDialog_Filters[0].patterns), c.all_supported) << c.name;
     EXPECT_EQ(FileDialog_Matches(c.name, FileDialog_Filters[1].patterns), c.gba) << c.name;
     EXPECT_EQ(FileDialog_Matches(c.name, FileDialog_Filters[2].patterns), c.gb) << c.name;
-    EXPECT_EQ(FileDialog_Matches(c.name, FileDialog_Filters[3].patterns), c.all) << c.name;
+    EXPECT_EQ(FileDialog_Matches(c.name, FileDialog_Filters[3].patterns), c.archive) << c.name;
+    EXPECT_EQ(FileDialog_Matches(c.name, FileDialog_Filters[4].patterns), c.all) << c.name;
   }
 }

@@ -16,7 +16,7 @@ K(cy_arm_mla_m1); K(cy_arm_umull_m1); K(cy_arm_umull_neg); K(cy_arm_smull_neg); 
 K(cy_arm_ldr); K(cy_arm_ldrh); K(cy_arm_str); K(cy_arm_strh); K(cy_arm_ldm4); K(cy_arm_stm4);
 K(cy_arm_swp); K(cy_arm_rom_empty); K(cy_arm_rom_nop10);
 K(cy_thumb_empty); K(cy_thumb_nop10); K(cy_thumb_branch);
-K(cy_thumb_mov_pc); K(cy_thumb_bx);
+K(cy_thumb_mov_pc); K(cy_thumb_bx); K(cy_thumb_branch_far); K(cy_thumb_mul10); K(cy_thumb_ldr);
 extern char cy_thumb_end[];
 
 static volatile uint16_t* const timer = (volatile uint16_t*)0x04000100;
@@ -85,9 +85,16 @@ int main(void) {
   out->value[CY_THUMB_ROM_BX] = measure(cy_thumb_bx, cy_thumb_empty, 0);
   out->value[CY_THUMB_ROM_NOP10_WS2] =
       measure(moved(cy_thumb_nop10, 0x04000000), moved(cy_thumb_empty, 0x04000000), 0);
+  out->value[CY_THUMB_ROM_BRANCH_FAR] = measure(cy_thumb_branch_far, cy_thumb_empty, 0);
   WAITCNT = 0x0014;
   out->stage = CY_THUMB_ROM_NOP10_WS31;
   out->value[CY_THUMB_ROM_NOP10_WS31] = measure(cy_thumb_nop10, cy_thumb_empty, 0);
+  out->value[CY_THUMB_ROM_MUL10_WS31] = measure(cy_thumb_mul10, cy_thumb_empty, 0);
+  WAITCNT = 0x4014;
+  out->stage = CY_THUMB_ROM_MUL10_PREFETCH;
+  out->value[CY_THUMB_ROM_MUL10_PREFETCH] = measure(cy_thumb_mul10, cy_thumb_empty, 0);
+  out->value[CY_THUMB_ROM_NOP10_PREFETCH] = measure(cy_thumb_nop10, cy_thumb_empty, 0);
+  out->value[CY_THUMB_ROM_LDR_ROM_PREFETCH] = measure(cy_thumb_ldr, cy_thumb_empty, (volatile void*)&rom_word);
   WAITCNT = 0;
 
   out->stage = CY_ARM_ROM_NOP10;

@@ -39,6 +39,12 @@ enum {
   CY_THUMB_ROM_BRANCH,     /* b to the next instruction, WAITCNT 0 */
   CY_THUMB_ROM_MOV_PC,     /* mov pc, r4 to the next instruction */
   CY_THUMB_ROM_BX,         /* bx r4 to the next instruction, staying in Thumb state */
+  CY_THUMB_ROM_BRANCH_FAR, /* b over one instruction: the target's fetch follows the refill */
+  CY_THUMB_ROM_MUL10_WS31, /* 10 x mul (4 I cycles), WAITCNT 0x0014: each fetch a first access */
+  /* Thumb code in ROM with the prefetch buffer on, WAITCNT 0x4014. */
+  CY_THUMB_ROM_MUL10_PREFETCH, /* the I cycles fill the buffer: every fetch from it */
+  CY_THUMB_ROM_NOP10_PREFETCH, /* no idle bus: one halfword from the buffer, the rest fetched */
+  CY_THUMB_ROM_LDR_ROM_PREFETCH, /* ldr of a ROM word: the next fetch is a first access */
   /* ARM code in ROM, WAITCNT 0: a 32-bit fetch is two 16-bit accesses. */
   CY_ARM_ROM_NOP10,
   /* Thumb code in EWRAM. */

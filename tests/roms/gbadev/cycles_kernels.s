@@ -28,6 +28,8 @@
     push    {r4-r7, lr}
     .endm
     .macro thumb_start
+    b       .Lsync\@           @ the same prefetch buffer state (empty) in every kernel
+.Lsync\@:
     ldrh    r2, [r0]
     .endm
     .macro thumb_stop
@@ -150,5 +152,23 @@ thumb_begin cy_thumb_bx
     .align  2
 1:  thumb_stop
     .pool
+thumb_begin cy_thumb_branch_far
+    thumb_start
+    b       1f
+    mov     r0, r0
+1:  thumb_stop
+thumb_begin cy_thumb_mul10
+    ldr     r4, =0x12345678
+    mov     r5, #1
+    thumb_start
+    .rept 10
+    mul     r4, r5
+    .endr
+    thumb_stop
+    .pool
+thumb_begin cy_thumb_ldr
+    thumb_start
+    ldr     r4, [r1]
+    thumb_stop
     .global cy_thumb_end
 cy_thumb_end:

@@ -122,6 +122,14 @@ TEST_F(GBAHwChecks, InstructionCyclesMatchTheDocumentedCounts) {
       {CY_THUMB_ROM_BRANCH, 11, "Thumb B in ROM 2S+1N"},
       {CY_THUMB_ROM_MOV_PC, 11, "Thumb MOV PC in ROM 1S+1N+1S, halfword refill"},
       {CY_THUMB_ROM_BX, 11, "Thumb BX to Thumb code in ROM 2S+1N, halfword refill"},
+      {CY_THUMB_ROM_BRANCH_FAR, 11, "Thumb B over an instruction 2S+1N: the target's fetch is sequential"},
+      {CY_THUMB_ROM_MUL10_WS31, 80, "prefetch off: a ROM opcode with I cycles is fetched as 1N (4 + 4 I)"},
+      // The buffer reads a halfword per 2 clocks of idle cartridge bus (I cycles, other
+      // memory, fetches it serves) and serves held opcodes in 1 clock. Each kernel starts
+      // with it empty; the timer load leaves one halfword in it.
+      {CY_THUMB_ROM_MUL10_PREFETCH, 50, "prefetch on: 4 I cycles keep the buffer ahead (1 + 4 each)"},
+      {CY_THUMB_ROM_NOP10_PREFETCH, 19, "prefetch on, no idle bus: 1 + 1 (the rest of a read) + 8 x 2"},
+      {CY_THUMB_ROM_LDR_ROM_PREFETCH, 11, "prefetch on: ldr of ROM data 1 + 6 + 1, the next fetch 1N (4 for 1)"},
       {CY_ARM_ROM_NOP10, 60, "ARM in ROM: a word fetch is two sequential halfwords"},
       {CY_THUMB_EWRAM_NOP10, 30, "Thumb in EWRAM: 3 a fetch"},
   };

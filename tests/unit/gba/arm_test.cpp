@@ -392,7 +392,8 @@ TEST_F(GBAArm, ClockCharges) {
       {"failed condition in ROM, sequential", ROM, true, 0x03A00000, 6},
       {"cmp r0, #1 charges its fetch", IWRAM, true, 0xE3500001, 1},
       {"cmp r0, r1", IWRAM, true, 0xE1500001, 1},
-      {"ldr from EWRAM, fetched sequentially in ROM", ROM, true, 0xE5910000, 13},
+      // With the prefetch buffer off, a load's fetch from ROM is a first access: 8 + 6 + 1.
+      {"ldr from EWRAM, fetched sequentially in ROM", ROM, true, 0xE5910000, 15},
       {"branch in IWRAM", IWRAM, true, 0xEA000000, 3},
       {"mul with a 17-bit multiplier", IWRAM, true, 0xE0000291, 4},
   };

@@ -199,7 +199,9 @@ TEST_F(GBAThumb, ClockCharges) {
   } cases[] = {
       {"add", 0x1888, 3},
       {"b to ROM", 0xE00E, 3 + 5 + 3},
-      {"ldr pc-relative", 0x4801, 3 + 8 + 1},  // 1S+1N+1I: the ROM word is a first access
+      // 1S+1N+1I, the ROM word a first access; with the prefetch buffer off a load's
+      // fetch from ROM is a first access too.
+      {"ldr pc-relative", 0x4801, 5 + 8 + 1},
       {"push {r4-r7, lr} to IWRAM", 0xB5F0, 5 + 1 + 4 * 1},
   };
   for (const auto& c : cases) {
