@@ -401,7 +401,6 @@ void GBA_IORegisterWrite16(uint32_t address, uint16_t value) {
       slot = value;
       GBA_WaitStatesUpdate(value);
       GBA_CPUExitRequest = true;  // the interpreters take the code's new fetch costs
-      GBA_CPUExitRequest = true;  // the interpreters keep the code region's costs per slice
       return;
     case GBA_IO_POSTFLG:
       slot = value;
