@@ -679,7 +679,7 @@ int GBA_ARMExecute(int clocks) {
     s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
     if (CodePrefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 2, GBA_SequentialFetch);
     const int used =
-        ConditionPassed(op >> 28) ? kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op) : CodeCost;
+        (op >> 28 == 0xE || ConditionPassed(op >> 28)) ? kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op) : CodeCost;
     clocks -= used;
     if (CodePrefetch) GBA_PrefetchAfter(used);
     if (s.R[15] == pc && !Refill) {
@@ -705,7 +705,7 @@ int GBA_ARMExecute(int clocks) {
     const uint32_t from = pc;
     pc = (s.R[15] + 4) & ~3u;
     s.R[15] = pc;
-    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = GBA_IdleLoopSkip(from, clocks);
+    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
     // The jump charged the refill; the target's own fetch follows it in sequence.
     GBA_GamePakBusUsed = false;
     EnterCode(w, pc, true);

@@ -617,7 +617,7 @@ int GBA_ThumbExecute(int clocks) {
     Refill = false;
     const uint32_t from = pc;
     pc = s.R[15];
-    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = GBA_IdleLoopSkip(from, clocks);
+    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
     // The jump charged the refill; the target's own fetch follows it in sequence.
     GBA_GamePakBusUsed = false;
     EnterCode(w, pc, true);
