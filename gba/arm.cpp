@@ -655,7 +655,9 @@ int GBA_ARMExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t pc = s.R[15];
   CodeWindow w;
-  EnterCode(w, pc, pc == s.GBA_PreviousPC + 4);
+  // A DMA transfer from the cartridge since the last instruction moved its address.
+  EnterCode(w, pc, pc == s.GBA_PreviousPC + 4 && !GBA_GamePakBusUsed);
+  GBA_GamePakBusUsed = false;
   uint32_t next = s.Pipeline[0], after = s.Pipeline[1];  // opcodes at pc and pc + 4
   if (s.PipelineTag != pc) {
     next = WindowFetch32(w, pc);

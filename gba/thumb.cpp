@@ -568,7 +568,9 @@ int GBA_ThumbExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t pc = s.R[15];
   CodeWindow w;
-  EnterCode(w, pc, pc == s.GBA_PreviousPC + 2);
+  // A DMA transfer from the cartridge since the last instruction moved its address.
+  EnterCode(w, pc, pc == s.GBA_PreviousPC + 2 && !GBA_GamePakBusUsed);
+  GBA_GamePakBusUsed = false;
   uint32_t next = s.Pipeline[0], after = s.Pipeline[1];  // opcodes at pc and pc + 2
   if (s.PipelineTag != (pc | 1)) {
     next = WindowFetch16(w, pc);

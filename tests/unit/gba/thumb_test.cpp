@@ -224,3 +224,17 @@ TEST_F(GBAThumb, ClockCharges) {
 }
 
 }  // namespace
+
+namespace {
+
+// A data access to the cartridge between two instructions (a DMA from ROM) moves the
+// cartridge's address: the next opcode fetch from ROM is a first access.
+TEST_F(GBAThumb, CartridgeDataAccessMakesTheNextRomFetchAFirstAccess) {
+  Thumb(ROM + 0x100, {0x46C0, 0x46C0});  // mov r8, r8
+  Sequential(true);
+  EXPECT_EQ(Step(), 3);
+  GBA_MemRead16(ROM + 0x800);
+  EXPECT_EQ(Step(), 5);
+}
+
+}  // namespace
