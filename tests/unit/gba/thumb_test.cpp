@@ -238,3 +238,18 @@ TEST_F(GBAThumb, CartridgeDataAccessMakesTheNextRomFetchAFirstAccess) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cartridge takes a first access at the start of each 128 KB block, also in the
+// middle of straight code.
+TEST_F(GBAThumb, RomFetchAtA128KBlockStartIsAFirstAccess) {
+  Thumb(ROM + 0x1FFFC, {0x46C0, 0x46C0, 0x46C0});
+  Sequential(true);
+  EXPECT_EQ(Step(), 3);
+  EXPECT_EQ(Step(), 3);
+  EXPECT_EQ(Cpu().R[15], ROM + 0x20000);
+  EXPECT_EQ(Step(), 5);
+}
+
+}  // namespace
