@@ -655,7 +655,9 @@ int GBA_ARMExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t pc = s.R[15];
   CodeWindow w;
-  EnterCode(w, pc, pc == s.GBA_PreviousPC + 4);
+  // A DMA transfer from the cartridge since the last instruction moved its address.
+  EnterCode(w, pc, pc == s.GBA_PreviousPC + 4 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0);
+  GBA_GamePakBusUsed = false;
   uint32_t next = s.Pipeline[0], after = s.Pipeline[1];  // opcodes at pc and pc + 4
   if (s.PipelineTag != pc) {
     next = WindowFetch32(w, pc);
@@ -683,8 +685,9 @@ int GBA_ARMExecute(int clocks) {
     if (s.R[15] == pc && !Refill) {
       pc += 4;
       s.R[15] = pc;
-      // A data access to the cartridge breaks the code's sequence.
-      bool sequential = !GBA_GamePakBusUsed;
+      // A data access to the cartridge breaks the code's sequence, and the cartridge
+      // takes a first access at the start of every 128 KB block.
+      bool sequential = !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0;
       GBA_GamePakBusUsed = false;
       if (sequential != GBA_SequentialFetch) Sequence(sequential);
       continue;
