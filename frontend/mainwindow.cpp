@@ -185,7 +185,7 @@ static bool draw_menu_bar() {
     menu_item("Controls", nullptr, CMD_CONTROLS);
     menu_item("Fullscreen", "ALT+ENTER", CMD_FULLSCREEN, mw.fullscreen);
     menu_item("Fill Window (Keep Aspect)", nullptr, CMD_SCALE_FILL, Settings.scale_mode == SCALE_FILL_ASPECT);
-    menu_item("Keep Running While a Tool Window Has the Focus", nullptr, CMD_RUN_IN_BACKGROUND,
+    menu_item("Run While Tools Have Focus", nullptr, CMD_RUN_IN_BACKGROUND,
               Settings.run_in_background != 0);
     ImGui::EndMenu();
   }
