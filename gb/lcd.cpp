@@ -1,5 +1,5 @@
 // The GB LCD timing: one mode transition at most per CPU step, the STAT interrupt
-// line with its rising-edge rule, the delayed VBlank interrupt, the LCD registers'
+// line with its rising-edge rule, the VBlank interrupt, the LCD registers'
 // side effects and the GBC palette ports.
 #include "gb/lcd.h"
 
@@ -199,8 +199,9 @@ void GB_LCDUpdate() {
       if (lcd.line == GB_LCD_VBLANK_LINE) {
         // A frame ends where V-blank begins: the picture is whole, and the input the
         // game reads in this V-blank belongs to the next frame, which shows it.
+        // The V-blank interrupt comes with mode 1, as the STAT one does.
         set_mode(LCD_MODE_VBLANK);
-        if (lcd.enabled) lcd.vblank_delay = GB_LCD_VBLANK_IRQ_DELAY_CLOCKS;
+        if (lcd.enabled) GB_InterruptRequest(GB_INT_VBLANK);
         GB_FrameDone = 1;
         frame_ended = true;
       } else {

@@ -15,6 +15,7 @@
 #include "gba/lcd.h"
 #include "gba/objects.h"
 #include "gba/runloop.h"
+#include "gba/sio.h"
 #include "gba/sound.h"
 #include "gba/timers.h"
 #include "shell/statesections.h"
@@ -387,6 +388,8 @@ void GBA_IORegisterWrite16(uint32_t address, uint16_t value) {
       GBA_TimerWriteControl((o - GBA_IO_TM0CNT_H) / 4, value);
       return;
     case GBA_IO_SIOCNT:
+      GBA_SIOControlWrite(value);
+      return;
     case GBA_IO_KEYINPUT:
       return;
     case GBA_IO_IE:
@@ -401,7 +404,6 @@ void GBA_IORegisterWrite16(uint32_t address, uint16_t value) {
       slot = value;
       GBA_WaitStatesUpdate(value);
       GBA_CPUExitRequest = true;  // the interpreters take the code's new fetch costs
-      GBA_CPUExitRequest = true;  // the interpreters keep the code region's costs per slice
       return;
     case GBA_IO_POSTFLG:
       slot = value;

@@ -354,7 +354,7 @@ void GBA_ComposeLine(uint16_t* out) {
   for (int x = 0; x < 240; x++) {
     uint16_t c = top[x];
     const unsigned code = top_code[x] & ~TOP_SEMI;
-    const bool second_target = (second_targets >> below_code[x]) & 1;
+    const bool second_target = (second_targets >> (below_code[x] & ~TOP_SEMI)) & 1;
     if ((top_code[x] & TOP_SEMI) && second_target) {
       // Semi-transparent objects blend with a second target behind them in every
       // effect mode and regardless of the window's effect bit.

@@ -10,6 +10,7 @@
 #include "gba/gba.h"
 #include "gba/lcd.h"
 #include "gba/memory.h"
+#include "gba/sio.h"
 #include "gba/sound.h"
 #include "gba/timers.h"
 
@@ -53,6 +54,7 @@ static void DevicesStep(int32_t step) {
   next = std::min(next, GBA_LCDClocks(step));
   next = std::min(next, GBA_DMAClocks(step));
   next = std::min(next, GBA_SoundClocks(step));
+  next = std::min(next, GBA_SIOClocks(step));
   GBA_NextEventClocks = next;
 }
 

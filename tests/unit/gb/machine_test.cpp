@@ -90,13 +90,13 @@ TEST_F(MachineTest, SoundSeesEveryClockBeforeARegisterAccess) {
   std::string path = write_rom("game.gb", make_rom(0x00));
   ASSERT_TRUE(GB_RomLoad(path.c_str()));
   GB_MemRead8(0xFF26);  // settle
-  int before = GB_Sound.tick_clocks;
+  int64_t before = GB_Sound.psg.clock;
   for (int i = 0; i < 10; i++) GB_ClocksAdvance(4);
   GB_MemRead8(0xFF26);
-  EXPECT_EQ(GB_Sound.tick_clocks, (before + 40) % GB_SOUND_TICK_CLOCKS);
+  EXPECT_EQ(GB_Sound.psg.clock, before + 40);
   for (int i = 0; i < 5; i++) GB_ClocksAdvance(4);
   GB_MemWrite8(0xFF24, 0x77);
-  EXPECT_EQ(GB_Sound.tick_clocks, (before + 60) % GB_SOUND_TICK_CLOCKS);
+  EXPECT_EQ(GB_Sound.psg.clock, before + 60);
 }
 
 }  // namespace
