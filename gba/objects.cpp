@@ -228,16 +228,20 @@ void GBA_ApplyWindows(int y, bool win0, bool win1, bool objwin) {
     uint8_t bits = (winin >> (8 * w)) & 0x3F;
     for (int x = GBA_Windows.left[w]; x < GBA_Windows.right[w]; x++) enables[x] = bits;
   }
+  // Branch-free so the loops vectorise; (p | -p) >> 7 is 1 for any non-zero byte p.
   for (int bg = 0; bg < 4; bg++) {
     if (!L.bg_drawn[bg]) continue;
-    for (int x = 0; x < 240; x++)
-      L.bg_present[bg][x] = (enables[x] >> bg) & 1 ? (L.bg_present[bg][x] != 0) : 0;
+    uint8_t* present = L.bg_present[bg];
+    for (int x = 0; x < 240; x++) {
+      const uint8_t p = present[x];
+      present[x] = (uint8_t)((uint8_t)(p | (uint8_t)(0 - p)) >> 7 & (enables[x] >> bg) & 1);
+    }
   }
   if (L.objects_drawn)
-    for (int x = 0; x < 240; x++)
-      if (!((enables[x] >> 4) & 1))
-        for (int p = 0; p < 4; p++) L.obj_present[p][x] = 0;
-  for (int x = 0; x < 240; x++) L.effects[x] = effects_on && ((enables[x] >> 5) & 1);
+    for (int p = 0; p < 4; p++)
+      for (int x = 0; x < 240; x++) L.obj_present[p][x] &= (uint8_t)((enables[x] >> 4) & 1);  // 0 or 1
+  const uint8_t effects_bit = effects_on ? 1 : 0;
+  for (int x = 0; x < 240; x++) L.effects[x] = (uint8_t)(effects_bit & (enables[x] >> 5));
 }
 
 // One layer of the line in front-to-back order.
