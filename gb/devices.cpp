@@ -170,15 +170,22 @@ void GB_OAMDMAStart(uint8_t value) {
   GB_MemUpdateMap();  // every read takes the slow path until the transfer ends
 }
 
+// The buses below 0xFE00: the cartridge's, video RAM's, and work RAM's, which on
+// monochrome hardware is the cartridge's too.
+static int bus_of(uint16_t address) {
+  if (address >= 0x8000 && address < 0xA000) return 1;
+  const bool colour = GB_HardwareType == HW_GBC || GB_HardwareType == HW_GBA;
+  if (address >= 0xC000 && colour) return 2;
+  return 0;
+}
+
 bool GB_OAMDMABlocks(uint16_t address) {
   const GB_DevicesState& d = GB_Devices;
   if (d.oam_dma_clocks < 0) return false;
   if (d.oam_dma_clocks < 2 * mcycle_clocks() && !d.oam_dma_restarted) return false;
   if (address >= 0xFF00) return false;
   if (address >= 0xFE00) return address < 0xFEA0 || GB_HardwareType != HW_GBC;
-  const bool video_source = d.oam_dma_source >= 0x8000 && d.oam_dma_source < 0xA000;
-  const bool video_address = address >= 0x8000 && address < 0xA000;
-  return video_source == video_address;
+  return bus_of(address) == bus_of(d.oam_dma_source);
 }
 
 // ---------------------------------------------------------------------------
@@ -212,7 +219,6 @@ static void devices_sync() {
     d.oam_dma_clocks += clocks;
     oam_dma_advance();
   }
-
 }
 
 void GB_DevicesScheduleEvent() {

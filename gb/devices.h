@@ -103,7 +103,8 @@ void GB_TmaWrite(uint8_t value);
 // FF46: starts (or restarts) an OAM DMA from value * 0x100 (0xE000 and up read work RAM).
 void GB_OAMDMAStart(uint8_t value);
 // The CPU's bus conflict with a running OAM DMA: reads of OAM and of the bus the
-// transfer reads from (video RAM, or everything else below 0xFE00) see 0xFF.
+// transfer reads from see 0xFF. Video RAM has a bus of its own; work RAM shares the
+// cartridge's on monochrome hardware and has its own on colour hardware.
 bool GB_OAMDMABlocks(uint16_t address);
 void GB_SerialControlWrite(uint8_t value);
 void GB_HdmaRegisterWrite(uint16_t address, uint8_t value);

@@ -111,10 +111,10 @@ static int object_stall_clocks(int line, bool window_on_line, int window_x) {
   const int height = (lcdc & GB_LCDC_OBJ_TALL) ? 16 : 8;
   uint8_t xs[OAM_SCAN_LIMIT];
   int count = 0;
-  for (int i = 0; i < 40 && count < OAM_SCAN_LIMIT; i++) {
-    const int top = GB_Memory.oam[i * 4] - 16;
-    if (line >= top && line < top + height) xs[count++] = GB_Memory.oam[i * 4 + 1];
-  }
+  const uint8_t* oam = GB_Memory.oam;
+  const unsigned y = (unsigned)line + 16;  // OAM Y of an object whose top row is this line
+  for (int i = 0; i < GB_OAM_SIZE && count < OAM_SCAN_LIMIT; i += 4)
+    if (y - oam[i] < (unsigned)height) xs[count++] = oam[i + 1];
   // Left to right (ties in OAM order: a stable sort).
   for (int i = 1; i < count; i++)
     for (int j = i; j > 0 && xs[j - 1] > xs[j]; j--) std::swap(xs[j - 1], xs[j]);

@@ -245,6 +245,13 @@ enum { IDLE_LOOP_BYTES = 64 };
 // Called after such a jump with the budget left; returns it less the iterations
 // skipped (see cpu.cpp).
 int GBA_IdleLoopSkip(uint32_t branch_pc, int clocks);
+// GBA_MemReads at the last such jump: an iteration that read nothing waits for
+// nothing, and only a jump to itself is worth the full check then.
+extern uint32_t GBA_IdleLoopReads;
+static inline int IdleLoopCheck(uint32_t branch_pc, uint32_t target, int clocks) {
+  if (GBA_MemReads == GBA_IdleLoopReads && target != branch_pc) return clocks;
+  return GBA_IdleLoopSkip(branch_pc, clocks);
+}
 
 // Access costs of the region an address falls in.
 static inline int N32(uint32_t a) { return GBA_Cost32N(GBA_Region(a)); }

@@ -568,7 +568,9 @@ int GBA_ThumbExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t pc = s.R[15];
   CodeWindow w;
-  EnterCode(w, pc, pc == s.GBA_PreviousPC + 2);
+  // A DMA transfer from the cartridge since the last instruction moved its address.
+  EnterCode(w, pc, pc == s.GBA_PreviousPC + 2 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0);
+  GBA_GamePakBusUsed = false;
   uint32_t next = s.Pipeline[0], after = s.Pipeline[1];  // opcodes at pc and pc + 2
   if (s.PipelineTag != (pc | 1)) {
     next = WindowFetch16(w, pc);
@@ -595,8 +597,9 @@ int GBA_ThumbExecute(int clocks) {
     if (s.R[15] == pc && !(Leave | Refill)) {
       pc += 2;
       s.R[15] = pc;
-      // A data access to the cartridge breaks the code's sequence.
-      bool sequential = !GBA_GamePakBusUsed;
+      // A data access to the cartridge breaks the code's sequence, and the cartridge
+      // takes a first access at the start of every 128 KB block.
+      bool sequential = !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0;
       GBA_GamePakBusUsed = false;
       if (sequential != GBA_SequentialFetch) Sequence(sequential);
       continue;
@@ -615,7 +618,7 @@ int GBA_ThumbExecute(int clocks) {
     Refill = false;
     const uint32_t from = pc;
     pc = s.R[15];
-    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = GBA_IdleLoopSkip(from, clocks);
+    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
     // The jump charged the refill; the target's own fetch follows it in sequence.
     GBA_GamePakBusUsed = false;
     EnterCode(w, pc, true);

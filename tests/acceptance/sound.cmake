@@ -27,8 +27,10 @@ endif()
 # default volume 64 (a swing of 30 x 8 x 111 / 2), channel 1's length expiry after 1/4 s,
 # noise, NR52.
 set(tones_checks "silent:0:0.55,tone:0.9:1.45:439:13320,silent:1.8:2.05,tone:2.15:2.33:259:13320")
-string(APPEND tones_checks ",silent:2.5:3.55,noise:3.75:4.0,silent:4.4:5.0")
-sound_wav_test(sound_tones_wav ${SOUND_TEST_ROM} GB 300 "${tones_checks}")
+string(APPEND tones_checks ",silent:2.5:3.55,noise:3.75:4.0,silent:4.3:4.55")
+# The 4096 Hz square: band-limited, none of its partials above 11025 Hz folds back.
+string(APPEND tones_checks ",tone:4.7:5.5:4096,clean:4.7:5.5:4096:90,silent:5.8:6.5")
+sound_wav_test(sound_tones_wav ${SOUND_TEST_ROM} GB 400 "${tones_checks}")
 if(NOT SOUND_TEST_ROM_BUILT)
   set_tests_properties(sound_tones_wav PROPERTIES DISABLED ON)
 endif()

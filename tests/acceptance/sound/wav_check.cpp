@@ -11,6 +11,11 @@
 //   noise:A:B           from A to B loud and without a steady pitch
 //   tone-after:A        some second after A holds a steady tone of 100 Hz-4 kHz
 //   contains-tone:HZ[:LEVEL]  some 0.2 s anywhere hold that tone (as tone: above)
+//   clean:A:B:HZ:DB     from A to B (8192 samples from A are used) the left side's
+//                       spectrum holds a tone of HZ and nothing else but its
+//                       harmonics below 11025 Hz: no other component (an alias of a
+//                       partial above the output's Nyquist frequency) comes within
+//                       DB decibels of the tone
 //   first-sound-at:T    moves the time origin of the checks after it so that the
 //                       first sample that is not 0 lies at T (for a desktop run,
 //                       whose start-up takes its own time)
@@ -37,7 +42,7 @@ static int fail(const char* why) {
 
 struct Window {
   double rms;     // of both sides, 1.0 = full scale
-  double hz;      // from the median gap between rising edges through the mean
+  double hz;      // from the median gap between rising crossings of the mean
   double steady;  // share of gaps within 2 samples of the median
   double level;   // median sample above the mean less the median one below
 };
@@ -62,8 +67,10 @@ static Window measure(size_t from, size_t to, const std::vector<int16_t>& side) 
   double last = -1;
   for (size_t i = from + 1; i < to; i++) {
     if (side[i - 1] <= mean && side[i] > mean) {
-      if (last >= 0) gaps.push_back((double)i - last);
-      last = (double)i;
+      // Where between the two samples the signal crosses the mean.
+      double at = (double)(i - 1) + (mean - side[i - 1]) / (double)(side[i] - side[i - 1]);
+      if (last >= 0) gaps.push_back(at - last);
+      last = at;
     }
   }
   if (gaps.size() < 3) return w;
@@ -75,6 +82,66 @@ static Window measure(size_t from, size_t to, const std::vector<int16_t>& side) 
   w.hz = 22050.0 / median;
   w.steady = (double)steady / (double)gaps.size();
   return w;
+}
+
+// An in-place radix-2 FFT of re/im (the size a power of two).
+static void fft(std::vector<double>& re, std::vector<double>& im) {
+  const size_t n = re.size();
+  for (size_t i = 1, j = 0; i < n; i++) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) {
+      std::swap(re[i], re[j]);
+      std::swap(im[i], im[j]);
+    }
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const double angle = -2 * M_PI / (double)len;
+    for (size_t i = 0; i < n; i += len) {
+      for (size_t k = 0; k < len / 2; k++) {
+        double wr = cos(angle * (double)k), wi = sin(angle * (double)k);
+        double ur = re[i + k], ui = im[i + k];
+        double vr = re[i + k + len / 2] * wr - im[i + k + len / 2] * wi;
+        double vi = re[i + k + len / 2] * wi + im[i + k + len / 2] * wr;
+        re[i + k] = ur + vr;
+        im[i + k] = ui + vi;
+        re[i + k + len / 2] = ur - vr;
+        im[i + k + len / 2] = ui - vi;
+      }
+    }
+  }
+}
+
+// The loudest component other than `hz` and its harmonics below the Nyquist frequency,
+// in dB against the tone (Blackman-Harris window: its side lobes lie below -92 dB).
+static bool clean(size_t from, size_t to, double hz, double db) {
+  const size_t n = 8192;
+  if (to < from + n || from + n > left.size()) return false;
+  std::vector<double> re(n), im(n, 0.0);
+  for (size_t i = 0; i < n; i++) {
+    double x = 2 * M_PI * (double)i / (double)n;
+    double w = 0.35875 - 0.48829 * cos(x) + 0.14128 * cos(2 * x) - 0.01168 * cos(3 * x);
+    re[i] = left[from + i] * w;
+  }
+  fft(re, im);
+  const double bin_hz = 22050.0 / (double)n;
+  double tone = 0, other = 0, other_hz = 0;
+  for (size_t k = 1; k < n / 2; k++) {
+    double f = (double)k * bin_hz, power = re[k] * re[k] + im[k] * im[k];
+    double nearest = std::round(f / hz) * hz;  // the nearest harmonic
+    bool harmonic =
+        nearest > 0 && std::fabs(f - nearest) <= 12 * bin_hz;  // the window's main lobe and its skirt
+    if (harmonic && std::fabs(nearest - hz) < 1) tone = std::max(tone, power);
+    if (!harmonic && power > other && f > 40) {  // above what the output filter lets through of DC
+      other = power;
+      other_hz = f;
+    }
+  }
+  if (tone <= 0) return false;
+  double worst = 10 * log10(std::max(other, 1e-30) / tone);
+  printf("loudest other component %.1f dB at %.0f Hz\n", worst, other_hz);
+  return worst <= -db;
 }
 
 static std::vector<std::string> split(const std::string& s) {
@@ -149,6 +216,7 @@ static bool check(const std::string& window) {
     printf("not found\n");
     return false;
   }
+  if (p[0] == "clean" && p.size() == 5) return clean(at(1), at(2), atof(p[3].c_str()), atof(p[4].c_str()));
   if (p[0] == "first-sound-at" && p.size() == 2) {
     size_t i = 0;
     while (i < pairs && !left[i] && !right[i]) i++;

@@ -271,6 +271,22 @@ class DevicesGbcTest : public GBTest {
   }
 };
 
+// Colour hardware has work RAM on a bus of its own: an OAM DMA from work RAM leaves
+// the cartridge readable, one from the cartridge leaves work RAM readable.
+TEST_F(DevicesGbcTest, OamDmaConflictsOnlyWithItsOwnBus) {
+  GB_MemWrite8(0xC105, 0x42);
+  const uint8_t rom_byte = GB_MemRead8(0x0104);
+  GB_MemWrite8(0xFF46, 0xC1);
+  run_clocks(8);
+  EXPECT_EQ(GB_MemRead8(0xC105), 0xFF);
+  EXPECT_EQ(GB_MemRead8(0x0104), rom_byte);
+  run_clocks(161 * 4);
+  GB_MemWrite8(0xFF46, 0x01);
+  run_clocks(8);
+  EXPECT_EQ(GB_MemRead8(0x0104), 0xFF);
+  EXPECT_EQ(GB_MemRead8(0xC105), 0x42);
+}
+
 TEST_F(DevicesGbcTest, JoypadNeverInterrupts) {
   io(GB_IO_IF) = 0xE0;
   GB_MemWrite8(0xFF00, 0x00);
