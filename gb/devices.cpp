@@ -199,12 +199,17 @@ static void devices_sync() {
   d.event_clocks -= clocks;
   d.timer_reloaded = 0;
   GB_LCD.clock_counter += clocks;
-  timer_advance((uint32_t)clocks << GB_CPURegisters.double_speed);
+  const uint32_t counter_before = d.system_counter;
+  const uint32_t counts = (uint32_t)clocks << GB_CPURegisters.double_speed;
+  timer_advance(counts);
 
+  // With the internal clock a bit is shifted at each falling edge of a system counter
+  // bit, so transfers keep in step with DIV.
   uint8_t* io = GB_Memory.io;
   if (d.serial_active && (io[GB_IO_SC] & GB_SC_INTERNAL)) {
     d.serial_clocks += clocks;
-    if (d.serial_clocks > d.serial_period) {
+    d.serial_bits_left -= (int)falling_edges(counter_before, counts, d.serial_counter_bit);
+    if (d.serial_bits_left <= 0) {
       d.serial_active = 0;
       GB_InterruptRequest(GB_INT_SERIAL);
       uint8_t sent = io[GB_IO_SB];
@@ -232,7 +237,9 @@ void GB_DevicesScheduleEvent() {
     if (clocks < next) next = (int32_t)clocks;
   }
   if (d.serial_active && (GB_Memory.io[GB_IO_SC] & GB_SC_INTERNAL)) {
-    until = d.serial_period + 1 - d.serial_clocks;
+    const int ds = GB_CPURegisters.double_speed;
+    uint32_t serial = counts_to_edge(d.system_counter, (uint32_t)d.serial_bits_left, d.serial_counter_bit);
+    until = (int32_t)((serial + (1u << ds) - 1) >> ds);
     if (until < next) next = until;
   }
   if (d.oam_dma_clocks >= 0) {
@@ -277,6 +284,11 @@ void GB_DivWrite() {
     GB_SoundSync();
     GB_DivApuHook();
   }
+  // The serial clock may fall with it too: a bit is shifted early (the last one still
+  // waits for an edge of its own).
+  if (d.serial_active && (GB_Memory.io[GB_IO_SC] & GB_SC_INTERNAL) &&
+      ((d.system_counter >> d.serial_counter_bit) & 1) && d.serial_bits_left > 1)
+    d.serial_bits_left--;
   d.system_counter = 0;
   GB_Memory.io[GB_IO_DIV] = 0;
 }
@@ -314,8 +326,10 @@ void GB_SerialControlWrite(uint8_t value) {
   if (!(value & GB_SC_START)) return;
   GB_Devices.serial_clocks = 0;
   GB_Devices.serial_active = 1;
-  int32_t period = GB_SERIAL_SLOW_CLOCKS;
-  if (GB_GBCMode && (value & GB_SC_FAST)) period = GB_SERIAL_FAST_CLOCKS;
+  GB_Devices.serial_bits_left = 8;
+  const bool fast = GB_GBCMode && (value & GB_SC_FAST);
+  GB_Devices.serial_counter_bit = fast ? GB_SERIAL_FAST_BIT : GB_SERIAL_SLOW_BIT;
+  int32_t period = fast ? GB_SERIAL_FAST_CLOCKS : GB_SERIAL_SLOW_CLOCKS;
   GB_Devices.serial_period = period >> GB_CPURegisters.double_speed;
 }
 
