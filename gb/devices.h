@@ -77,10 +77,10 @@ void GB_DevicesScheduleEvent();
 // edge a DIV write causes; the sound unit has been run up to that clock. nullptr: none.
 extern void (*GB_DivApuHook)();
 
-// The sound unit is clocked in slices shorter than its output sample period (about
-// 190 clocks), so it still makes every sample; every access to a sound register
-// settles the remainder first, so the unit sees each write at the time it happens.
-enum { GB_SOUND_BATCH_CLOCKS = 64 };
+// The sound unit is handed its time in slices (it runs any length at once); every
+// access to a sound register or PCM12/PCM34 settles the remainder first, so the unit
+// sees each access at the clock it happens.
+enum { GB_SOUND_BATCH_CLOCKS = 1024 };
 inline void GB_SoundSync() {
   if (GB_Devices.sound_clocks) {
     GB_SoundClocks(GB_Devices.sound_clocks);
