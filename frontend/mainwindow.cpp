@@ -635,7 +635,10 @@ void MainWindow_HandleEvent(const SDL_Event* e) {
         break;
       case SDL_WINDOWEVENT_SIZE_CHANGED:
         // The window manager may take the window out of fullscreen itself.
-        if (!mw.fullscreen_by_hand) mw.fullscreen = (SDL_GetWindowFlags(mw.window) & SDL_WINDOW_FULLSCREEN) != 0;
+        if (!mw.fullscreen_by_hand) {
+          mw.fullscreen = (SDL_GetWindowFlags(mw.window) & SDL_WINDOW_FULLSCREEN) != 0;
+          Settings.fullscreen = mw.fullscreen;
+        }
         break;
       default:
         break;
