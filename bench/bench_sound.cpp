@@ -49,9 +49,18 @@ static double run(const char* rom, int hardware, bool clocked, int frames) {
 int main(int argc, char** argv) {
   std::vector<const char*> roms;
   for (int i = 1; i < argc; i++) roms.push_back(argv[i]);
-  if (roms.empty()) roms.push_back(BRINDLECAST_TESTROMS "/gb/blargg/cpu_instrs.gb");
+  if (roms.empty()) {
+    roms.push_back(BRINDLECAST_TESTROMS "/gb/blargg/cpu_instrs.gb");
+    roms.push_back(BRINDLECAST_BENCH_ROMS "/sound_busy.gb");
+  }
   const int frames = 3600;
   for (const char* rom : roms) {
+    FILE* f = fopen(rom, "rb");
+    if (!f) {
+      printf("%s: not there, left out\n", rom);
+      continue;
+    }
+    fclose(f);
     printf("%s, %d frames\n", rom, frames);
     run(rom, HW_GB, true, frames / 4);  // warm-up: the first run of a process is slower
     for (int hw : {HW_GB, HW_GBC}) {

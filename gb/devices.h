@@ -77,10 +77,11 @@ void GB_DevicesScheduleEvent();
 // edge a DIV write causes; the sound unit has been run up to that clock. nullptr: none.
 extern void (*GB_DivApuHook)();
 
-// The sound unit is handed its time in slices (it runs any length at once); every
-// access to a sound register or PCM12/PCM34 settles the remainder first, so the unit
-// sees each access at the clock it happens.
-enum { GB_SOUND_BATCH_CLOCKS = 1024 };
+// The sound unit is clocked in slices of up to one of its output blocks (it places
+// every change at its own clock within them); every access to a sound register or to
+// PCM12/PCM34 and every frame-sequencer edge settles the remainder first, so the unit
+// sees each access at the time it happens.
+enum { GB_SOUND_BATCH_CLOCKS = 8192 };
 inline void GB_SoundSync() {
   if (GB_Devices.sound_clocks) {
     GB_SoundClocks(GB_Devices.sound_clocks);

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+static int wave_index_of(const struct GB_Psg& p, int pos);
+static bool noise_dense(const GB_Psg& p);
+
 // Squares: which of the eight steps are high, bit n for step n.
 static const uint8_t duty_patterns[4] = {0x80, 0x81, 0xE1, 0x7E};
 // Noise: NR43 bits 0-2 as the clock divisor, in clocks.
@@ -48,6 +51,46 @@ static int generator_output(const GB_Psg& p, int n) {
   }
 }
 
+// A tone whose whole period is shorter than this lies above the output's Nyquist
+// frequency: band-limited, nothing of it but its mean level is left, so that is what
+// it puts out (and its steps need no synthesis).
+enum { ULTRASONIC_PERIOD_CLOCKS = 380 };
+// Noise clocked faster than this is averaged over windows of this many clocks (about
+// an output sample) before synthesis, instead of every step making a step.
+enum { NOISE_WINDOW_CLOCKS = 190 };
+
+static bool ultrasonic(const GB_PsgChannel& c, int n) {
+  return (n < 2 && (2048 - c.frequency) * 32 < ULTRASONIC_PERIOD_CLOCKS) ||
+         (n == 2 && (2048 - c.frequency) * 64 < ULTRASONIC_PERIOD_CLOCKS);
+}
+
+// The mean output of an ultrasonic tone, as 2 x mean - range.
+static float mean_output(const GB_Psg& p, int n) {
+  const GB_PsgChannel& c = p.ch[n];
+  float mean;
+  if (n < 2) {
+    mean = (float)(c.volume * __builtin_popcount(duty_patterns[c.duty])) / 8.0f;
+  } else {
+    int sum = 0, bytes = p.model == PSG_AGB && p.wave_two_banks ? 32 : 16;
+    for (int pos = 0; pos < bytes * 2; pos++) {
+      int byte = p.wave_ram[wave_index_of(p, pos)];
+      sum += wave_level(p, (pos & 1) ? (byte & 15) : (byte >> 4));
+    }
+    mean = (float)sum / (float)(bytes * 2);
+  }
+  return 2 * mean - (float)output_range(p, n);
+}
+
+// Moves channel n's output to `analog`, heard `at` clocks into the run.
+static void set_analog(GB_Psg& p, SoundSynth& s, int n, float analog, uint32_t at) {
+  GB_PsgChannel& c = p.ch[n];
+  if (analog == c.analog) return;
+  float delta = analog - c.analog;
+  c.analog = analog;
+  if (c.left_gain != 0 || c.right_gain != 0)
+    SoundSynth_AddDelta(s, (p.time + at) << p.time_shift, delta * c.left_gain, delta * c.right_gain);
+}
+
 // Brings channel n's output up to date; a change is heard `at` clocks into the run.
 static void refresh(GB_Psg& p, SoundSynth& s, int n, uint32_t at) {
   GB_PsgChannel& c = p.ch[n];
@@ -55,12 +98,11 @@ static void refresh(GB_Psg& p, SoundSynth& s, int n, uint32_t at) {
   // Centred on the middle of the channel's range, so that a DAC switching, a channel
   // starting or stopping at volume 0, or an envelope at 0 makes no step: the output
   // capacitor would take such a DC step away again, but only after a click.
-  int analog = c.on ? 2 * c.digital - output_range(p, n) : 0;
-  if (analog == c.analog) return;
-  float delta = (float)(analog - c.analog);
-  c.analog = analog;
-  if (c.left_gain != 0 || c.right_gain != 0)
-    SoundSynth_AddDelta(s, (p.time + at) << p.time_shift, delta * c.left_gain, delta * c.right_gain);
+  float analog = !c.on              ? 0
+                 : ultrasonic(c, n) ? mean_output(p, n)
+                                    : (float)(2 * c.digital - output_range(p, n));
+  if (n == 3 && c.on && noise_dense(p)) return;  // the windows below set it
+  set_analog(p, s, n, analog, at);
 }
 
 static void disable(GB_Psg& p, SoundSynth& s, int n) {
@@ -79,8 +121,8 @@ void GB_PsgUpdateGains(GB_Psg& p, SoundSynth& s) {
     float right = heard && (nr51 & (0x01u << n)) ? right_level : 0;
     if (left == c.left_gain && right == c.right_gain) continue;
     if (c.analog != 0)
-      SoundSynth_AddDelta(s, p.time << p.time_shift, (float)c.analog * (left - c.left_gain),
-                          (float)c.analog * (right - c.right_gain));
+      SoundSynth_AddDelta(s, p.time << p.time_shift, c.analog * (left - c.left_gain),
+                          c.analog * (right - c.right_gain));
     c.left_gain = left;
     c.right_gain = right;
   }
@@ -89,8 +131,8 @@ void GB_PsgUpdateGains(GB_Psg& p, SoundSynth& s) {
 void GB_PsgOutputLevel(const GB_Psg& p, float& left, float& right) {
   left = right = 0;
   for (const GB_PsgChannel& c : p.ch) {
-    left += (float)c.analog * c.left_gain;
-    right += (float)c.analog * c.right_gain;
+    left += c.analog * c.left_gain;
+    right += c.analog * c.right_gain;
   }
 }
 
@@ -107,7 +149,7 @@ static uint32_t noise_period(const GB_Psg& p) {
 }
 
 // The byte of wave RAM that sample position `pos` is in.
-static int wave_index(const GB_Psg& p, int pos) {
+static int wave_index_of(const GB_Psg& p, int pos) {
   if (p.model != PSG_AGB) return pos >> 1;
   // Two banks: the other bank's 32 samples, then the selected bank's.
   int bank = p.wave_two_banks && pos < 32 ? p.wave_bank ^ 1 : p.wave_bank;
@@ -116,7 +158,7 @@ static int wave_index(const GB_Psg& p, int pos) {
 
 static void wave_step(GB_Psg& p, GB_PsgChannel& c, uint32_t at) {
   c.wave_pos = (c.wave_pos + 1) & (p.model == PSG_AGB && p.wave_two_banks ? 63 : 31);
-  c.wave_byte = p.wave_ram[wave_index(p, c.wave_pos)];
+  c.wave_byte = p.wave_ram[wave_index_of(p, c.wave_pos)];
   c.wave_read_clock = p.clock + (int64_t)at;
 }
 
@@ -126,34 +168,123 @@ static void noise_step(GB_Psg& p, GB_PsgChannel& c) {
   if (p.regs[PSG_NR43] & 0x08) c.lfsr = (uint16_t)((c.lfsr & ~0x40u) | (x << 6));
 }
 
-void GB_PsgRun(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
-  for (int n = 0; n < 4; n++) {
-    GB_PsgChannel& c = p.ch[n];
-    if (!c.on) continue;
-    if (n == 3 && (p.regs[PSG_NR43] >> 4) >= 14) continue;  // shifts 14 and 15 stop the clock
+static bool noise_dense(const GB_Psg& p) { return noise_period(p) < NOISE_WINDOW_CLOCKS; }
+
+// Steps of a timer at `period` clocks in `clocks`, the timer left afterwards, and the
+// clocks into the run of the last step.
+static uint32_t count_steps(GB_PsgChannel& c, uint32_t period, uint32_t clocks, uint32_t* last) {
+  if ((uint32_t)c.timer > clocks) {
+    c.timer -= (int32_t)clocks;
+    return 0;
+  }
+  uint32_t after_first = clocks - (uint32_t)c.timer, steps = 1 + after_first / period;
+  *last = (uint32_t)c.timer + (steps - 1) * period;
+  c.timer = (int32_t)(period - after_first % period);
+  return steps;
+}
+
+// A square: the output only changes where the duty pattern does.
+static void run_square(GB_Psg& p, SoundSynth& s, int n, uint32_t clocks) {
+  GB_PsgChannel& c = p.ch[n];
+  const uint32_t period = (uint32_t)(2048 - c.frequency) * 4;
+  if (c.volume == 0 || ultrasonic(c, n)) {
+    // Nothing to hear step by step: the position moves on, the output stays.
+    uint32_t last;
+    c.duty_pos = (int)((c.duty_pos + count_steps(c, period, clocks, &last)) & 7);
+    c.digital = generator_output(p, n);
+    return;
+  }
+  const uint8_t pattern = duty_patterns[c.duty];
+  uint32_t left = clocks, at = 0;
+  while ((uint32_t)c.timer <= left) {
+    at += (uint32_t)c.timer;
+    left -= (uint32_t)c.timer;
+    c.timer = (int32_t)period;
+    int next = (c.duty_pos + 1) & 7;
+    bool changes = ((pattern >> next) ^ (pattern >> c.duty_pos)) & 1;
+    c.duty_pos = next;
+    if (changes) refresh(p, s, n, at);
+  }
+  c.timer -= (int32_t)left;
+}
+
+static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
+  GB_PsgChannel& c = p.ch[2];
+  const uint32_t period = (uint32_t)(2048 - c.frequency) * 2;
+  const int mask = p.model == PSG_AGB && p.wave_two_banks ? 63 : 31;
+  if (ultrasonic(c, 2)) {
+    uint32_t last;
+    uint32_t steps = count_steps(c, period, clocks, &last);
+    if (steps) {
+      c.wave_pos = (int)((c.wave_pos + steps) & (uint32_t)mask);
+      c.wave_byte = p.wave_ram[wave_index_of(p, c.wave_pos)];
+      c.wave_read_clock = p.clock + (int64_t)last;
+      c.digital = generator_output(p, 2);
+    }
+    return;
+  }
+  uint32_t left = clocks, at = 0;
+  while ((uint32_t)c.timer <= left) {
+    at += (uint32_t)c.timer;
+    left -= (uint32_t)c.timer;
+    c.timer = (int32_t)period;
+    wave_step(p, c, at);
+    refresh(p, s, 2, at);
+  }
+  c.timer -= (int32_t)left;
+}
+
+static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
+  GB_PsgChannel& c = p.ch[3];
+  if ((p.regs[PSG_NR43] >> 4) >= 14) return;  // shifts 14 and 15 stop the clock
+  const uint32_t period = noise_period(p);
+  if (period >= NOISE_WINDOW_CLOCKS) {  // each change a step of its own
     uint32_t left = clocks, at = 0;
     while ((uint32_t)c.timer <= left) {
       at += (uint32_t)c.timer;
       left -= (uint32_t)c.timer;
-      switch (n) {
-        case 0:
-        case 1:
-          c.timer = (2048 - c.frequency) * 4;
-          c.duty_pos = (c.duty_pos + 1) & 7;
-          break;
-        case 2:
-          c.timer = (2048 - c.frequency) * 2;
-          wave_step(p, c, at);
-          break;
-        default:
-          c.timer = (int32_t)noise_period(p);
-          noise_step(p, c);
-          break;
-      }
-      refresh(p, s, n, at);
+      c.timer = (int32_t)period;
+      unsigned before = c.lfsr & 1;
+      noise_step(p, c);
+      if ((c.lfsr & 1) != before) refresh(p, s, 3, at);
     }
     c.timer -= (int32_t)left;
+    return;
   }
+  // Faster than the output: the output is the mean over each window (noise_sum
+  // counts the clocks the output was high in it).
+  uint32_t at = 0;
+  while (at < clocks) {
+    uint32_t chunk = clocks - at, window_left = (uint32_t)(NOISE_WINDOW_CLOCKS - c.noise_window);
+    if (chunk > window_left) chunk = window_left;
+    uint32_t done = 0, high = 0;
+    while ((uint32_t)c.timer <= chunk - done) {
+      if (!(c.lfsr & 1)) high += (uint32_t)c.timer;
+      done += (uint32_t)c.timer;
+      c.timer = (int32_t)period;
+      noise_step(p, c);
+    }
+    uint32_t rest = chunk - done;
+    if (!(c.lfsr & 1)) high += rest;
+    c.timer -= (int32_t)rest;
+    c.noise_sum += (float)high;
+    at += chunk;
+    c.noise_window += (int32_t)chunk;
+    if (c.noise_window == NOISE_WINDOW_CLOCKS) {
+      float mean = (2 * c.noise_sum / (float)NOISE_WINDOW_CLOCKS - 1) * (float)c.volume;
+      set_analog(p, s, 3, mean, at);
+      c.noise_window = 0;
+      c.noise_sum = 0;
+    }
+  }
+  c.digital = generator_output(p, 3);
+}
+
+void GB_PsgRun(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
+  if (p.ch[0].on) run_square(p, s, 0, clocks);
+  if (p.ch[1].on) run_square(p, s, 1, clocks);
+  if (p.ch[2].on) run_wave(p, s, clocks);
+  if (p.ch[3].on) run_noise(p, s, clocks);
   p.time += clocks;
   p.clock += clocks;
 }
@@ -299,7 +430,10 @@ static void write_nrx4(GB_Psg& p, SoundSynth& s, int n, uint8_t value) {
   if (length_quiet_next(p) && !was_enabled && c.length_enable && c.length > 0) {
     if (--c.length == 0 && !(value & PSG_NRX4_TRIGGER)) disable(p, s, n);
   }
-  if (value & PSG_NRX4_TRIGGER) trigger(p, s, n);
+  if (value & PSG_NRX4_TRIGGER)
+    trigger(p, s, n);
+  else
+    refresh(p, s, n, 0);
 }
 
 // NRx2: the DAC, and the volume change of a write while the channel plays.
@@ -326,7 +460,7 @@ static void power_off(GB_Psg& p, SoundSynth& s) {
     c.on = false;
     c.dac = false;
     refresh(p, s, n, 0);
-    int analog = c.analog;
+    float analog = c.analog;
     float left = c.left_gain, right = c.right_gain;
     uint8_t wave_byte = c.wave_byte;
     int64_t read_clock = c.wave_read_clock;
@@ -414,8 +548,9 @@ void GB_PsgWrite(GB_Psg& p, SoundSynth& s, int reg, uint8_t value) {
     case PSG_NR13:
     case PSG_NR23:
     case PSG_NR33: {
-      GB_PsgChannel& c = ch[(reg - PSG_NR13) / 5];
-      c.frequency = (c.frequency & 0x700) | value;
+      int n = (reg - PSG_NR13) / 5;
+      ch[n].frequency = (ch[n].frequency & 0x700) | value;
+      refresh(p, s, n, 0);  // it may have crossed into or out of the ultrasonic
       break;
     }
     case PSG_NR14:
@@ -494,7 +629,9 @@ bool GB_PsgValid(const GB_Psg& p) {
       return false;
     if (c.volume < 0 || c.volume > 15 || c.envelope_period < 0 || c.envelope_period > 7) return false;
     if (c.frequency < 0 || c.frequency > 2047 || c.length < 0 || c.length > 256) return false;
-    if (!std::isfinite(c.left_gain) || !std::isfinite(c.right_gain)) return false;
+    if (!std::isfinite(c.left_gain) || !std::isfinite(c.right_gain) || !std::isfinite(c.analog)) return false;
+    if (c.noise_window < 0 || c.noise_window >= NOISE_WINDOW_CLOCKS || !std::isfinite(c.noise_sum))
+      return false;
   }
   return true;
 }

@@ -75,6 +75,8 @@ struct GB_PsgChannel {
   uint8_t wave_byte;        // the sample byte read last
   int64_t wave_read_clock;  // when the wave channel last read its byte (clock)
   uint16_t lfsr;            // the noise shift register, 15 bits
+  int32_t noise_window;     // noise faster than the output: clocks into the current window
+  float noise_sum;          // and the clocks its output was high in them
 };
 
 // Period, direction and shift are read from NR10 when they are used.

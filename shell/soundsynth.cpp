@@ -47,15 +47,15 @@ void SoundSynth_Init(SoundSynth& s, uint32_t clock_hz) {
   if (!kernel_ready) build_kernel();
   memset(&s, 0, sizeof s);
   s.step = ((uint64_t)SOUND_SYNTH_RATE_HZ << 32) / clock_hz;
+  s.block_step = s.step;
   // The DMG's output capacitor: 0.999958 per clock of its 4194304 Hz clock.
   s.hpf_keep = pow(0.999958, 4194304.0 / (double)SOUND_SYNTH_RATE_HZ);
   s.fill_average = SAMPLE_RING_PAIRS / 2;
 }
 
-static uint64_t block_step(const SoundSynth& s) { return (uint64_t)((double)s.step * (1.0 + s.rate_adjust)); }
-
 bool SoundSynth_Valid(const SoundSynth& s, uint32_t clock_hz) {
   if (s.step != ((uint64_t)SOUND_SYNTH_RATE_HZ << 32) / clock_hz) return false;
+  if (s.block_step < s.step - s.step / 50 || s.block_step > s.step + s.step / 50) return false;
   if (!(std::fabs(s.rate_adjust) <= 0.01f) || !std::isfinite(s.fill_average)) return false;
   for (double v : {s.level[0], s.level[1], s.dc[0], s.dc[1], s.hpf_keep})
     if (!std::isfinite(v)) return false;
@@ -66,17 +66,21 @@ bool SoundSynth_Valid(const SoundSynth& s, uint32_t clock_hz) {
 }
 
 void SoundSynth_AddDelta(SoundSynth& s, uint32_t clocks, float left, float right) {
-  uint64_t pos = s.start_fraction + (uint64_t)clocks * block_step(s);
+  uint64_t pos = s.start_fraction + (uint64_t)clocks * s.block_step;
   uint32_t index = (uint32_t)(pos >> 32);
   if (index >= SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;  // never past the buffer
-  uint32_t fraction = (uint32_t)pos;
-  const int phase_bits = 26;  // 32 bits of fraction, 64 phases
-  uint32_t phase = fraction >> phase_bits;
-  float between = (float)(fraction & ((1u << phase_bits) - 1)) * (1.0f / (float)(1u << phase_bits));
-  const float* a = kernel[phase];
-  const float* b = kernel[phase + 1];
-  float* l = &s.pending[0][index];
-  float* r = &s.pending[1][index];
+  const uint32_t fraction = (uint32_t)pos, low_bits = 32 - SOUND_SYNTH_PHASE_BITS;
+  const float between = (float)(fraction & ((1u << low_bits) - 1)) * (1.0f / (float)(1u << low_bits));
+  const float* __restrict a = kernel[fraction >> low_bits];
+  const float* __restrict b = a + SOUND_SYNTH_TAPS;
+  if (left == right) {
+    // Both sides alike (the usual mix): one buffer for both, half the work.
+    float* __restrict c = &s.pending[2][index];
+    for (int i = 0; i < SOUND_SYNTH_TAPS; i++) c[i] += left * (a[i] + (b[i] - a[i]) * between);
+    return;
+  }
+  float* __restrict l = &s.pending[0][index];
+  float* __restrict r = &s.pending[1][index];
   for (int i = 0; i < SOUND_SYNTH_TAPS; i++) {
     float k = a[i] + (b[i] - a[i]) * between;
     l[i] += left * k;
@@ -91,20 +95,26 @@ static int16_t clamp16(double v) {
 }
 
 void SoundSynth_EndBlock(SoundSynth& s, uint32_t clocks, SampleRing& ring, float gain, int push) {
-  uint64_t end = s.start_fraction + (uint64_t)clocks * block_step(s);
+  uint64_t end = s.start_fraction + (uint64_t)clocks * s.block_step;
   uint32_t samples = (uint32_t)(end >> 32);
   if (samples > SOUND_SYNTH_MAX_SAMPLES) samples = SOUND_SYNTH_MAX_SAMPLES;
-  for (uint32_t i = 0; i < samples; i++) {
-    double out[2];
-    for (int side = 0; side < 2; side++) {
-      s.level[side] += s.pending[side][i];
-      out[side] = s.level[side] - s.dc[side];
-      s.dc[side] = s.level[side] - out[side] * s.hpf_keep;
-    }
-    if (push) SampleRing_Push(ring, clamp16(out[0] * gain), clamp16(out[1] * gain));
-  }
-  // The impulses that reach past the block move to the front.
+  int16_t out[2 * SOUND_SYNTH_MAX_SAMPLES];
   for (int side = 0; side < 2; side++) {
+    double level = s.level[side], dc = s.dc[side];
+    const float* pending = s.pending[side];
+    const float* both = s.pending[2];
+    for (uint32_t i = 0; i < samples; i++) {
+      level += pending[i] + both[i];
+      double filtered = level - dc;
+      dc = level - filtered * s.hpf_keep;
+      out[2 * i + side] = clamp16(filtered * gain);
+    }
+    s.level[side] = level;
+    s.dc[side] = dc;
+  }
+  if (push) SampleRing_PushBlock(ring, out, (int)samples);
+  // The impulses that reach past the block move to the front.
+  for (int side = 0; side < 3; side++) {
     memmove(s.pending[side], s.pending[side] + samples, (SOUND_SYNTH_TAPS + 1) * sizeof(float));
     memset(s.pending[side] + SOUND_SYNTH_TAPS + 1, 0, samples * sizeof(float));
   }
@@ -124,4 +134,5 @@ void SoundSynth_EndBlock(SoundSynth& s, uint32_t clocks, SampleRing& ring, float
   } else {
     s.rate_adjust = 0;
   }
+  s.block_step = (uint64_t)((double)s.step * (1.0 + s.rate_adjust));
 }

@@ -13,15 +13,17 @@
 
 enum {
   SOUND_SYNTH_RATE_HZ = 22050,
-  SOUND_SYNTH_TAPS = 32,          // kernel length in output samples
-  SOUND_SYNTH_PHASES = 64,        // kernel tables per output sample, interpolated between
-  SOUND_SYNTH_MAX_SAMPLES = 512,  // output samples one block may hold
+  SOUND_SYNTH_TAPS = 32,  // kernel length in output samples
+  SOUND_SYNTH_PHASE_BITS = 6,
+  SOUND_SYNTH_PHASES = 1 << SOUND_SYNTH_PHASE_BITS,  // kernel tables per output sample, interpolated between
+  SOUND_SYNTH_MAX_SAMPLES = 512,                     // output samples one block may hold
   SOUND_SYNTH_BUFFER = SOUND_SYNTH_MAX_SAMPLES + SOUND_SYNTH_TAPS + 1,
 };
 
 struct SoundSynth {
-  float pending[2][SOUND_SYNTH_BUFFER];  // left and right impulses not yet read out
+  float pending[3][SOUND_SYNTH_BUFFER];  // left, right and both sides' impulses not yet read out
   uint64_t step;                         // output samples per input clock, 32.32 fixed point (nominal)
+  uint64_t block_step;                   // the same with the rate adjustment, for the current block
   uint32_t start_fraction;               // fractional output sample where the current block starts
   double level[2];                       // the integrated output (before the high-pass filter)
   double dc[2];                          // the high-pass filter's capacitor

@@ -69,6 +69,15 @@ grep -q "test input: controller attached as device 0 (game controller)" "$gui_ou
 gui_shoot "$main" "$out/pad_a_held.png"
 pad plugged
 gui_wait 10 screen_light "$main" || fail "releasing A on the controller did not reach the game"
+# The right trigger is fast forward: the title's frame rate goes far above 60.
+fps_fast() { local f; f=$(gui_fps "$main"); [ -n "$f" ] && [ "$f" -gt 100 ]; }
+fps_normal() { local f; f=$(gui_fps "$main"); [ -n "$f" ] && [ "$f" -gt 0 ] && [ "$f" -le 70 ]; }
+gui_wait 10 fps_normal || fail "with the controller at rest the game runs at $(gui_fps "$main") fps"
+pad plugged +righttrigger
+gui_wait 10 fps_fast || fail "the right trigger did not fast-forward (title '$(gui_title "$main")')"
+echo "controller: right trigger fast-forwards ($(gui_title "$main"))"
+pad plugged
+gui_wait 10 fps_normal || fail "releasing the trigger left the game at $(gui_fps "$main") fps"
 pad unplugged
 sleep 1
 gui_fps_shown "$main" || fail "unplugging the controller stopped the game: '$(gui_title "$main")'"
@@ -130,10 +139,89 @@ gui_click_changes "$controls" 200 72 "$work/controls_before.png" "$out/controls_
 xdotool key k
 sleep 0.5
 gui_shoot_settled "$controls" "$out/controls_a_is_k.png"
-gui_click "$controls" 380 452
+gui_click "$controls" 380 502
 gui_wait_gone Controls 10 || fail "OK did not close the Controls window"
 gui_wait 10 grep -q '^key_a=K$' "$cfg" || fail "the binding was not saved: $(grep key_a "$cfg")"
 echo "controls: A bound to K and saved"
+# B's key set to K as well: both cells show the conflict; Cancel keeps what was saved.
+controls=$(gui_menu "$main" 70 8 80 99 Controls) || fail "Options > Controls opened no window"
+gui_click_changes "$controls" 200 95 "$work/controls_before.png" "$work/controls_listening_b.png" ||
+  fail "a click on B's key cell did nothing"
+xdotool key k
+sleep 0.5
+gui_shoot_settled "$controls" "$out/controls_conflict.png"
+# The conflict line under the table is red text: red pixels appear there.
+red=$(convert "$out/controls_conflict.png" -crop 500x20+8+440 -fx 'r>0.8 && g<0.6 ? 1 : 0' -format '%[fx:mean>0]' info:)
+[ "$red" = 1 ] || fail "the conflict of A and B on K is not shown (controls_conflict.png)"
+gui_click "$controls" 465 502
+gui_wait_gone Controls 10 || fail "Cancel did not close the Controls window"
+grep -q '^key_b=Z$' "$cfg" || fail "Cancel changed the saved bindings: $(grep key_b "$cfg")"
+echo "controls: a key bound twice shows the conflict; Cancel keeps the saved bindings"
+# A controller button bound in the window: Y presses A.
+pad plugged
+controls=$(gui_menu "$main" 70 8 80 99 Controls) || fail "Options > Controls opened no window"
+gui_click_changes "$controls" 325 72 "$work/controls_before.png" "$work/controls_listening_pad.png" ||
+  fail "a click on A's pad cell did nothing"
+pad plugged y
+sleep 1
+pad plugged
+gui_shoot_settled "$controls" "$out/controls_pad_y.png"
+gui_click "$controls" 380 502
+gui_wait_gone Controls 10 || fail "OK did not close the Controls window"
+gui_wait 10 grep -q '^pad_a=y$' "$cfg" || fail "the pad binding was not saved: $(grep pad_a "$cfg")"
+gui_focus "$main"
+pad plugged y
+gui_wait 10 screen_dark "$main" || fail "Y on the controller does not press A after binding it"
+pad unplugged
+gui_wait 10 screen_light "$main" || fail "unplugging the controller left A held"
+echo "controls: the controller's Y bound to A in the window presses A"
+
+# --- Keep running while a tool window has the focus ---------------------------------
+gui_key "$main" F1
+readme=$(gui_wait_window Readme) || fail "F1 opened no Readme window"
+gui_focus "$readme"
+fps_zero() { [ "$(gui_fps "$main")" = 0 ]; }
+gui_wait 10 fps_zero || fail "with the Readme focused the game did not stop (title '$(gui_title "$main")')"
+python3 "$here/wm_close.py" "$readme"
+gui_wait_gone Readme || fail "Readme did not close"
+gui_focus "$main"
+gui_click "$main" 70 8
+sleep "$gui_rest"
+gui_shoot_settled "$main" "$out/options_menu.png"
+gui_click "$main" 80 156
+gui_wait 10 grep -q '^run_in_background=true$' "$cfg" || fail "the option was not turned on"
+gui_key "$main" F1
+readme=$(gui_wait_window Readme) || fail "F1 opened no Readme window"
+gui_focus "$readme"
+sleep 2.5
+gui_fps_shown "$main" || fail "with the option on the game stopped while the Readme had the focus"
+python3 "$here/wm_close.py" "$readme"
+gui_wait_gone Readme || fail "Readme did not close"
+echo "keep running: the game stops with a tool window focused, and runs on with the option"
+
+# --- A resized window: a whole multiple, or filled keeping the aspect ---------------
+picture_box() {  # WINDOW FILE: prints W H of the picture below the menu bar
+  local size
+  gui_shoot_settled "$1" "$2" || return 1
+  size=$(gui_geometry "$1")
+  convert "$2" -crop "${size%x*}x$((${size#*x} - 30))+0+30" +repage -fuzz 5% -trim -format '%w %h' info:
+}
+xdotool windowsize "$main" 700 560
+gui_wait 10 gui_geometry_is "$main" 700x560 || fail "the window did not take the size 700x560: $(gui_geometry "$main")"
+set -- $(picture_box "$main" "$out/resized_whole_multiple.png")
+[ "$1 $2" = "480 432" ] || fail "in a 700x560 window the picture is $1x$2, not 480x432 (3x)"
+gui_click "$main" 70 8
+sleep "$gui_rest"
+gui_click "$main" 80 137
+gui_wait 10 grep -q '^scale_mode=1$' "$cfg" || fail "Fill Window was not turned on"
+set -- $(picture_box "$main" "$out/resized_fill_aspect.png")
+# As high as the area (560 less the bar), as wide as the 10:9 aspect makes it.
+[ "$1" -ge 590 ] && [ "$1" -le 610 ] && [ "$2" -ge 530 ] || fail "filled picture is $1x$2"
+gui_click "$main" 70 8
+sleep "$gui_rest"
+gui_click "$main" 80 137
+gui_wait 10 grep -q '^scale_mode=0$' "$cfg" || fail "Fill Window was not turned off"
+echo "resized: 700x560 shows 480x432; filled keeping the aspect $1x$2"
 
 # --- Fullscreen: Alt+Enter, a whole multiple, remembered -----------------------------
 screen=$(xdotool getdisplaygeometry | tr ' ' x)

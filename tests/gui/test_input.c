@@ -3,7 +3,8 @@
  * program (LD_PRELOAD), it watches the file named by BRINDLECAST_TEST_INPUT:
  *   line 1  "plugged" attaches the controller, "unplugged" detaches it (hot-plug both
  *           ways while the program runs);
- *   line 2  the buttons held, by SDL's names ("a", "start", "dpup", ...);
+ *   line 2  the buttons held, by SDL's names ("a", "start", "dpup", ...), and axes
+ *           pushed all the way ("+righttrigger", "-leftx");
  *   line 3  "drop N PATH": a drop of PATH, delivered once for each new N.
  * The program sees an ordinary SDL game controller and SDL's own drop event; nothing
  * of this is in the program itself. */
@@ -16,6 +17,7 @@
 static int device_index = -1;
 static SDL_JoystickID instance = -1;
 static Uint8 wanted[SDL_CONTROLLER_BUTTON_MAX];
+static Sint16 wanted_axis[SDL_CONTROLLER_AXIS_MAX];
 static Uint32 last_check;
 static char last_drop[1024];
 
@@ -24,6 +26,7 @@ static void SDLCALL update(void *userdata) {
   SDL_Joystick *j = SDL_JoystickFromInstanceID(instance);
   if (!j) return;
   for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++) SDL_JoystickSetVirtualButton(j, b, wanted[b]);
+  for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; a++) SDL_JoystickSetVirtualAxis(j, a, wanted_axis[a]);
 }
 
 static void attach(void) {
@@ -79,7 +82,15 @@ static void check_file(void) {
     instance = -1;
   }
   memset(wanted, 0, sizeof wanted);
+  memset(wanted_axis, 0, sizeof wanted_axis);
+  // Triggers rest at one end of the joystick axis, as on a real pad.
+  wanted_axis[SDL_CONTROLLER_AXIS_TRIGGERLEFT] = wanted_axis[SDL_CONTROLLER_AXIS_TRIGGERRIGHT] = -32768;
   for (char *tok = strtok(buttons, " \t\r\n"); tok; tok = strtok(NULL, " \t\r\n")) {
+    if (tok[0] == '+' || tok[0] == '-') {
+      SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(tok + 1);
+      if (a != SDL_CONTROLLER_AXIS_INVALID) wanted_axis[a] = tok[0] == '+' ? 32767 : -32768;
+      continue;
+    }
     SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(tok);
     if (b != SDL_CONTROLLER_BUTTON_INVALID) wanted[b] = 1;
   }

@@ -62,6 +62,30 @@ TEST(Layout, ClientAreaIsTheScreenTimesZoomPlusTheMenuBar) {
   }
 }
 
+TEST(Layout, PictureIsTheLargestWholeMultipleOrFillsKeepingTheAspect) {
+  struct Case {
+    int area_w, area_h, game_w, game_h;
+    bool fill;
+    PictureRect want;
+  };
+  const Case cases[] = {
+      {320, 288, 160, 144, false, {0, 0, 320, 288}},       // the zoom's own size
+      {700, 541, 160, 144, false, {110, 54, 480, 432}},    // 3x, centred
+      {1280, 1005, 240, 160, false, {40, 102, 1200, 800}}, // GBA fullscreen: 5x
+      {100, 100, 160, 144, false, {0, 0, 160, 144}},       // smaller than 1x: 1x from the corner
+      {700, 541, 160, 144, true, {49, 0, 601, 541}},       // height-limited
+      {1000, 400, 240, 160, true, {200, 0, 600, 400}},     // exact aspect
+      {480, 1000, 240, 160, true, {0, 340, 480, 320}},     // width-limited
+  };
+  for (const Case& c : cases) {
+    PictureRect r = Layout_Picture(c.area_w, c.area_h, c.game_w, c.game_h, c.fill);
+    EXPECT_EQ(r.x, c.want.x) << c.area_w << "x" << c.area_h << " fill " << c.fill;
+    EXPECT_EQ(r.y, c.want.y) << c.area_w << "x" << c.area_h << " fill " << c.fill;
+    EXPECT_EQ(r.width, c.want.width) << c.area_w << "x" << c.area_h << " fill " << c.fill;
+    EXPECT_EQ(r.height, c.want.height) << c.area_w << "x" << c.area_h << " fill " << c.fill;
+  }
+}
+
 TEST(Layout, ZoomOutsideOneToThreeBecomesTwo) {
   int zooms[] = {-1, 0, 1, 2, 3, 4, 100};
   int expected[] = {2, 2, 1, 2, 3, 2, 2};
