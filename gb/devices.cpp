@@ -61,8 +61,7 @@ static inline uint32_t counts_to_edge(uint32_t from, uint32_t n, int bit) {
   return period - (from & (period - 1)) + (n - 1) * period;
 }
 
-// The sound unit runs in slices shorter than its sample period (it makes at most one
-// sample per call).
+// The sound unit runs in slices of GB_SOUND_BATCH_CLOCKS.
 static void sound_advance(int32_t clocks) {
   GB_Devices.sound_clocks += clocks;
   while (GB_Devices.sound_clocks >= GB_SOUND_BATCH_CLOCKS) {

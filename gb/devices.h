@@ -78,9 +78,9 @@ void GB_DevicesScheduleEvent();
 extern void (*GB_DivApuHook)();
 
 // The sound unit is clocked in slices of up to one of its output blocks (it places
-// every change at its own clock within them); every access to a sound register and
-// every frame-sequencer edge settles the remainder first, so the unit sees each write
-// at the time it happens.
+// every change at its own clock within them); every access to a sound register or to
+// PCM12/PCM34 and every frame-sequencer edge settles the remainder first, so the unit
+// sees each access at the time it happens.
 enum { GB_SOUND_BATCH_CLOCKS = 8192 };
 inline void GB_SoundSync() {
   if (GB_Devices.sound_clocks) {
