@@ -238,7 +238,7 @@ static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
   GB_PsgChannel& c = p.ch[3];
   if ((p.regs[PSG_NR43] >> 4) >= 14) return;  // shifts 14 and 15 stop the clock
   const uint32_t period = noise_period(p);
-  if (period >= NOISE_WINDOW_CLOCKS) {
+  if (period >= NOISE_WINDOW_CLOCKS) {  // each change a step of its own
     uint32_t left = clocks, at = 0;
     while ((uint32_t)c.timer <= left) {
       at += (uint32_t)c.timer;
@@ -251,26 +251,28 @@ static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
     c.timer -= (int32_t)left;
     return;
   }
-  // Faster than the output: the output is the mean over each window.
-  const float high = (float)c.volume, low = -(float)c.volume;
+  // Faster than the output: the output is the mean over each window (noise_sum
+  // counts the clocks the output was high in it).
   uint32_t at = 0;
   while (at < clocks) {
     uint32_t chunk = clocks - at, window_left = (uint32_t)(NOISE_WINDOW_CLOCKS - c.noise_window);
     if (chunk > window_left) chunk = window_left;
-    uint32_t done = 0;
+    uint32_t done = 0, high = 0;
     while ((uint32_t)c.timer <= chunk - done) {
-      c.noise_sum += ((c.lfsr & 1) ? low : high) * (float)c.timer;
+      if (!(c.lfsr & 1)) high += (uint32_t)c.timer;
       done += (uint32_t)c.timer;
       c.timer = (int32_t)period;
       noise_step(p, c);
     }
     uint32_t rest = chunk - done;
-    c.noise_sum += ((c.lfsr & 1) ? low : high) * (float)rest;
+    if (!(c.lfsr & 1)) high += rest;
     c.timer -= (int32_t)rest;
+    c.noise_sum += (float)high;
     at += chunk;
     c.noise_window += (int32_t)chunk;
     if (c.noise_window == NOISE_WINDOW_CLOCKS) {
-      set_analog(p, s, 3, c.noise_sum / (float)NOISE_WINDOW_CLOCKS, at);
+      float mean = (2 * c.noise_sum / (float)NOISE_WINDOW_CLOCKS - 1) * (float)c.volume;
+      set_analog(p, s, 3, mean, at);
       c.noise_window = 0;
       c.noise_sum = 0;
     }

@@ -76,7 +76,7 @@ struct GB_PsgChannel {
   int64_t wave_read_clock;  // when the wave channel last read its byte (clock)
   uint16_t lfsr;            // the noise shift register, 15 bits
   int32_t noise_window;     // noise faster than the output: clocks into the current window
-  float noise_sum;          // and its output summed over them
+  float noise_sum;          // and the clocks its output was high in them
 };
 
 // Period, direction and shift are read from NR10 when they are used.

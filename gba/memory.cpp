@@ -142,66 +142,10 @@ static inline bool EEPROMPossible() { return GBA_SaveType == SAVE_EEPROM || GBA_
 bool GBA_GamePakBusUsed;
 bool GBA_PrefetchEnabled;
 
-enum { PREFETCH_HALFWORDS = 8 };
-struct GBA_PrefetchBuffer {
-  uint32_t next;  // address of the first halfword held (or being read when count is 0)
-  int count;      // halfwords held, 0-8
-  int progress;   // clocks spent on the halfword being read after them
-  int busy;       // clocks of the last opcode fetch that used the cartridge bus
-  bool valid;     // next is in step with the code
-};
-static GBA_PrefetchBuffer Prefetch;
-
-int GBA_PrefetchFetch(uint32_t pc, int halfwords, bool sequential) {
-  GBA_PrefetchBuffer& p = Prefetch;
-  const uint32_t r = GBA_Region(pc);
-  const int s16 = GBA_Cost16S(r);
-  int clocks = 0;
-  p.busy = 0;
-  for (int h = 0; h < halfwords; h++) {
-    uint32_t a = pc + 2 * h;
-    if (sequential && p.valid && p.next == a && p.count > 0) {
-      clocks += 1;  // held: no wait states, and the bus stays free
-      p.count--;
-      p.next += 2;
-    } else if (sequential && p.valid && p.next == a && p.progress > 0) {
-      int rest = s16 - p.progress;  // being read: wait for the rest of it
-      clocks += rest;
-      p.busy += rest;
-      p.progress = 0;
-      p.next += 2;
-    } else {
-      int cost = (h == 0 && !sequential) ? GBA_Cost16N(r) : s16;
-      clocks += cost;
-      p.busy += cost;
-      p.valid = true;
-      p.next = a + 2;
-      p.count = 0;
-      p.progress = 0;
-    }
-    sequential = true;
-  }
-  return clocks;
-}
-
-void GBA_PrefetchAfter(int clocks) {
-  GBA_PrefetchBuffer& p = Prefetch;
-  if (GBA_GamePakBusUsed) {
-    p.valid = false;
-    return;
-  }
-  if (!p.valid || p.count >= PREFETCH_HALFWORDS) return;
-  const int s16 = GBA_Cost16S(GBA_Region(p.next));
-  p.progress += clocks - p.busy;
-  while (p.progress >= s16 && p.count < PREFETCH_HALFWORDS) {
-    p.progress -= s16;
-    p.count++;
-  }
-  if (p.count == PREFETCH_HALFWORDS) p.progress = 0;
-}
+GBA_PrefetchBuffer GBA_Prefetch;
 
 void GBA_PrefetchRestart(uint32_t target) {
-  GBA_PrefetchBuffer& p = Prefetch;
+  GBA_PrefetchBuffer& p = GBA_Prefetch;
   p.valid = true;
   p.next = target;
   p.count = 0;
@@ -226,7 +170,7 @@ void GBA_WaitStatesUpdate(uint16_t w) {
   GBA_WaitStatesN[0xC] = GBA_WaitStatesN[0xD] = first[(w >> 8) & 3];
   GBA_WaitStatesS[0xC] = GBA_WaitStatesS[0xD] = (w & 0x400) ? 1 : 8;
   GBA_PrefetchEnabled = (w & 0x4000) != 0;
-  Prefetch.valid = false;
+  GBA_Prefetch.valid = false;
 }
 
 // ----------------------------------------------------------------------------------

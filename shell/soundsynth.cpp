@@ -73,6 +73,12 @@ void SoundSynth_AddDelta(SoundSynth& s, uint32_t clocks, float left, float right
   const float between = (float)(fraction & ((1u << low_bits) - 1)) * (1.0f / (float)(1u << low_bits));
   const float* __restrict a = kernel[fraction >> low_bits];
   const float* __restrict b = a + SOUND_SYNTH_TAPS;
+  if (left == right) {
+    // Both sides alike (the usual mix): one buffer for both, half the work.
+    float* __restrict c = &s.pending[2][index];
+    for (int i = 0; i < SOUND_SYNTH_TAPS; i++) c[i] += left * (a[i] + (b[i] - a[i]) * between);
+    return;
+  }
   float* __restrict l = &s.pending[0][index];
   float* __restrict r = &s.pending[1][index];
   for (int i = 0; i < SOUND_SYNTH_TAPS; i++) {
@@ -96,8 +102,9 @@ void SoundSynth_EndBlock(SoundSynth& s, uint32_t clocks, SampleRing& ring, float
   for (int side = 0; side < 2; side++) {
     double level = s.level[side], dc = s.dc[side];
     const float* pending = s.pending[side];
+    const float* both = s.pending[2];
     for (uint32_t i = 0; i < samples; i++) {
-      level += pending[i];
+      level += pending[i] + both[i];
       double filtered = level - dc;
       dc = level - filtered * s.hpf_keep;
       out[2 * i + side] = clamp16(filtered * gain);
@@ -107,7 +114,7 @@ void SoundSynth_EndBlock(SoundSynth& s, uint32_t clocks, SampleRing& ring, float
   }
   if (push) SampleRing_PushBlock(ring, out, (int)samples);
   // The impulses that reach past the block move to the front.
-  for (int side = 0; side < 2; side++) {
+  for (int side = 0; side < 3; side++) {
     memmove(s.pending[side], s.pending[side] + samples, (SOUND_SYNTH_TAPS + 1) * sizeof(float));
     memset(s.pending[side] + SOUND_SYNTH_TAPS + 1, 0, samples * sizeof(float));
   }

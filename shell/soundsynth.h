@@ -21,7 +21,7 @@ enum {
 };
 
 struct SoundSynth {
-  float pending[2][SOUND_SYNTH_BUFFER];  // left and right impulses not yet read out
+  float pending[3][SOUND_SYNTH_BUFFER];  // left, right and both sides' impulses not yet read out
   uint64_t step;                         // output samples per input clock, 32.32 fixed point (nominal)
   uint64_t block_step;                   // the same with the rate adjustment, for the current block
   uint32_t start_fraction;               // fractional output sample where the current block starts

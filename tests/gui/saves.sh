@@ -5,7 +5,7 @@
 # halted clock): Ctrl+E, File > Exit, File > Close, File > Close without saving,
 # loading another ROM over a running game, and the window's close button. Also the
 # game's whole picture, shot with F12, against the one the model draws from the
-# program's own bytes.
+# program's own bytes, and the frame skip after two error boxes.
 #   saves.sh BRINDLECAST SAVEGAME.gb SAVEGAME_RTC.gb MODEL.py OUTDIR
 set -u
 bin=$1
@@ -145,4 +145,25 @@ rm -f "$(sav battery)"
 # --- The paths, from each cartridge ---------------------------------------------------
 round battery clock 0 0
 round clock battery 1 4
+
+# --- Error boxes leave the automatic frame skip as it was ------------------------------
+# F12 without a screenshots folder opens an error box; the title keeps counting while it
+# is open, and after two of them the game runs on without a frame skip ("(N)").
+rm -rf "$work/screenshots"
+start battery
+for box in 1 2; do
+  gui_key "$main" F12 || fail "the main window did not take the focus for F12"
+  error=$(gui_wait_window Error 10) || fail "F12 without a screenshots folder showed no error box"
+  gui_wait 10 title_is "$main" "Brindlecast: 0 fps - 0.00%" ||
+    fail "the title did not count the seconds of the box: '$(gui_title "$main")'"
+  gui_key "$error" Return || fail "the error box did not take the focus"
+  gui_wait_gone Error 10 || fail "the error box stayed"
+done
+sleep 4  # the seconds after the boxes, when the skip used to rise
+gui_wait 20 gui_fps_near_60 "$main" || fail "no rate near 60 after the boxes: '$(gui_title "$main")'"
+case "$(gui_title "$main")" in
+  *"fps ("*) fail "a frame skip after two error boxes: '$(gui_title "$main")'" ;;
+esac
+echo "error boxes: the title counted 0 fps while open, then '$(gui_title "$main")'"
+gui_app_quit "$main" || fail "Ctrl+E did not end the program"
 echo "PASS"
