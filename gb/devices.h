@@ -1,6 +1,7 @@
-// The GB core's small devices and their clock: clock advance and catch-up, DIV and
-// the timer, interrupt requests, the joypad interrupt, the serial port and its
-// device, the GBC speed switch register and the GBC video RAM DMA.
+// The GB core's small devices and their clock: clock advance and catch-up, the system
+// counter with DIV and the timer, OAM DMA, interrupt requests, the joypad interrupt,
+// the serial port and its device, the GBC speed switch register and the GBC video RAM
+// DMA.
 #pragma once
 #include <cstdint>
 #include <type_traits>
