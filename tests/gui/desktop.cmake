@@ -14,3 +14,10 @@ if(BRINDLECAST_HAVE_TESTROMS)
 else()
   testroms_left_out(gui_desktop)
 endif()
+
+# Save states, their message, frame advance and rewind, on our animated GBA program.
+if(GBADEV_ROMS_DIR)
+  brindlecast_window_test(gui_states 420
+    ${CMAKE_CURRENT_LIST_DIR}/states_test.sh $<TARGET_FILE:brindlecast> $<TARGET_FILE:brindlecast-headless>
+    ${GBADEV_ROMS_DIR}/scene.gba ${CMAKE_CURRENT_BINARY_DIR}/gui_states)
+endif()
