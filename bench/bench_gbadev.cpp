@@ -3,6 +3,8 @@
 // - scene.gba: mode 0 with four scrolling text layers, 128 moving objects and alpha
 //   blending, each frame converted for the screen as the frame loop does; then the
 //   same with every other frame skipped (skipped frames draw nothing);
+// - picture.gba: the same scene with window 0 moving and an H-blank DMA writing BG1's
+//   offset on every line;
 // - dsound.gba: Direct Sound streamed from ROM through DMA 1 into FIFO A by timer 0,
 //   with the sample ring drained as the audio stream would;
 // - cpubound.gba: ARM code in IWRAM called from Thumb code in ROM, never waiting;
@@ -25,7 +27,7 @@ static uint32_t present[PRESENT_PIXELS];
 
 static void run(const char* label, const std::string& rom, int frames, int skip, bool drain) {
   if (!Rom_Load(rom.c_str())) {
-    printf("%-22s could not load %s\n", label, rom.c_str());
+    printf("%-24s could not load %s\n", label, rom.c_str());
     return;
   }
   FrameSkip_Set(&FrameSkip_CounterGBA, skip);
@@ -40,7 +42,7 @@ static void run(const char* label, const std::string& rom, int frames, int skip,
     if (drain) GBA_SoundFillBuffer(audio, sizeof audio);
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  printf("%-22s frames=%d seconds=%.3f fps=%.0f\n", label, frames, seconds, frames / seconds);
+  printf("%-24s frames=%d seconds=%.3f fps=%.0f\n", label, frames, seconds, frames / seconds);
   FrameSkip_Set(&FrameSkip_CounterGBA, 0);
   Rom_Close(0);
 }
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
   printf("GBA devices, %d frames\n", frames);
   run("scene (4 BGs, 128 OBJ)", dir + "/scene.gba", frames, 0, true);
   run("scene, skip 1 of 2", dir + "/scene.gba", frames, 2, true);
+  run("picture (+WIN0, HDMA)", dir + "/picture.gba", frames, 0, true);
   run("dsound (DMA 1 FIFO A)", dir + "/dsound.gba", frames, 0, true);
   run("cpubound (ARM+Thumb)", dir + "/cpubound.gba", frames, 0, true);
   run("busywait (polls V-blank)", dir + "/busywait.gba", frames, 0, true);

@@ -1,6 +1,8 @@
-// What sound costs the GB machine: cpu_instrs.gb frames per second with sound made
-// and drained at the device's rate, and with sound_mute set (no samples made).
-// Also the cost of the sample generation alone, in nanoseconds per pair.
+// What sound costs the GB machine. A ROM runs with the sound unit clocked as usual and
+// with its clock calls dropped (the unit still takes register writes); the difference
+// is the share of emulation time the sound takes. The link wraps GB_SoundClocks for
+// that (bench/CMakeLists.txt). Then the unit alone, all four channels at high
+// pitches: its cost per emulated second.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,9 +13,17 @@
 #include "gb/sound.h"
 #include "shell/config.h"
 
-static double run(const char* rom, int hardware, int mute, int frames) {
+static bool sound_clocked = true;
+
+// The linker's names for GB_SoundClocks(int) itself and for the calls to it.
+extern "C" void __real__Z14GB_SoundClocksi(int clocks);
+extern "C" void __wrap__Z14GB_SoundClocksi(int clocks) {
+  if (sound_clocked) __real__Z14GB_SoundClocksi(clocks);
+}
+
+static double run(const char* rom, int hardware, bool clocked, int frames) {
   Config.hardware_type = hardware;
-  Config.sound_mute = mute;
+  sound_clocked = clocked;
   if (!GB_RomLoad(rom)) {
     printf("could not load %s\n", rom);
     exit(1);
@@ -24,7 +34,7 @@ static double run(const char* rom, int hardware, int mute, int frames) {
   for (int f = 0; f < frames; f++) {
     while (!GB_FrameDone) GB_CPUStep();
     GB_FrameDone = 0;
-    // Drain as the audio device would, so the ring never fills and stops the mixer.
+    // Drain as the audio device would, a frame behind.
     owed += 70224ull * 22050;
     int pairs = (int)(owed / 4194304);
     owed -= (uint64_t)pairs * 4194304;
@@ -32,44 +42,58 @@ static double run(const char* rom, int hardware, int mute, int frames) {
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   GB_RomClose(0);
-  Config.sound_mute = 0;
+  sound_clocked = true;
   return frames / seconds;
 }
 
 int main(int argc, char** argv) {
-  const char* rom = argc > 1 ? argv[1] : BRINDLECAST_TESTROMS "/gb/blargg/cpu_instrs.gb";
-  int frames = argc > 2 ? atoi(argv[2]) : 3600;
-  printf("cpu_instrs.gb, %d frames\n", frames);
-  run(rom, HW_GB, 0, frames / 4);  // warm-up: the first run of a process is slower
-  for (int hw : {HW_GB, HW_GBC}) {
-    // Alternated and the best of three, so the order and a busy moment count less.
-    double on = 0, muted = 0;
-    for (int round = 0; round < 3; round++) {
-      muted = std::max(muted, run(rom, hw, 1, frames));
-      on = std::max(on, run(rom, hw, 0, frames));
+  std::vector<const char*> roms;
+  for (int i = 1; i < argc; i++) roms.push_back(argv[i]);
+  if (roms.empty()) {
+    roms.push_back(BRINDLECAST_TESTROMS "/gb/blargg/cpu_instrs.gb");
+    roms.push_back(BRINDLECAST_BENCH_ROMS "/sound_busy.gb");
+  }
+  const int frames = 3600;
+  for (const char* rom : roms) {
+    FILE* f = fopen(rom, "rb");
+    if (!f) {
+      printf("%s: not there, left out\n", rom);
+      continue;
     }
-    printf("%-4s sound on fps=%.0f  sound_mute fps=%.0f  difference=%.1f%%\n", hw == HW_GB ? "DMG" : "GBC",
-           on, muted, 100.0 * (muted - on) / muted);
+    fclose(f);
+    printf("%s, %d frames\n", rom, frames);
+    run(rom, HW_GB, true, frames / 4);  // warm-up: the first run of a process is slower
+    for (int hw : {HW_GB, HW_GBC}) {
+      // Alternated and the best of three, so the order and a busy moment count less.
+      double on = 0, off = 0;
+      for (int round = 0; round < 3; round++) {
+        off = std::max(off, run(rom, hw, false, frames));
+        on = std::max(on, run(rom, hw, true, frames));
+      }
+      printf("%-4s sound fps=%.0f  without the sound unit fps=%.0f  sound's share of the time=%.1f%%\n",
+             hw == HW_GB ? "DMG" : "GBC", on, off, 100.0 * (1.0 / on - 1.0 / off) / (1.0 / on));
+    }
   }
 
-  // Mixing alone: all four channels playing, one pair at a time, drained in chunks.
+  // The unit alone: all four channels playing high notes (the noise at its fastest
+  // clock), a second of emulated time at a time.
   Config.hardware_type = HW_GB;
-  if (!GB_RomLoad(rom)) return 1;
-  const uint8_t writes[][2] = {{0x24, 0x77}, {0x25, 0xFF}, {0x11, 0x80}, {0x12, 0xF0},
-                               {0x13, 0xD6}, {0x14, 0x86}, {0x16, 0x40}, {0x17, 0xF0},
-                               {0x18, 0x00}, {0x19, 0x85}, {0x1A, 0x80}, {0x1C, 0x20},
-                               {0x1E, 0x84}, {0x21, 0xF0}, {0x22, 0x21}, {0x23, 0x80}};
+  if (!GB_RomLoad(roms[0])) return 1;
+  const uint8_t writes[][2] = {{0x24, 0x77}, {0x25, 0xFF}, {0x11, 0x80}, {0x12, 0xF0}, {0x13, 0xE0},
+                               {0x14, 0x87}, {0x16, 0x40}, {0x17, 0xF0}, {0x18, 0xC0}, {0x19, 0x87},
+                               {0x1A, 0x80}, {0x1C, 0x20}, {0x1D, 0x00}, {0x1E, 0x87}, {0x21, 0xF0},
+                               {0x22, 0x00}, {0x23, 0x80}};
   for (const auto& w : writes) GB_SoundRegisterWrite((uint16_t)(0xFF00 | w[0]), w[1]);
-  const int pairs = 22050 * 200;
-  std::vector<uint8_t> buffer(4 * 1024);
+  const int seconds_emulated = 20;
+  std::vector<uint8_t> buffer(4 * 4096);
   auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < pairs; i += 1024) {
-    for (int k = 0; k < 1024; k++) GB_SoundGenerateSample();
-    GB_SoundFillBuffer(buffer.data(), 4 * 1024);
+  for (int s = 0; s < seconds_emulated * 64; s++) {
+    for (int k = 0; k < 4194304 / 64; k += 4096) GB_SoundClocks(4096);
+    GB_SoundFillBuffer(buffer.data(), 4 * GB_SampleRing.buffered_pairs.load());
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  printf("mixing: %.1f ns per pair, %.3f%% of a frame's time for a frame's 369 pairs\n",
-         seconds * 1e9 / pairs, 100.0 * seconds / pairs * 369 / (1.0 / 59.73));
+  printf("four channels at high pitches: %.2f ms per emulated second (%.2f%% of real time)\n",
+         seconds * 1e3 / seconds_emulated, 100.0 * seconds / seconds_emulated);
   GB_RomClose(0);
   return 0;
 }

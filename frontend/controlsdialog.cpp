@@ -15,7 +15,7 @@
 #include "shell/bindings.h"
 #include "shell/settings.h"
 
-enum { DIALOG_WIDTH = 520, DIALOG_HEIGHT = 470 };
+enum { DIALOG_WIDTH = 520, DIALOG_HEIGHT = 520 };
 enum { COLUMN_KEY = 0, COLUMN_PAD1 = 1, COLUMN_PAD2 = 2 };
 
 static ToolWindow* controls_window;
@@ -97,12 +97,15 @@ static void draw(ToolWindow*) {
   ImGui::SameLine(name_w + 8 + 2 * (cell_w + 8));
   ImGui::TextUnformatted("Pad (second)");
   std::string conflicts;
+  // The rows scroll when there are more actions than fit.
+  float footer = 2 * ImGui::GetFrameHeightWithSpacing() + 24;
+  ImGui::BeginChild("##rows", ImVec2(0, ImGui::GetContentRegionAvail().y - footer), false);
   for (int a = 0; a < INPUT_ACTION_COUNT; a++) {
     if (a == INPUT_FIRST_PROGRAM_KEY) ImGui::Separator();
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(Input_ActionName(a));
     for (int c = COLUMN_KEY; c <= COLUMN_PAD2; c++) {
-      ImGui::SameLine(name_w + 8 + c * (cell_w + 8));
+      ImGui::SameLine(name_w + c * (cell_w + 8));  // the child starts at the padding
       cell(a, c, cell_w);
       int other = cell_conflict(a, c);
       if (other > a && conflicts.size() < 400)
@@ -110,6 +113,7 @@ static void draw(ToolWindow*) {
                      " and " + Input_ActionName(other);
     }
   }
+  ImGui::EndChild();
   ImGui::Separator();
   if (!conflicts.empty())
     ImGui::TextColored(ImVec4(1.0f, 0.45f, 0.4f, 1.0f), "Bound twice: %s", conflicts.c_str());

@@ -6,7 +6,7 @@ struct FileDialogFilter {
   const char* description;
   const char* patterns;  // "*.GBA;*.AGB;..." matched without regard to case
 };
-enum { FILE_DIALOG_FILTER_COUNT = 4 };
+enum { FILE_DIALOG_FILTER_COUNT = 5 };
 extern const FileDialogFilter FileDialog_Filters[FILE_DIALOG_FILTER_COUNT];
 
 // Whether a file name matches one of the patterns of a filter.

@@ -4,9 +4,10 @@
 #include "frontend/filedialog.h"
 
 const FileDialogFilter FileDialog_Filters[FILE_DIALOG_FILTER_COUNT] = {
-    {"All Supported Roms", "*.GBA;*.AGB;*.BIN;*.GBC;*.GB;*.CGB;*.SGB"},
+    {"All Supported Roms", "*.GBA;*.AGB;*.BIN;*.GBC;*.GB;*.CGB;*.SGB;*.ZIP;*.7Z;*.GZ"},
     {"GBA Roms (*.GBA;*.AGB;*.BIN)", "*.GBA;*.AGB;*.BIN"},
     {"GBC/GB Roms (*.GBC;*.GB;*.CGB;*.SGB)", "*.GBC;*.GB;*.CGB;*.SGB"},
+    {"Archives (*.ZIP;*.7Z;*.GZ)", "*.ZIP;*.7Z;*.GZ"},
     {"All Files", "*.*"},
 };
 

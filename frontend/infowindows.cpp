@@ -32,6 +32,8 @@ static void splash_update(ToolWindow* w) {
 
 static void splash_closing(ToolWindow*) { Ui_DeleteTexture(&splash_texture); }
 
+void Splash_Close() { ToolWindow_Close(&splash_window); }
+
 void Splash_Show() {
   if (splash_window) return;
   std::vector<uint32_t> pixels;

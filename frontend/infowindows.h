@@ -5,6 +5,8 @@
 // Shows the splash picture centred on the desktop; it closes itself after 4 s or on a
 // mouse click. Nothing waits for it.
 void Splash_Show();
+// Closes it early: a message box shown meanwhile would sit under it, unanswerable.
+void Splash_Close();
 void SystemStatus_Open();
 void About_Open();
 void License_Open();

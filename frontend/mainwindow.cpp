@@ -133,9 +133,10 @@ static void recent_menu() {
     std::string label = std::to_string(i + 1 < 10 ? i + 1 : 0) + "  " + p.filename().string() + "##recent" +
                         std::to_string(i);
     bool exists = file_exists(path);
-    if (ImGui::MenuItem(label.c_str(), p.parent_path().string().c_str(), false, exists))
-      mw.pending_loads.push_back(path);
-    if (!exists && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("Not found: %s", path.c_str());
+    if (ImGui::MenuItem(label.c_str(), nullptr, false, exists)) mw.pending_loads.push_back(path);
+    // The whole path only on hovering: long folders would make the menu too wide to fit.
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+      ImGui::SetTooltip(exists ? "%s" : "Not found: %s", path.c_str());
   }
   ImGui::Separator();
   menu_item("Clear List", nullptr, CMD_RECENT_CLEAR);
@@ -169,8 +170,9 @@ static bool draw_menu_bar() {
     menu_item("Pause", "CTRL+P", CMD_PAUSE, Emulation_Paused != 0);
     ImGui::Separator();
     menu_item("ROM Information", nullptr, CMD_ROM_INFO);
-    menu_item("Screenshot", Input_VKeyName(Input_Bindings[INPUT_SCREENSHOT].vkey) == "F12" ? "F12" : nullptr,
-              CMD_SCREENSHOT);
+    // The key shown is the one bound in the Controls window (F12 unless changed).
+    std::string screenshot_key = Input_VKeyName(Input_Bindings[INPUT_SCREENSHOT].vkey);
+    menu_item("Screenshot", screenshot_key.empty() ? nullptr : screenshot_key.c_str(), CMD_SCREENSHOT);
     ImGui::Separator();
     menu_item("Exit", "CTRL+E", CMD_EXIT);
     ImGui::EndMenu();
@@ -185,7 +187,7 @@ static bool draw_menu_bar() {
     menu_item("Controls", nullptr, CMD_CONTROLS);
     menu_item("Fullscreen", "ALT+ENTER", CMD_FULLSCREEN, mw.fullscreen);
     menu_item("Fill Window (Keep Aspect)", nullptr, CMD_SCALE_FILL, Settings.scale_mode == SCALE_FILL_ASPECT);
-    menu_item("Keep Running While a Tool Window Has the Focus", nullptr, CMD_RUN_IN_BACKGROUND,
+    menu_item("Run While Tools Have Focus", nullptr, CMD_RUN_IN_BACKGROUND,
               Settings.run_in_background != 0);
     ImGui::EndMenu();
   }
@@ -649,7 +651,10 @@ void MainWindow_HandleEvent(const SDL_Event* e) {
         break;
       case SDL_WINDOWEVENT_SIZE_CHANGED:
         // The window manager may take the window out of fullscreen itself.
-        if (!mw.fullscreen_by_hand) mw.fullscreen = (SDL_GetWindowFlags(mw.window) & SDL_WINDOW_FULLSCREEN) != 0;
+        if (!mw.fullscreen_by_hand) {
+          mw.fullscreen = (SDL_GetWindowFlags(mw.window) & SDL_WINDOW_FULLSCREEN) != 0;
+          Settings.fullscreen = mw.fullscreen;
+        }
         break;
       default:
         break;

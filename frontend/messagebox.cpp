@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "frontend/infowindows.h"
 #include "frontend/toolwindow.h"
 #include "frontend/ui.h"
 #include "shell/frameloop.h"
@@ -85,6 +86,9 @@ static void show_box(const char* text, const char* caption, int kind, SDL_Window
 }
 
 void MessageBox_Show(const char* text, const char* caption, int kind, SDL_Window* owner) {
+  // The splash screen stays on top of every window; the box must not be hidden under it
+  // (a ROM given at start-up that fails to load shows its box while the splash is up).
+  Splash_Close();
   MainLoop_BoxOpened();
   show_box(text, caption, kind, owner);
   MainLoop_BoxClosed();

@@ -688,7 +688,7 @@ static void halted_skip() {
   }
 }
 
-void GB_CPUStep() {
+static inline void step() {
   if (GB_Devices.hdma_mode != HDMA_NONE && GB_GBCMode && hdma_took_step()) return;
   GB_DevicesUpdate();
   // Mostly the CPU just runs: no EI taking effect and nothing to dispatch.
@@ -697,4 +697,10 @@ void GB_CPUStep() {
     step_slow();
   else
     execute();
+}
+
+void GB_CPUStep() { step(); }
+
+void GB_CPURunFrame() {
+  while (!GB_FrameDone) step();
 }

@@ -170,15 +170,22 @@ void GB_OAMDMAStart(uint8_t value) {
   GB_MemUpdateMap();  // every read takes the slow path until the transfer ends
 }
 
+// The buses below 0xFE00: the cartridge's, video RAM's, and work RAM's, which on
+// monochrome hardware is the cartridge's too.
+static int bus_of(uint16_t address) {
+  if (address >= 0x8000 && address < 0xA000) return 1;
+  const bool colour = GB_HardwareType == HW_GBC || GB_HardwareType == HW_GBA;
+  if (address >= 0xC000 && colour) return 2;
+  return 0;
+}
+
 bool GB_OAMDMABlocks(uint16_t address) {
   const GB_DevicesState& d = GB_Devices;
   if (d.oam_dma_clocks < 0) return false;
   if (d.oam_dma_clocks < 2 * mcycle_clocks() && !d.oam_dma_restarted) return false;
   if (address >= 0xFF00) return false;
   if (address >= 0xFE00) return address < 0xFEA0 || GB_HardwareType != HW_GBC;
-  const bool video_source = d.oam_dma_source >= 0x8000 && d.oam_dma_source < 0xA000;
-  const bool video_address = address >= 0x8000 && address < 0xA000;
-  return video_source == video_address;
+  return bus_of(address) == bus_of(d.oam_dma_source);
 }
 
 // ---------------------------------------------------------------------------
@@ -192,12 +199,17 @@ static void devices_sync() {
   d.event_clocks -= clocks;
   d.timer_reloaded = 0;
   GB_LCD.clock_counter += clocks;
-  timer_advance((uint32_t)clocks << GB_CPURegisters.double_speed);
+  const uint32_t counter_before = d.system_counter;
+  const uint32_t counts = (uint32_t)clocks << GB_CPURegisters.double_speed;
+  timer_advance(counts);
 
+  // With the internal clock a bit is shifted at each falling edge of a system counter
+  // bit, so transfers keep in step with DIV.
   uint8_t* io = GB_Memory.io;
   if (d.serial_active && (io[GB_IO_SC] & GB_SC_INTERNAL)) {
     d.serial_clocks += clocks;
-    if (d.serial_clocks > d.serial_period) {
+    d.serial_bits_left -= (int)falling_edges(counter_before, counts, d.serial_counter_bit);
+    if (d.serial_bits_left <= 0) {
       d.serial_active = 0;
       GB_InterruptRequest(GB_INT_SERIAL);
       uint8_t sent = io[GB_IO_SB];
@@ -212,14 +224,6 @@ static void devices_sync() {
     d.oam_dma_clocks += clocks;
     oam_dma_advance();
   }
-
-  if (GB_LCD.vblank_delay != 0) {
-    GB_LCD.vblank_delay -= clocks;
-    if (GB_LCD.vblank_delay <= 0) {
-      GB_LCD.vblank_delay = 0;
-      GB_InterruptRequest(GB_INT_VBLANK);
-    }
-  }
 }
 
 void GB_DevicesScheduleEvent() {
@@ -233,14 +237,15 @@ void GB_DevicesScheduleEvent() {
     if (clocks < next) next = (int32_t)clocks;
   }
   if (d.serial_active && (GB_Memory.io[GB_IO_SC] & GB_SC_INTERNAL)) {
-    until = d.serial_period + 1 - d.serial_clocks;
+    const int ds = GB_CPURegisters.double_speed;
+    uint32_t serial = counts_to_edge(d.system_counter, (uint32_t)d.serial_bits_left, d.serial_counter_bit);
+    until = (int32_t)((serial + (1u << ds) - 1) >> ds);
     if (until < next) next = until;
   }
   if (d.oam_dma_clocks >= 0) {
     until = (GB_OAM_DMA_BYTES + 1) * mcycle_clocks() + 1 - d.oam_dma_clocks;
     if (until < next) next = until;
   }
-  if (GB_LCD.vblank_delay != 0 && GB_LCD.vblank_delay < next) next = GB_LCD.vblank_delay;
   GB_Devices.event_clocks = d.pending_clocks + next;
 }
 
@@ -279,6 +284,11 @@ void GB_DivWrite() {
     GB_SoundSync();
     GB_DivApuHook();
   }
+  // The serial clock may fall with it too: a bit is shifted early (the last one still
+  // waits for an edge of its own).
+  if (d.serial_active && (GB_Memory.io[GB_IO_SC] & GB_SC_INTERNAL) &&
+      ((d.system_counter >> d.serial_counter_bit) & 1) && d.serial_bits_left > 1)
+    d.serial_bits_left--;
   d.system_counter = 0;
   GB_Memory.io[GB_IO_DIV] = 0;
 }
@@ -316,8 +326,10 @@ void GB_SerialControlWrite(uint8_t value) {
   if (!(value & GB_SC_START)) return;
   GB_Devices.serial_clocks = 0;
   GB_Devices.serial_active = 1;
-  int32_t period = GB_SERIAL_SLOW_CLOCKS;
-  if (GB_GBCMode && (value & GB_SC_FAST)) period = GB_SERIAL_FAST_CLOCKS;
+  GB_Devices.serial_bits_left = 8;
+  const bool fast = GB_GBCMode && (value & GB_SC_FAST);
+  GB_Devices.serial_counter_bit = fast ? GB_SERIAL_FAST_BIT : GB_SERIAL_SLOW_BIT;
+  int32_t period = fast ? GB_SERIAL_FAST_CLOCKS : GB_SERIAL_SLOW_CLOCKS;
   GB_Devices.serial_period = period >> GB_CPURegisters.double_speed;
 }
 

@@ -23,6 +23,8 @@ enum {
   GB_HDMA5_BLOCKS = 0x7F,  // blocks left, minus one
   GB_SERIAL_SLOW_CLOCKS = 4096,
   GB_SERIAL_FAST_CLOCKS = 128,
+  GB_SERIAL_SLOW_BIT = 8,  // of the system counter: 8192 Hz (x2 in double speed)
+  GB_SERIAL_FAST_BIT = 3,  // 262144 Hz
   GB_MCYCLE_COUNTS = 4,         // system counter counts per M-cycle, at either speed
   GB_OAM_DMA_BYTES = 160,       // one per M-cycle, after one M-cycle of set-up
 };
@@ -36,9 +38,11 @@ struct GB_DevicesState {
                                 // interrupt requested (0: no reload coming)
   int timer_reloaded;           // TMA was loaded at this very clock: a TIMA write is lost
                                 // and a TMA write goes through to TIMA
-  int32_t serial_clocks;        // time of the transfer in progress
+  int32_t serial_clocks;        // time of the transfer in progress (for the debugger)
   int32_t serial_period;        // clocks for a whole byte
   int serial_active;            // a transfer was started and has not completed
+  int serial_counter_bit;       // system counter bit whose falling edges shift the bits
+  int serial_bits_left;         // bits of the transfer still to shift
   int hdma_mode;                // GB_HdmaMode
   int hdma_start_countdown;     // steps before a general DMA starts copying (-1: none starting)
   int hdma_line_done;           // an HBlank block was copied in this line's mode 0
@@ -73,10 +77,11 @@ void GB_DevicesScheduleEvent();
 // edge a DIV write causes; the sound unit has been run up to that clock. nullptr: none.
 extern void (*GB_DivApuHook)();
 
-// The sound unit is clocked in slices shorter than its output sample period (about
-// 190 clocks), so it still makes every sample; every access to a sound register
-// settles the remainder first, so the unit sees each write at the time it happens.
-enum { GB_SOUND_BATCH_CLOCKS = 64 };
+// The sound unit is clocked in slices of up to one of its output blocks (it places
+// every change at its own clock within them); every access to a sound register and
+// every frame-sequencer edge settles the remainder first, so the unit sees each write
+// at the time it happens.
+enum { GB_SOUND_BATCH_CLOCKS = 8192 };
 inline void GB_SoundSync() {
   if (GB_Devices.sound_clocks) {
     GB_SoundClocks(GB_Devices.sound_clocks);
@@ -103,7 +108,8 @@ void GB_TmaWrite(uint8_t value);
 // FF46: starts (or restarts) an OAM DMA from value * 0x100 (0xE000 and up read work RAM).
 void GB_OAMDMAStart(uint8_t value);
 // The CPU's bus conflict with a running OAM DMA: reads of OAM and of the bus the
-// transfer reads from (video RAM, or everything else below 0xFE00) see 0xFF.
+// transfer reads from see 0xFF. Video RAM has a bus of its own; work RAM shares the
+// cartridge's on monochrome hardware and has its own on colour hardware.
 bool GB_OAMDMABlocks(uint16_t address);
 void GB_SerialControlWrite(uint8_t value);
 void GB_HdmaRegisterWrite(uint16_t address, uint8_t value);

@@ -39,7 +39,9 @@ extern GB_CartridgeInfoRecord GB_CartridgeInfo;
 
 // Running: the frame loop calls GB_CPUStep until GB_FrameDone is set, then clears it.
 // A frame ends where V-blank begins (LY reaching 144; with the LCD off, by time).
+// GB_CPURunFrame is that loop with the step inlined.
 void GB_CPUStep();
+void GB_CPURunFrame();
 extern int GB_FrameDone;
 // Set when the CPU executes ld b,b (opcode 0x40), the software breakpoint that test
 // programs run when they are done; cleared at power-on.

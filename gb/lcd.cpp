@@ -1,5 +1,5 @@
 // The GB LCD timing: one mode transition at most per CPU step, the STAT interrupt
-// line with its rising-edge rule, the delayed VBlank interrupt, the LCD registers'
+// line with its rising-edge rule, the VBlank interrupt, the LCD registers'
 // side effects and the GBC palette ports.
 #include "gb/lcd.h"
 
@@ -111,10 +111,10 @@ static int object_stall_clocks(int line, bool window_on_line, int window_x) {
   const int height = (lcdc & GB_LCDC_OBJ_TALL) ? 16 : 8;
   uint8_t xs[OAM_SCAN_LIMIT];
   int count = 0;
-  for (int i = 0; i < 40 && count < OAM_SCAN_LIMIT; i++) {
-    const int top = GB_Memory.oam[i * 4] - 16;
-    if (line >= top && line < top + height) xs[count++] = GB_Memory.oam[i * 4 + 1];
-  }
+  const uint8_t* oam = GB_Memory.oam;
+  const unsigned y = (unsigned)line + 16;  // OAM Y of an object whose top row is this line
+  for (int i = 0; i < GB_OAM_SIZE && count < OAM_SCAN_LIMIT; i += 4)
+    if (y - oam[i] < (unsigned)height) xs[count++] = oam[i + 1];
   // Left to right (ties in OAM order: a stable sort).
   for (int i = 1; i < count; i++)
     for (int j = i; j > 0 && xs[j - 1] > xs[j]; j--) std::swap(xs[j - 1], xs[j]);
@@ -199,8 +199,9 @@ void GB_LCDUpdate() {
       if (lcd.line == GB_LCD_VBLANK_LINE) {
         // A frame ends where V-blank begins: the picture is whole, and the input the
         // game reads in this V-blank belongs to the next frame, which shows it.
+        // The V-blank interrupt comes with mode 1, as the STAT one does.
         set_mode(LCD_MODE_VBLANK);
-        if (lcd.enabled) lcd.vblank_delay = GB_LCD_VBLANK_IRQ_DELAY_CLOCKS;
+        if (lcd.enabled) GB_InterruptRequest(GB_INT_VBLANK);
         GB_FrameDone = 1;
         frame_ended = true;
       } else {

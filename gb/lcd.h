@@ -40,7 +40,6 @@ enum {
   GB_LCD_LINE_CLOCKS = 456,
   GB_LCD_LINES = 154,
   GB_LCD_VBLANK_LINE = 144,
-  GB_LCD_VBLANK_IRQ_DELAY_CLOCKS = 24,
   GB_FRAME_CLOCKS = GB_LCD_LINE_CLOCKS * GB_LCD_LINES,  // 70224
 };
 
@@ -50,7 +49,6 @@ struct GB_LCDState {
   int line;               // current line 0-153 (LY is rewritten from it)
   int enabled;            // LCDC bit 7 as last written
   int stat_line;          // the combined STAT condition at its last evaluation
-  int32_t vblank_delay;   // clocks until the VBlank interrupt is requested; 0 = none
   int first_line;         // just switched on: line 0 starts with a short mode 0, then 3
   int32_t frame_clocks;   // clocks since the last frame ended (frames end by time too)
   int32_t mode3_clocks;   // this line's mode 3 length: 172 plus its stalls (mode 0 is shorter by them)

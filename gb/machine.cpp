@@ -195,6 +195,7 @@ void GB_End() {
 void GB_Reset() {
   GB_End();
   GB_ClearFrameBuffers();
+  GB_MBCResetLine();
   if (GB_Memory.boot_rom_loaded) {
     GB_Memory.boot_rom_mapped = 1;
     if (GB_Memory.dmg_on_gbc) {

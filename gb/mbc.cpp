@@ -555,6 +555,12 @@ void GB_MBCInstall(int kind) {
   }
 }
 
+void GB_MBCResetLine() {
+  if (GB_CartridgeInfo.mbc != MBC_MBC1 || GB_MBC.mode == 0) return;
+  GB_MBC.mode = 0;
+  mbc1_map();
+}
+
 void GB_MBCReset() {
   GB_Memory.rom_bank = 1;
   GB_Memory.rom_bank0 = 0;

@@ -25,6 +25,9 @@ extern uint8_t (*GB_CartRead)(uint16_t address);               // 0xA000-0xBFFF
 void GB_MBCInstall(int kind);
 // Controller state back to its load-time values (bank 1, RAM bank 0, RAM off, modes clear).
 void GB_MBCReset();
+// A machine reset keeps the controller's state, but MBC1 goes back to mode 0: in mode 1
+// another bank could sit at 0x0000, where the CPU starts again.
+void GB_MBCResetLine();
 
 enum { GB_RTC_SECONDS = 0, GB_RTC_MINUTES, GB_RTC_HOURS, GB_RTC_DAYS, GB_RTC_CARRY, GB_RTC_HALT, GB_RTC_FIELDS };
 

@@ -80,8 +80,9 @@ static int after_oam_index(uint16_t address) {
   return index < GB_AFTER_OAM_SIZE ? index : (address & 0x0F) + 0x20;
 }
 
+// OAM is shared with the LCD and the OAM DMA: its accesses see both at their clock.
 uint8_t GB_MemReadSlow(uint16_t address) {
-  if (GB_Devices.oam_dma_clocks >= 0) {
+  if (GB_Devices.oam_dma_clocks >= 0 || (address & 0xFF00) == 0xFE00) {
     GB_DevicesCatchUp();
     if (GB_OAMDMABlocks(address)) return 0xFF;
   }
@@ -174,7 +175,7 @@ void GB_MemWriteSlow(uint16_t address, uint8_t value) {
   } else if (address >= 0xFEA0) {
     if (GB_HardwareType == HW_GBC) m.after_oam[after_oam_index(address)] = value;
   } else if (address >= 0xFE00) {
-    if (GB_Devices.oam_dma_clocks >= 0) GB_DevicesCatchUp();
+    GB_DevicesCatchUp();
     if (!GB_OAMDMABlocks(address)) m.oam[address - 0xFE00] = value;
   } else {
     m.wram[m.wram_bank][address & 0xFFF] = value;  // echo of 0xD000-0xDDFF
@@ -184,16 +185,16 @@ void GB_MemWriteSlow(uint16_t address, uint8_t value) {
 // ---------------------------------------------------------------------------
 // I/O registers
 
-// NR52's status bit of the wave channel: while it plays, the wave RAM is its own.
-enum { NR52_WAVE_ON = 0x04 };
-
 uint8_t GB_IORegisterRead8(uint16_t address) {
   uint8_t* io = GB_Memory.io;
   int reg = address & 0x7F;
   const bool gbc = GB_GBCMode != 0;
   const bool colour_hw = GB_HardwareType == HW_GBC || GB_HardwareType == HW_GBA;
   GB_DevicesCatchUp();
-  if (reg >= GB_IO_NR10 && reg < GB_IO_LCDC) GB_SoundSync();
+  if (reg >= GB_IO_NR10 && reg < GB_IO_LCDC) {
+    GB_SoundSync();
+    return GB_SoundRegisterRead(address);
+  }
   switch (reg) {
     case GB_IO_P1:
       if (GB_SGBMode) return SGB_P1Read();
@@ -205,20 +206,6 @@ uint8_t GB_IORegisterRead8(uint16_t address) {
       return io[reg] | (gbc ? 0x7C : 0x7E);
     case GB_IO_TAC:
       return io[reg] | 0xF8;
-    case GB_IO_NR10:
-      return io[reg] | 0x80;
-    case GB_IO_NR11: case GB_IO_NR21:
-      return io[reg] | 0x3F;
-    case GB_IO_NR12: case GB_IO_NR22: case GB_IO_NR42: case GB_IO_NR43: case GB_IO_NR50: case GB_IO_NR51:
-      return io[reg];
-    case GB_IO_NR14: case GB_IO_NR24: case GB_IO_NR34: case GB_IO_NR44:
-      return io[reg] | 0xBF;
-    case GB_IO_NR30:
-      return io[reg] | 0x7F;
-    case GB_IO_NR32:
-      return io[reg] | 0x9F;
-    case GB_IO_NR52:
-      return io[reg] | 0x70;
     case GB_IO_LCDC: case GB_IO_SCY: case GB_IO_SCX: case GB_IO_LYC: case GB_IO_DMA:
     case GB_IO_BGP: case GB_IO_OBP0: case GB_IO_OBP1: case GB_IO_WY: case GB_IO_WX:
       return io[reg];
@@ -243,12 +230,13 @@ uint8_t GB_IORegisterRead8(uint16_t address) {
       return colour_hw ? io[reg] : 0xFF;
     case GB_IO_FF75:
       return colour_hw ? (io[reg] | 0x8F) : 0xFF;
-    case GB_IO_PCM12: case GB_IO_PCM34:
-      return colour_hw ? 0 : 0xFF;
+    case GB_IO_PCM12:
+      return colour_hw ? GB_SoundPCM12() : 0xFF;
+    case GB_IO_PCM34:
+      return colour_hw ? GB_SoundPCM34() : 0xFF;
     default:
       break;
   }
-  if (reg >= GB_IO_WAVE && reg < GB_IO_WAVE + 16) return (io[GB_IO_NR52] & NR52_WAVE_ON) ? 0xFF : io[reg];
   return 0xFF;
 }
 
@@ -278,7 +266,11 @@ static void io_write(uint16_t address, uint8_t value) {
   uint8_t* io = GB_Memory.io;
   int reg = address & 0x7F;
   const bool gbc = GB_GBCMode != 0;
-  if (reg >= GB_IO_NR10 && reg < GB_IO_LCDC) GB_SoundSync();
+  if (reg >= GB_IO_NR10 && reg < GB_IO_LCDC) {
+    GB_SoundSync();
+    GB_SoundRegisterWrite(address, value);
+    return;
+  }
   switch (reg) {
     case GB_IO_P1:
       if (GB_SGBMode) SGB_P1Write(value);
@@ -306,10 +298,6 @@ static void io_write(uint16_t address, uint8_t value) {
       return;
     case GB_IO_IF:
       io[reg] = value | 0xE0;
-      return;
-    case GB_IO_NR52:
-      io[reg] = (io[reg] & 0x0F) | (value & 0xF0);
-      GB_SoundRegisterWrite(address, value);
       return;
     case GB_IO_LCDC:
       GB_LCDCWrite(value);
@@ -370,16 +358,6 @@ static void io_write(uint16_t address, uint8_t value) {
       return;
     default:
       break;
-  }
-  if ((reg >= GB_IO_NR10 && reg <= GB_IO_NR14) || (reg >= GB_IO_NR21 && reg <= GB_IO_NR34) ||
-      (reg >= GB_IO_NR41 && reg <= GB_IO_NR51)) {
-    io[reg] = value;
-    GB_SoundRegisterWrite(address, value);
-    return;
-  }
-  if (reg >= GB_IO_WAVE && reg < GB_IO_WAVE + 16) {
-    if (!(io[GB_IO_NR52] & NR52_WAVE_ON)) io[reg] = value;
-    return;
   }
   // Everything else in FF00-FF7F is unmapped: the write is dropped.
 }

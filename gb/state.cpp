@@ -178,8 +178,7 @@ static bool records_fit(const StateIncoming& in) {
   if (!in_range(d.oam_dma_copied, 0, GB_OAM_SIZE)) return false;
 
   const GB_SoundState s = in.record(ROW_SOUND, GB_Sound);
-  for (const GB_SoundChannel& c : s.ch)
-    if (!in_range(c.duty, 0, 3) || !in_range(c.envelope_volume, 0, 15)) return false;
+  if (!GB_PsgValid(s.psg) || s.psg.time_shift != 0 || !SoundSynth_Valid(s.synth, GB_SOUND_CLOCK_HZ)) return false;
 
   const GB_RTCState rtc = in.record(ROW_RTC, GB_RTC);
   if (!in_range(rtc.selected, 0, 12)) return false;

@@ -655,7 +655,9 @@ int GBA_ARMExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t pc = s.R[15];
   CodeWindow w;
-  EnterCode(w, pc, pc == s.GBA_PreviousPC + 4);
+  // A DMA transfer from the cartridge since the last instruction moved its address.
+  EnterCode(w, pc, pc == s.GBA_PreviousPC + 4 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0);
+  GBA_GamePakBusUsed = false;
   uint32_t next = s.Pipeline[0], after = s.Pipeline[1];  // opcodes at pc and pc + 4
   if (s.PipelineTag != pc) {
     next = WindowFetch32(w, pc);
@@ -677,14 +679,15 @@ int GBA_ARMExecute(int clocks) {
     s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
     if (CodePrefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 2, GBA_SequentialFetch);
     const int used =
-        ConditionPassed(op >> 28) ? kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op) : CodeCost;
+        (op >> 28 == 0xE || ConditionPassed(op >> 28)) ? kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op) : CodeCost;
     clocks -= used;
     if (CodePrefetch) GBA_PrefetchAfter(used);
     if (s.R[15] == pc && !Refill) {
       pc += 4;
       s.R[15] = pc;
-      // A data access to the cartridge breaks the code's sequence.
-      bool sequential = !GBA_GamePakBusUsed;
+      // A data access to the cartridge breaks the code's sequence, and the cartridge
+      // takes a first access at the start of every 128 KB block.
+      bool sequential = !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0;
       GBA_GamePakBusUsed = false;
       if (sequential != GBA_SequentialFetch) Sequence(sequential);
       continue;
@@ -703,7 +706,7 @@ int GBA_ARMExecute(int clocks) {
     const uint32_t from = pc;
     pc = (s.R[15] + 4) & ~3u;
     s.R[15] = pc;
-    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = GBA_IdleLoopSkip(from, clocks);
+    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
     // The jump charged the refill; the target's own fetch follows it in sequence.
     GBA_GamePakBusUsed = false;
     EnterCode(w, pc, true);

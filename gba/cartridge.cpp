@@ -12,6 +12,7 @@
 #include "gba/gba.h"
 #include "gba/lcd.h"
 #include "gba/memory.h"
+#include "gba/sio.h"
 #include "gba/runloop.h"
 #include "gba/sound.h"
 #include "gba/timers.h"
@@ -128,6 +129,7 @@ int GBA_RomLoad(const uint8_t* bios, size_t bios_size, const uint8_t* rom, size_
   // Also picks the renderer and decodes the DMA channels from the power-on registers.
   GBA_MemoryInit(GBA_BiosPresent ? bios : nullptr, GBA_BiosPresent ? bios_size : 0, rom, GBA_RomSize);
   GBA_SoundInit();
+  GBA_SIOInit();
   GBA_ClockCarry = 0;
   GBA_NextEventClocks = 1;
   GBA_RomLoaded = true;

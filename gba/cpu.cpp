@@ -165,11 +165,11 @@ void GBA_CPUInit() {
 static struct {
   uint32_t branch_pc;  // address of the jump that closed the last iteration; 1 = none
   uint32_t effects;    // GBA_MemEffects then
-  uint32_t reads;      // GBA_MemReads at the last jump back
   bool recorded;       // state holds the registers of the last iteration
   int clocks;          // budget left then
   uint32_t state[18];  // R0-R15, CPSR, SPSR then
-} IdleLoop = {1, 0, 0, 0, false, {}};
+} IdleLoop = {1, 0, 0, false, {}};
+uint32_t GBA_IdleLoopReads;
 
 static_assert(offsetof(GBA_CPURegisters, CPSR) == 16 * sizeof(uint32_t) &&
                   offsetof(GBA_CPURegisters, SPSR) == 17 * sizeof(uint32_t),
@@ -181,10 +181,10 @@ uint64_t GBA_CPUIdleClocksSkipped;
 int GBA_IdleLoopSkip(uint32_t branch_pc, int clocks) {
   const uint32_t* now = GBA_CPUState.R;
   if (!GBA_CPUSkipIdleLoops) return clocks;
-  // A loop that reads nothing waits for nothing (only a jump to itself is worth a
-  // look): most loops are left at this test.
-  const bool polled = GBA_MemReads != IdleLoop.reads;
-  IdleLoop.reads = GBA_MemReads;
+  // IdleLoopCheck (cpu_alu.h) has left out the iterations that read nothing, but for
+  // a jump to itself; such an iteration also ends the loop being watched.
+  const bool polled = GBA_MemReads != GBA_IdleLoopReads;
+  GBA_IdleLoopReads = GBA_MemReads;
   if (!polled && now[15] != branch_pc) {
     IdleLoop.branch_pc = 1;
     return clocks;

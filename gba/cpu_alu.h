@@ -101,6 +101,14 @@ static inline void SetNZCV(uint32_t r, bool c, bool v) {
 
 // a + b + carry_in, flags set when `s`.
 static inline uint32_t AddWithFlags(uint32_t a, uint32_t b, uint32_t carry_in, bool s) {
+  if (__builtin_constant_p(carry_in) && carry_in == 0) {  // ADD, CMN: the host's flags
+    uint32_t r;
+    int32_t signed_r;
+    bool c = __builtin_add_overflow(a, b, &r);
+    bool v = __builtin_add_overflow((int32_t)a, (int32_t)b, &signed_r);
+    if (s) SetNZCV(r, c, v);
+    return r;
+  }
   uint64_t wide = (uint64_t)a + b + carry_in;
   uint32_t r = (uint32_t)wide;
   if (s) SetNZCV(r, wide >> 32, (~(a ^ b) & (a ^ r)) >> 31);
@@ -108,6 +116,14 @@ static inline uint32_t AddWithFlags(uint32_t a, uint32_t b, uint32_t carry_in, b
 }
 // a - b - (1 - carry_in); C is "no borrow".
 static inline uint32_t SubWithFlags(uint32_t a, uint32_t b, uint32_t carry_in, bool s) {
+  if (__builtin_constant_p(carry_in) && carry_in == 1) {  // SUB, CMP, RSB, NEG
+    uint32_t r;
+    int32_t signed_r;
+    bool borrow = __builtin_sub_overflow(a, b, &r);
+    bool v = __builtin_sub_overflow((int32_t)a, (int32_t)b, &signed_r);
+    if (s) SetNZCV(r, !borrow, v);
+    return r;
+  }
   uint64_t wide = (uint64_t)a - b - (1 - carry_in);
   uint32_t r = (uint32_t)wide;
   if (s) SetNZCV(r, !(wide >> 32), ((a ^ b) & (a ^ r)) >> 31);
@@ -245,6 +261,13 @@ enum { IDLE_LOOP_BYTES = 64 };
 // Called after such a jump with the budget left; returns it less the iterations
 // skipped (see cpu.cpp).
 int GBA_IdleLoopSkip(uint32_t branch_pc, int clocks);
+// GBA_MemReads at the last such jump: an iteration that read nothing waits for
+// nothing, and only a jump to itself is worth the full check then.
+extern uint32_t GBA_IdleLoopReads;
+static inline int IdleLoopCheck(uint32_t branch_pc, uint32_t target, int clocks) {
+  if (GBA_MemReads == GBA_IdleLoopReads && target != branch_pc) return clocks;
+  return GBA_IdleLoopSkip(branch_pc, clocks);
+}
 
 // Access costs of the region an address falls in.
 static inline int N32(uint32_t a) { return GBA_Cost32N(GBA_Region(a)); }

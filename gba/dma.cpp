@@ -51,6 +51,31 @@ void GBA_DMAInit() {
   GBA_DMAOverrun = 0;
 }
 
+// The units per transfer from CNT_L: at the start and at every repeat.
+static void load_count(int n) {
+  uint32_t count = GBA_IOReg(reg(n, GBA_IO_DMA0CNT_L));
+  if (n < 3) count &= 0x3FFF;
+  GBA_DMAChannels[n].count = count ? count : (n == 3 ? 0x10000u : 0x4000u);
+}
+
+// First units non-sequential, the rest sequential, reads and writes, and 2 internal
+// clocks (4 between two cartridge addresses).
+static void compute_cost(int n) {
+  GBA_DMAChannel& ch = GBA_DMAChannels[n];
+  uint32_t rs = GBA_Region(ch.src), rd = GBA_Region(ch.dst);
+  int32_t first, next;
+  if (ch.word) {
+    first = GBA_Cost32N(rs) + GBA_Cost32N(rd);
+    next = GBA_Cost32S(rs) + GBA_Cost32S(rd);
+  } else {
+    first = GBA_Cost16N(rs) + GBA_Cost16N(rd);
+    next = GBA_Cost16S(rs) + GBA_Cost16S(rd);
+  }
+  ch.cost = first + 2 + (int32_t)(ch.count - 1) * next;
+  if (n == 3 && (ch.src & 0x08000000) && (ch.dst & 0x08000000)) ch.cost += 2;
+  ch.left = ch.cost;
+}
+
 void GBA_DMASetup(int n) {
   n &= 3;
   GBA_DMAChannel& ch = GBA_DMAChannels[n];
@@ -72,9 +97,7 @@ void GBA_DMASetup(int n) {
   ch.src_step = src_steps[(cnt >> DMA_CNT_SRC_SHIFT) & 3] * unit;
   ch.dst_step = dst_steps[dst_control] * unit;
   ch.dst_reload = dst_control == 3;
-  uint32_t count = GBA_IOReg(reg(n, GBA_IO_DMA0CNT_L));
-  if (n < 3) count &= 0x3FFF;
-  ch.count = count ? count : (n == 3 ? 0x10000u : 0x4000u);
+  load_count(n);
   // The addresses are latched when the channel is switched on; rewriting the control
   // register of an armed channel (games do it to change the repeat or IRQ bit) leaves
   // a running sound stream where it is.
@@ -84,19 +107,7 @@ void GBA_DMASetup(int n) {
   }
   ch.on = true;
   ch.running = false;
-
-  uint32_t rs = GBA_Region(ch.src), rd = GBA_Region(ch.dst);
-  int32_t first, next;
-  if (ch.word) {
-    first = GBA_Cost32N(rs) + GBA_Cost32N(rd);
-    next = GBA_Cost32S(rs) + GBA_Cost32S(rd);
-  } else {
-    first = GBA_Cost16N(rs) + GBA_Cost16N(rd);
-    next = GBA_Cost16S(rs) + GBA_Cost16S(rd);
-  }
-  ch.cost = first + 2 + (int32_t)(ch.count - 1) * next;
-  if (n == 3 && (ch.src & 0x08000000) && (ch.dst & 0x08000000)) ch.cost += 2;
-  ch.left = ch.cost;
+  compute_cost(n);
 
   if (n == 3 && (cnt & DMA_CNT_DRQ)) {
     Debug_DebugMsg("Game Pak DRQ  - DMA3");
@@ -109,8 +120,9 @@ void GBA_DMASetup(int n) {
     return;
   }
   if (ch.timing == GBA_DMA_TIMING_IMMEDIATE) {
-    GBA_CPUExitRequest = true;  // the transfer starts at the next device step
-    if (n == 0 || n == 3) GBA_DMAActive = true;
+    // Counted from the write, which lies this far into the CPU's slice.
+    ch.delay = GBA_CPUSliceClocks() + GBA_DMA_START_DELAY_CLOCKS;
+    GBA_CPUExitRequest = true;  // the run loop schedules the start
   }
 }
 
@@ -147,6 +159,7 @@ static void copy_block(GBA_DMAChannel& ch) {
 int32_t GBA_DMAClocks(int32_t clocks) {
   GBA_DMAActive = false;
   GBA_DMAOverrun = 0;
+  int32_t next = INT32_MAX;  // the earliest start of a delayed immediate transfer
   for (int n = 0; n < 4; n++) {
     GBA_DMAChannel& ch = GBA_DMAChannels[n];
     if (!ch.on) continue;
@@ -159,30 +172,42 @@ int32_t GBA_DMAClocks(int32_t clocks) {
       }
       continue;
     }
+    int32_t used = clocks;  // of this step, the clocks the transfer held the bus
     if (!ch.running) {
       if (!start_condition(ch)) continue;
+      if (ch.timing == GBA_DMA_TIMING_IMMEDIATE) {
+        ch.delay -= clocks;
+        if (ch.delay > 0) {
+          if (ch.delay < next) next = ch.delay;
+          continue;
+        }
+        used = -ch.delay;
+        ch.delay = 0;
+      }
       ch.running = true;
       ch.left = ch.cost;
       copy_block(ch);
       if (!ch.running) continue;  // the block rewrote this channel's own control register
     }
-    ch.left -= clocks;
+    ch.left -= used;
     if (ch.left > 0) {
       GBA_DMAActive = true;
       return ch.left;
     }
     GBA_DMAOverrun = -ch.left;
     ch.running = false;
-    ch.left = ch.cost;
     if (ch.dst_reload) ch.dst = dest_from_register(n, ch.word);
     uint16_t& cnt = cnt_h(n);
     if (cnt & DMA_CNT_IRQ) GBA_InterruptRequest((uint16_t)(GBA_IRQ_DMA0 << n));
     if (!ch.repeat || ch.timing == GBA_DMA_TIMING_IMMEDIATE) {
       cnt &= (uint16_t)~DMA_CNT_ENABLE;
       ch.on = false;
+    } else {
+      load_count(n);  // a repeat takes CNT_L again
+      compute_cost(n);
     }
   }
-  return INT32_MAX;
+  return next;
 }
 
 void GBA_DMASoundFifoRequest(int fifo_a, int fifo_b) {

@@ -24,7 +24,12 @@ struct GBA_DMAChannel {
   int32_t cost;     // clocks the whole transfer holds the bus, computed at set-up
   int32_t left;     // clocks still to run; equals cost until the transfer starts
   bool running;     // the block has been copied and the bus is held
+  int32_t delay;    // immediate timing: clocks from the end of the last device step to the start
 };
+
+// An immediate transfer starts this many clocks after the write that enables it; the
+// CPU runs meanwhile.
+enum { GBA_DMA_START_DELAY_CLOCKS = 2 };
 
 extern GBA_DMAChannel GBA_DMAChannels[4];
 // True while a transfer holds the bus: the run loop advances the devices, not the CPU.

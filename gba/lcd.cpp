@@ -50,7 +50,6 @@ static uint16_t palette(uint32_t index) {
 // ---- Timing ----
 
 void GBA_LCDInit() {
-  GBA_BlendTablesInit();
   lcd.counter = GBA_LCD_DRAW_CLOCKS;
   lcd.line = 0;
   lcd.hblank_latch = false;
@@ -302,12 +301,14 @@ static void draw_text_bg(int bg, int y) {
     }
     return;
   }
-  // The first tile may start left of the screen; its pixels there are dropped.
+  // Whole tiles into a line 8 pixels wider than the screen, then the screen's part of
+  // it: the first tile may start left of the screen.
+  uint8_t indices[248];
+  uint16_t colours[248];
   int u = (hofs & (width - 1)) & ~7;
-  for (int x = -(hofs & 7); x < 240; x += 8, u = (u + 8) & (width - 1)) {
+  for (int x = 0; x < 248; x += 8, u = (u + 8) & (width - 1)) {
     uint16_t entry = vram16(row_base + (uint32_t)(u / 256) * 0x800u + ((u / 8) & 31) * 2u);
     int row = (entry & 0x0800) ? 7 - (v & 7) : (v & 7);
-    bool hflip = (entry & 0x0400) != 0;
     uint32_t tile = entry & 0x3FF;
     uint8_t px[8];
     if (bpp8) {
@@ -317,14 +318,17 @@ static void draw_text_bg(int bg, int y) {
       memcpy(&bits, GBA_VRAM + ((char_base + tile * 32 + row * 4) & (GBA_VRAM_SIZE - 4)), 4);
       for (int i = 0; i < 8; i++) px[i] = (uint8_t)((bits >> (4 * i)) & 0xF);
     }
-    uint32_t bank = bpp8 ? 0 : (entry >> 12) * 16u;
-    int first = x < 0 ? -x : 0, last = x + 8 > 240 ? 240 - x : 8;
-    for (int i = first; i < last; i++) {
-      unsigned index = px[hflip ? 7 - i : i];
-      present[x + i] = (uint8_t)index;
-      colour[x + i] = palette(bank + index);
-    }
+    uint8_t* out = indices + x;
+    if (entry & 0x0400)
+      for (int i = 0; i < 8; i++) out[i] = px[7 - i];
+    else
+      memcpy(out, px, 8);
+    const uint32_t bank = bpp8 ? 0 : (entry >> 12) * 16u;
+    for (int i = 0; i < 8; i++) colours[x + i] = palette(bank + out[i]);
   }
+  const int skip = hofs & 7;
+  memcpy(present, indices + skip, 240);
+  memcpy(colour, colours + skip, 240 * sizeof(uint16_t));
 }
 
 // The affine start point and steps of BG2 (i = 0) or BG3 (i = 1) for this line, with

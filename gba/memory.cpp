@@ -15,6 +15,7 @@
 #include "gba/lcd.h"
 #include "gba/objects.h"
 #include "gba/runloop.h"
+#include "gba/sio.h"
 #include "gba/sound.h"
 #include "gba/timers.h"
 #include "shell/statesections.h"
@@ -151,45 +152,52 @@ struct GBA_PrefetchBuffer {
 };
 static GBA_PrefetchBuffer Prefetch;
 
-int GBA_PrefetchFetch(uint32_t pc, int halfwords, bool sequential) {
-  GBA_PrefetchBuffer& p = Prefetch;
-  const uint32_t r = GBA_Region(pc);
-  const int s16 = GBA_Cost16S(r);
-  int clocks = 0;
-  p.busy = 0;
-  for (int h = 0; h < halfwords; h++) {
-    uint32_t a = pc + 2 * h;
-    if (sequential && p.valid && p.next == a && p.count > 0) {
-      clocks += 1;  // held: no wait states, and the bus stays free
-      p.count--;
+// One halfword of an opcode fetch at `a`: from the buffer, the rest of the read in
+// progress, or the cartridge.
+static inline int PrefetchHalfword(GBA_PrefetchBuffer& p, uint32_t a, bool sequential, uint32_t r, int s16) {
+  if (sequential && p.valid && p.next == a) {
+    if (p.count > 0) {
+      p.count--;  // held: no wait states, and the bus stays free
       p.next += 2;
-    } else if (sequential && p.valid && p.next == a && p.progress > 0) {
+      return 1;
+    }
+    if (p.progress > 0) {
       int rest = s16 - p.progress;  // being read: wait for the rest of it
-      clocks += rest;
       p.busy += rest;
       p.progress = 0;
       p.next += 2;
-    } else {
-      int cost = (h == 0 && !sequential) ? GBA_Cost16N(r) : s16;
-      clocks += cost;
-      p.busy += cost;
-      p.valid = true;
-      p.next = a + 2;
-      p.count = 0;
-      p.progress = 0;
+      return rest;
     }
-    sequential = true;
   }
+  int cost = sequential ? s16 : GBA_Cost16N(r);
+  p.busy += cost;
+  p.valid = true;
+  p.next = a + 2;
+  p.count = 0;
+  p.progress = 0;
+  return cost;
+}
+
+int GBA_PrefetchFetch(uint32_t pc, int halfwords, bool sequential) {
+  // Worked on in a local copy: the compiler need not reload it after every store (the
+  // wait-state tables are bytes, which may alias anything). This runs per instruction.
+  GBA_PrefetchBuffer p = Prefetch;
+  const uint32_t r = GBA_Region(pc);
+  const int s16 = GBA_Cost16S(r);
+  p.busy = 0;
+  int clocks = PrefetchHalfword(p, pc, sequential, r, s16);
+  for (int h = 1; h < halfwords; h++) clocks += PrefetchHalfword(p, pc + 2 * h, true, r, s16);
+  Prefetch = p;
   return clocks;
 }
 
 void GBA_PrefetchAfter(int clocks) {
-  GBA_PrefetchBuffer& p = Prefetch;
   if (GBA_GamePakBusUsed) {
-    p.valid = false;
+    Prefetch.valid = false;
     return;
   }
-  if (!p.valid || p.count >= PREFETCH_HALFWORDS) return;
+  if (!Prefetch.valid || Prefetch.count >= PREFETCH_HALFWORDS) return;
+  GBA_PrefetchBuffer p = Prefetch;  // a local copy, as in GBA_PrefetchFetch
   const int s16 = GBA_Cost16S(GBA_Region(p.next));
   p.progress += clocks - p.busy;
   while (p.progress >= s16 && p.count < PREFETCH_HALFWORDS) {
@@ -197,6 +205,7 @@ void GBA_PrefetchAfter(int clocks) {
     p.count++;
   }
   if (p.count == PREFETCH_HALFWORDS) p.progress = 0;
+  Prefetch = p;
 }
 
 void GBA_PrefetchRestart(uint32_t target) {
@@ -387,6 +396,8 @@ void GBA_IORegisterWrite16(uint32_t address, uint16_t value) {
       GBA_TimerWriteControl((o - GBA_IO_TM0CNT_H) / 4, value);
       return;
     case GBA_IO_SIOCNT:
+      GBA_SIOControlWrite(value);
+      return;
     case GBA_IO_KEYINPUT:
       return;
     case GBA_IO_IE:
@@ -401,7 +412,6 @@ void GBA_IORegisterWrite16(uint32_t address, uint16_t value) {
       slot = value;
       GBA_WaitStatesUpdate(value);
       GBA_CPUExitRequest = true;  // the interpreters take the code's new fetch costs
-      GBA_CPUExitRequest = true;  // the interpreters keep the code region's costs per slice
       return;
     case GBA_IO_POSTFLG:
       slot = value;

@@ -10,8 +10,6 @@
 GBA_LineLayers GBA_Layers;
 GBA_WindowBounds GBA_Windows;
 GBA_MosaicSizes GBA_Mosaic = {1, 1, 1, 1};
-uint16_t GBA_BrightenTable[32][17];
-uint16_t GBA_DarkenTable[32][17];
 
 enum {
   ATTR0_AFFINE = 0x0100,
@@ -46,14 +44,6 @@ static uint16_t obj_palette(uint32_t index) {
   return v & 0x7FFF;
 }
 
-void GBA_BlendTablesInit() {
-  for (int c = 0; c < 32; c++)
-    for (int k = 0; k <= 16; k++) {
-      GBA_BrightenTable[c][k] = (uint16_t)(c + (((31 - c) * k) >> 4));
-      GBA_DarkenTable[c][k] = (uint16_t)(c - ((c * k) >> 4));
-    }
-}
-
 void GBA_ClearObjectLines() {
   memset(GBA_Layers.obj_present, 0, sizeof GBA_Layers.obj_present);
   memset(GBA_Layers.obj_semi, 0, sizeof GBA_Layers.obj_semi);
@@ -74,7 +64,7 @@ struct ObjectFetch {
   int mode;
 };
 
-static void fetch_pixel(const ObjectFetch& o, int x, int tx, int ty) {
+__attribute__((always_inline)) static inline void fetch_pixel(const ObjectFetch& o, int x, int tx, int ty) {
   GBA_LineLayers& L = GBA_Layers;
   if (o.mode != OBJ_MODE_WINDOW && L.obj_present[o.priority][x]) return;  // lower OAM index wins
   unsigned index;
@@ -238,31 +228,20 @@ void GBA_ApplyWindows(int y, bool win0, bool win1, bool objwin) {
     uint8_t bits = (winin >> (8 * w)) & 0x3F;
     for (int x = GBA_Windows.left[w]; x < GBA_Windows.right[w]; x++) enables[x] = bits;
   }
+  // Branch-free so the loops vectorise; (p | -p) >> 7 is 1 for any non-zero byte p.
   for (int bg = 0; bg < 4; bg++) {
     if (!L.bg_drawn[bg]) continue;
-    for (int x = 0; x < 240; x++)
-      L.bg_present[bg][x] = (enables[x] >> bg) & 1 ? (L.bg_present[bg][x] != 0) : 0;
+    uint8_t* present = L.bg_present[bg];
+    for (int x = 0; x < 240; x++) {
+      const uint8_t p = present[x];
+      present[x] = (uint8_t)((uint8_t)(p | (uint8_t)(0 - p)) >> 7 & (enables[x] >> bg) & 1);
+    }
   }
   if (L.objects_drawn)
-    for (int x = 0; x < 240; x++)
-      if (!((enables[x] >> 4) & 1))
-        for (int p = 0; p < 4; p++) L.obj_present[p][x] = 0;
-  for (int x = 0; x < 240; x++) L.effects[x] = effects_on && ((enables[x] >> 5) & 1);
-}
-
-static uint16_t blend(uint16_t a, uint16_t b, int eva, int evb) {
-  int r = ((a & 0x1F) * eva >> 4) + ((b & 0x1F) * evb >> 4);
-  int g = (((a >> 5) & 0x1F) * eva >> 4) + (((b >> 5) & 0x1F) * evb >> 4);
-  int bl = (((a >> 10) & 0x1F) * eva >> 4) + (((b >> 10) & 0x1F) * evb >> 4);
-  if (r > 31) r = 31;
-  if (g > 31) g = 31;
-  if (bl > 31) bl = 31;
-  return (uint16_t)(r | g << 5 | bl << 10);
-}
-
-static uint16_t brightness(uint16_t c, const uint16_t (*table)[17], int evy) {
-  return (uint16_t)(table[c & 0x1F][evy] | table[(c >> 5) & 0x1F][evy] << 5 |
-                    table[(c >> 10) & 0x1F][evy] << 10);
+    for (int p = 0; p < 4; p++)
+      for (int x = 0; x < 240; x++) L.obj_present[p][x] &= (uint8_t)((enables[x] >> 4) & 1);  // 0 or 1
+  const uint8_t effects_bit = effects_on ? 1 : 0;
+  for (int x = 0; x < 240; x++) L.effects[x] = (uint8_t)(effects_bit & (enables[x] >> 5));
 }
 
 // One layer of the line in front-to-back order.
@@ -273,19 +252,20 @@ struct OrderedLayer {
   int code;             // 0-3 BG0-BG3, LAYER_OBJ, LAYER_BACKDROP: the BLDCNT bit
 };
 
-enum { LAYER_NONE = 6, TOP_SEMI = 0x80 };
+// Marks painted with each pixel for the effects.
+enum { FIRST_TARGET = 1, SECOND_TARGET = 2, TOP_SEMI = 0x80 };
 
 // The same with effects: where the layer is present the covered pixel moves to
-// below/below_code and the layer's (code, semi-transparent bit) goes on top.
+// below/below_code and the layer's marks (target bits, semi-transparent) go on top.
 __attribute__((noinline)) static void paint_over_keeping(uint16_t* __restrict top, uint8_t* __restrict top_code,
                                                          uint16_t* __restrict below, uint8_t* __restrict below_code,
                                                          const uint8_t* __restrict present,
                                                          const uint16_t* __restrict colour,
-                                                         const uint8_t* __restrict semi, uint8_t code) {
+                                                         const uint8_t* __restrict semi, uint8_t marks) {
   for (int x = 0; x < 240; x++) {
     uint8_t on = (uint8_t)(0 - (present[x] != 0));  // 0xFF where present
     uint16_t on16 = (uint16_t)(int16_t)(int8_t)on;
-    uint8_t new_code = (uint8_t)(code | (semi[x] ? TOP_SEMI : 0));
+    uint8_t new_code = (uint8_t)(marks | (semi[x] ? TOP_SEMI : 0));
     below[x] = (uint16_t)((top[x] & on16) | (below[x] & ~on16));
     below_code[x] = (uint8_t)((top_code[x] & on) | (below_code[x] & ~on));
     top[x] = (uint16_t)((colour[x] & on16) | (top[x] & ~on16));
@@ -299,6 +279,46 @@ __attribute__((noinline)) static void paint_over(uint16_t* __restrict line, cons
   for (int x = 0; x < 240; x++) {
     uint16_t keep = (uint16_t)((present[x] != 0) - 1);  // 0xFFFF where absent
     line[x] = (uint16_t)((colour[x] & ~keep) | (line[x] & keep));
+  }
+}
+
+// The colour effects on a painted line, written without branches so they vectorise:
+// semi-transparent objects blend with a second target behind them in every effect
+// mode and regardless of the window's effect bit; otherwise a first target inside the
+// effect area blends (mode 1, with a second target behind it), brightens (2) or
+// darkens (3).
+__attribute__((noinline)) static void apply_effects(uint16_t* __restrict out, const uint16_t* __restrict top,
+                                                    const uint8_t* __restrict top_marks,
+                                                    const uint16_t* __restrict below,
+                                                    const uint8_t* __restrict below_marks,
+                                                    const uint8_t* __restrict effects, int mode, int eva, int evb,
+                                                    int evy) {
+  const uint16_t light = mode >= 2 ? 0xFFFF : 0, alpha_mode = mode == 1 ? 0xFFFF : 0;
+  const uint16_t up = mode == 2 ? 0xFFFF : 0;  // brighten, else darken
+  const uint16_t a = (uint16_t)eva, b = (uint16_t)evb, y = (uint16_t)evy;
+  for (int x = 0; x < 240; x++) {
+    const uint16_t t = top[x], u = below[x];
+    // All-ones masks from the marks (effects[] holds 0 or 1).
+    const uint16_t second = (uint16_t)(0 - ((below_marks[x] >> 1) & 1));  // SECOND_TARGET
+    const uint16_t semi = (uint16_t)(0 - (top_marks[x] >> 7)) & second;     // TOP_SEMI
+    const uint16_t effect = (uint16_t)(0 - (effects[x] & top_marks[x] & FIRST_TARGET));
+    const uint16_t alpha = semi | (effect & alpha_mode & second);
+    const uint16_t bright = (uint16_t)(~semi & effect & light);
+    const uint16_t tr = t & 31, tg = (t >> 5) & 31, tb = (t >> 10) & 31;
+    const uint16_t ur = u & 31, ug = (u >> 5) & 31, ub = (u >> 10) & 31;
+    uint16_t mr = (uint16_t)(((uint16_t)(tr * a) >> 4) + ((uint16_t)(ur * b) >> 4));
+    uint16_t mg = (uint16_t)(((uint16_t)(tg * a) >> 4) + ((uint16_t)(ug * b) >> 4));
+    uint16_t mb = (uint16_t)(((uint16_t)(tb * a) >> 4) + ((uint16_t)(ub * b) >> 4));
+    mr = mr < 31 ? mr : 31;
+    mg = mg < 31 ? mg : 31;
+    mb = mb < 31 ? mb : 31;
+    const uint16_t blended = (uint16_t)(mr | mg << 5 | mb << 10);
+    const uint16_t lit_up = (uint16_t)((tr + ((uint16_t)((31 - tr) * y) >> 4)) | (tg + ((uint16_t)((31 - tg) * y) >> 4)) << 5 |
+                                       (tb + ((uint16_t)((31 - tb) * y) >> 4)) << 10);
+    const uint16_t lit_down = (uint16_t)((tr - ((uint16_t)(tr * y) >> 4)) | (tg - ((uint16_t)(tg * y) >> 4)) << 5 |
+                                         (tb - ((uint16_t)(tb * y) >> 4)) << 10);
+    const uint16_t lit = (uint16_t)((lit_up & up) | (lit_down & ~up));
+    out[x] = (uint16_t)((blended & alpha) | (lit & bright) | (t & ~(alpha | bright)));
   }
 }
 
@@ -340,34 +360,20 @@ void GBA_ComposeLine(uint16_t* out) {
     return;
   }
 
+  // Each layer paints its BLDCNT target bits (and an object pixel its semi-transparent
+  // mark) along with its colour; the pixel it covers keeps them as the one below.
+  auto targets = [bldcnt](int code) {
+    return (uint8_t)(((bldcnt >> code) & 1 ? FIRST_TARGET : 0) | ((bldcnt >> (8 + code)) & 1 ? SECOND_TARGET : 0));
+  };
   uint16_t top[240], below[240];
-  uint8_t top_code[240], below_code[240];
+  uint8_t top_marks[240], below_marks[240];
   memcpy(top, L.backdrop, sizeof top);
-  memset(top_code, LAYER_BACKDROP, sizeof top_code);
-  memset(below_code, LAYER_NONE, sizeof below_code);
+  memset(top_marks, targets(LAYER_BACKDROP), sizeof top_marks);
+  memset(below_marks, 0, sizeof below_marks);  // nothing behind the backdrop
   memset(below, 0, sizeof below);
   static const uint8_t no_semi[240] = {};
   for (int k = n - 1; k >= 0; k--)
-    paint_over_keeping(top, top_code, below, below_code, order[k].present, order[k].colour,
-                       order[k].semi ? order[k].semi : no_semi, (uint8_t)order[k].code);
-  const unsigned second_targets = (bldcnt >> 8) & 0x3F;  // LAYER_NONE is never one
-  for (int x = 0; x < 240; x++) {
-    uint16_t c = top[x];
-    const unsigned code = top_code[x] & ~TOP_SEMI;
-    const bool second_target = (second_targets >> below_code[x]) & 1;
-    if ((top_code[x] & TOP_SEMI) && second_target) {
-      // Semi-transparent objects blend with a second target behind them in every
-      // effect mode and regardless of the window's effect bit.
-      c = blend(c, below[x], eva, evb);
-    } else if (L.effects[x] && ((bldcnt >> code) & 1)) {
-      if (mode == 1) {
-        if (second_target) c = blend(c, below[x], eva, evb);
-      } else if (mode == 2) {
-        c = brightness(c, GBA_BrightenTable, evy);
-      } else if (mode == 3) {
-        c = brightness(c, GBA_DarkenTable, evy);
-      }
-    }
-    out[x] = c;
-  }
+    paint_over_keeping(top, top_marks, below, below_marks, order[k].present, order[k].colour,
+                       order[k].semi ? order[k].semi : no_semi, targets(order[k].code));
+  apply_effects(out, top, top_marks, below, below_marks, L.effects, mode, eva, evb, evy);
 }

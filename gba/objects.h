@@ -33,11 +33,6 @@ struct GBA_MosaicSizes {
 };
 extern GBA_MosaicSizes GBA_Mosaic;
 
-// Brightness tables up[c][k] = c + ((31 - c) * k >> 4), down[c][k] = c - (c * k >> 4).
-extern uint16_t GBA_BrightenTable[32][17];
-extern uint16_t GBA_DarkenTable[32][17];
-void GBA_BlendTablesInit();
-
 // Set by every write of OAM: the per-line object lists are gathered again before the
 // next line is drawn.
 extern bool GBA_OAMChanged;

@@ -10,6 +10,7 @@
 #include "gba/gba.h"
 #include "gba/lcd.h"
 #include "gba/memory.h"
+#include "gba/sio.h"
 #include "gba/sound.h"
 #include "gba/timers.h"
 
@@ -53,7 +54,15 @@ static void DevicesStep(int32_t step) {
   next = std::min(next, GBA_LCDClocks(step));
   next = std::min(next, GBA_DMAClocks(step));
   next = std::min(next, GBA_SoundClocks(step));
+  next = std::min(next, GBA_SIOClocks(step));
   GBA_NextEventClocks = next;
+}
+
+// STOP halts the whole machine, video, sound, timers and DMA with the CPU: the rest of
+// the budget passes with nothing advanced (the keypad check between frames ends it).
+static bool Stopped() {
+  GBA_ClockCarry = 0;
+  return true;
 }
 
 bool GBA_RunClocks(int32_t clocks) {
@@ -61,6 +70,7 @@ bool GBA_RunClocks(int32_t clocks) {
   bool ran = false;
   // Whole slices up to each device event.
   while (budget >= GBA_NextEventClocks) {
+    if (GBA_HaltState == GBA_HALT_STOPPED) return Stopped();
     int32_t event = GBA_NextEventClocks, step;
     if (GBA_DMAActive) {
       step = event - GBA_DMAOverrun;
@@ -77,6 +87,7 @@ bool GBA_RunClocks(int32_t clocks) {
   }
   // The rest of the budget, short of the next event.
   while (budget > 0) {
+    if (GBA_HaltState == GBA_HALT_STOPPED) return Stopped();
     int32_t step;
     if (GBA_DMAActive) {
       step = budget - GBA_DMAOverrun;

@@ -29,139 +29,85 @@ enum {
   SOUNDCNT_H_B_RESET = 0x8000,
 };
 
-static uint16_t& status_bits() { return GBA_IOReg(GBA_IO_SOUNDCNT_X); }
-static void set_status(int n, bool on) {
-  if (on)
-    status_bits() |= (uint16_t)(1 << n);
-  else
-    status_bits() &= (uint16_t) ~(1 << n);
+// The channels' status bits live in SOUNDCNT_X's I/O slot, where reads find them.
+static void update_status() {
+  uint16_t& x = GBA_IOReg(GBA_IO_SOUNDCNT_X);
+  uint16_t status = 0;
+  for (int n = 0; n < 4; n++)
+    if (GBA_Sound.psg.ch[n].on) status |= (uint16_t)(1 << n);
+  x = (uint16_t)((x & ~0x000F) | status);
 }
 
-static int channel_volume(int n) { return n == 2 ? GBA_Sound.wave_level : GBA_Sound.ch[n].envelope_volume; }
-
-static void update_volumes(int n) {
-  GB_SoundRoute(GBA_Sound.ch[n], n, channel_volume(n), GBA_Sound.routing, GBA_Sound.left_level,
-                GBA_Sound.right_level);
-}
-
-static void update_all_volumes() {
-  for (int n = 0; n < 4; n++) update_volumes(n);
-}
-
-static void switch_off(int n) {
-  GBA_Sound.ch[n].on = false;
-  GBA_Sound.ch[n].envelope_active = false;
-  set_status(n, false);
-}
-
-// ---- Samples ----
-
-static int16_t scale(int sum) {
-  if (sum < -0x10000) sum = -0x10000;
-  if (sum > 0xFFFF) sum = 0xFFFF;
-  sum >>= 1;
-  return (int16_t)(int)((float)sum * Config.volume / 128.0f);
-}
-
-void GBA_SoundGeneratePair() {
-  if (Config.sound_mute) return;
-  if (GBA_SampleRing.free_pairs.load(std::memory_order_relaxed) <= 0) return;
-  if (!GBA_Sound.master_enable) {
-    SampleRing_Push(GBA_SampleRing, 0, 0);
-    return;
-  }
-  int left = 0, right = 0;
-  GB_SoundMixChannels(GBA_Sound.ch, GBA_Sound.wave_table, 64, GBA_Sound.noise_7bit, Config.channels_enabled,
-                      left, right);
-  // The tone channels at 25 %, 50 % or 100 % (ratio 3 is prohibited and silent).
+// The tone channels' share per channel unit: 25 %, 50 % or 100 % (ratio 3 is
+// prohibited and silent); a full channel swings about +-3300 at 100 %.
+static void update_psg_gain() {
   static const int psg_quarters[4] = {1, 2, 4, 0};
-  left = left * psg_quarters[GBA_Sound.psg_ratio] >> 2;
-  right = right * psg_quarters[GBA_Sound.psg_ratio] >> 2;
-  for (int f = 0; f < 2; f++) {
-    const GBA_SoundFifo& fifo = GBA_Sound.fifo[f];
-    if (!fifo.playing || !(Config.channels_enabled & (0x10 << f))) continue;
-    left += fifo.sample * fifo.left_volume * 256;
-    right += fifo.sample * fifo.right_volume * 256;
-  }
-  SampleRing_Push(GBA_SampleRing, scale(left), scale(right));
+  GB_Psg& p = GBA_Sound.psg;
+  p.level_gain = 27.8f * (float)psg_quarters[GBA_Sound.psg_ratio] / 4.0f;
+  p.channel_mask = Config.channels_enabled & 15;
+  GB_PsgUpdateGains(p, GBA_Sound.synth);
 }
 
-// ---- The 256 Hz tick ----
+// Where the current device step ends, in the synthesizer's clocks.
+static uint32_t now_clocks() { return (GBA_Sound.psg.time << 2) + (uint32_t)GBA_Sound.clock_carry; }
 
-// Out of line: GBA_SoundClocks runs at every device step and this only at 256 Hz, so
-// its registers stay off the common path.
-[[gnu::noinline]] static void tick() {
-  for (int n = 0; n < 4; n++) {
-    GB_SoundChannel& c = GBA_Sound.ch[n];
-    if (!c.on) continue;
-    if (GB_SoundLengthTick(c, n == 2)) {
-      switch_off(n);
-      continue;
-    }
-    if (n != 2 && GB_SoundEnvelopeTick(c)) update_volumes(n);
-    if (n == 0 && GB_SoundSweepTick(GBA_Sound.sweep, c)) switch_off(0);
+// Brings each FIFO's share of the output to its current sample.
+static void update_fifo_outputs() {
+  for (int f = 0; f < 2; f++) {
+    GBA_SoundFifo& fifo = GBA_Sound.fifo[f];
+    bool heard = fifo.playing && GBA_Sound.master_enable && (Config.channels_enabled & (0x10 << f));
+    float left = heard ? (float)(fifo.sample * fifo.left_volume * 128) : 0;
+    float right = heard ? (float)(fifo.sample * fifo.right_volume * 128) : 0;
+    if (left == fifo.output[0] && right == fifo.output[1]) continue;
+    SoundSynth_AddDelta(GBA_Sound.synth, now_clocks(), left - fifo.output[0], right - fifo.output[1]);
+    fifo.output[0] = left;
+    fifo.output[1] = right;
   }
+}
+
+// ---- Clocks ----
+
+static void end_block() {
+  SoundSynth_EndBlock(GBA_Sound.synth, GBA_Sound.psg.time << 2, GBA_SampleRing, Config.volume / 128.0f,
+                      !Config.sound_mute);
+  GBA_Sound.psg.time = 0;
 }
 
 int32_t GBA_SoundClocks(int32_t clocks) {
-  GBA_Sound.tick_clocks += clocks;
-  if (GBA_Sound.initialised) {
-    GBA_Sound.sample_clocks += clocks;
-    // Keep the ring about half full: sample a little slower when it holds more.
-    int buffered = GBA_SampleRing.buffered_pairs.load(std::memory_order_relaxed);
-    int period = buffered > GBA_SAMPLE_RING_PAIRS / 2 ? 771 : 751;
-    while (GBA_Sound.sample_clocks > period) {
-      GBA_Sound.sample_clocks -= period;
-      GBA_SoundGeneratePair();
+  GBA_SoundState& S = GBA_Sound;
+  if (S.psg.channel_mask != (Config.channels_enabled & 15)) update_psg_gain();
+  int32_t total = S.clock_carry + clocks;
+  uint32_t psg_clocks = (uint32_t)total >> 2;
+  while (psg_clocks > 0) {
+    uint32_t run = PSG_FRAME_SEQUENCER_CLOCKS - S.psg.time;
+    if (run > psg_clocks) run = psg_clocks;
+    GB_PsgRun(S.psg, S.synth, run);
+    psg_clocks -= run;
+    // Each block ends with a frame-sequencer step: the GBA's 512 Hz has no DIV.
+    if (S.psg.time == PSG_FRAME_SEQUENCER_CLOCKS) {
+      GB_PsgFrameSequencerStep(S.psg, S.synth);
+      update_status();
+      end_block();
     }
   }
-  while (GBA_Sound.tick_clocks >= GBA_SOUND_TICK_CLOCKS) {
-    GBA_Sound.tick_clocks -= GBA_SOUND_TICK_CLOCKS;
-    if (GBA_Sound.master_enable) tick();
+  S.clock_carry = total & 3;
+  // The FIFOs took their bytes at timer overflows, which end the device steps.
+  if (S.fifo_changed) {
+    S.fifo_changed = false;
+    update_fifo_outputs();
   }
-  return GBA_SOUND_TICK_CLOCKS - GBA_Sound.tick_clocks;
+  return (int32_t)((PSG_FRAME_SEQUENCER_CLOCKS - S.psg.time) << 2) - S.clock_carry;
 }
 
 // ---- Register writes ----
 
-// The 64 samples played: with two banks the other bank first, then the selected one.
-static void build_wave_table() {
-  int played = GBA_Sound.wave_bank;
-  int first = GBA_Sound.wave_two_banks ? played ^ 1 : played;
-  GB_WaveUnpack(GBA_Sound.wave_ram[first], GBA_Sound.wave_table);
-  GB_WaveUnpack(GBA_Sound.wave_ram[played], GBA_Sound.wave_table + 32);
-}
+static void psg_write(int reg, uint8_t value) { GB_PsgWrite(GBA_Sound.psg, GBA_Sound.synth, reg, value); }
 
-static void envelope_change(int n, uint16_t value) {
-  GB_SoundChannel& c = GBA_Sound.ch[n];
-  if (!c.on) return;
-  if (c.envelope_active && c.envelope_period == 0)
-    c.envelope_volume = (c.envelope_volume + 1) & 15;
-  else if (!(value & 0x0800))
-    c.envelope_volume = (c.envelope_volume + 2) & 15;
-  update_volumes(n);
-}
-
-static void trigger(int n) {
-  GB_SoundChannel& c = GBA_Sound.ch[n];
-  c.on = true;
-  if (n == 0) {
-    GB_SoundStartSweep(GBA_Sound.sweep, GBA_Sound.sound1cnt_l, c.frequency);
-    GB_SoundStartEnvelope(c, GBA_Sound.sound1cnt_h >> 8u);
-  } else if (n == 1) {
-    GB_SoundStartEnvelope(c, GBA_Sound.sound2cnt_l >> 8u);
-  } else if (n == 3) {
-    GB_SoundStartEnvelope(c, GBA_Sound.sound4cnt_l >> 8u);
-  }
-  update_volumes(n);
-  set_status(n, true);
-}
-
-static void trigger_wave() {
-  set_status(2, true);
-  build_wave_table();
-  GBA_Sound.ch[2].pair_count = 0;
-  GBA_Sound.ch[2].on = true;
+// A halfword of the tone registers as the GB registers it holds: the low byte first,
+// so a trigger in the high byte sees the new frequency.
+static void psg_write16(int low_reg, int high_reg, uint16_t value) {
+  psg_write(low_reg, (uint8_t)value);
+  psg_write(high_reg, (uint8_t)(value >> 8));
 }
 
 static void fifo_reset(GBA_SoundFifo& f) {
@@ -192,6 +138,8 @@ static void write_soundcnt_h(uint16_t v) {
   b.timer = (v & SOUNDCNT_H_B_TIMER) ? 1 : 0;
   if (v & SOUNDCNT_H_A_RESET) fifo_reset(a);
   if (v & SOUNDCNT_H_B_RESET) fifo_reset(b);
+  update_psg_gain();
+  update_fifo_outputs();
 }
 
 static void power_on() {
@@ -199,17 +147,19 @@ static void power_on() {
     f.sample = 0;
     fifo_reset(f);
   }
-  GBA_Sound.sweep.time = 0;
-  for (int n : {0, 1, 3}) GBA_Sound.ch[n].envelope_active = false;
-  GBA_Sound.wave_enable = false;
-  for (GB_SoundChannel& c : GBA_Sound.ch) c.length_enable = false;
   GBA_Sound.master_enable = true;
+  psg_write(PSG_NR52, PSG_NR52_POWER);
 }
 
-static const uint32_t tone_registers[] = {
-    GBA_IO_SOUND1CNT_L, GBA_IO_SOUND1CNT_H, GBA_IO_SOUND1CNT_X, GBA_IO_SOUND2CNT_L, GBA_IO_SOUND2CNT_H,
-    GBA_IO_SOUND3CNT_L, GBA_IO_SOUND3CNT_H, GBA_IO_SOUND3CNT_X, GBA_IO_SOUND4CNT_L, GBA_IO_SOUND4CNT_H,
-};
+static void power_off() {
+  GBA_SoundState& S = GBA_Sound;
+  psg_write(PSG_NR52, 0);
+  write_soundcnt_h(0);
+  S.fifo[0].playing = S.fifo[1].playing = false;
+  S.master_enable = false;
+  update_fifo_outputs();
+  update_status();
+}
 
 void GBA_SoundRegisterWrite(uint32_t address, uint16_t v) {
   uint32_t o = address & 0x3FF;
@@ -220,84 +170,43 @@ void GBA_SoundRegisterWrite(uint32_t address, uint16_t v) {
   GBA_SoundState& S = GBA_Sound;
   switch (o) {
     case GBA_IO_SOUND1CNT_L:
-      S.sound1cnt_l = v;
+      psg_write(PSG_NR10, (uint8_t)(v & 0x7F));
       break;
     case GBA_IO_SOUND1CNT_H:
-    case GBA_IO_SOUND2CNT_L: {
-      int n = o == GBA_IO_SOUND1CNT_H ? 0 : 1;
-      S.ch[n].length_counter = GB_SoundLengthTicks(v);
-      S.ch[n].duty = (v >> 6) & 3;
-      if (n == 0)
-        S.sound1cnt_h = v;
-      else
-        S.sound2cnt_l = v;
-      envelope_change(n, v);
+      psg_write16(PSG_NR11, PSG_NR12, v);
       break;
-    }
     case GBA_IO_SOUND1CNT_X:
-    case GBA_IO_SOUND2CNT_H: {
-      int n = o == GBA_IO_SOUND1CNT_X ? 0 : 1;
-      S.ch[n].frequency = v & 0x7FF;
-      S.ch[n].frequency_hz = GB_ToneFrequencyHz(S.ch[n].frequency);
-      S.ch[n].length_enable = (v & 0x4000) != 0;
-      if (v & 0x8000) trigger(n);
+      psg_write16(PSG_NR13, PSG_NR14, v);
       break;
-    }
+    case GBA_IO_SOUND2CNT_L:
+      psg_write16(PSG_NR21, PSG_NR22, v);
+      break;
+    case GBA_IO_SOUND2CNT_H:
+      psg_write16(PSG_NR23, PSG_NR24, v);
+      break;
     case GBA_IO_SOUND3CNT_L:
-      S.wave_two_banks = (v & 0x0020) != 0;
-      S.wave_bank = (v >> 6) & 1;
-      if (v & 0x0080) {
-        set_status(2, true);
-        build_wave_table();
-        S.ch[2].pair_count = 0;
-        S.ch[2].frequency_hz = GB_ToneFrequencyHz(S.ch[2].frequency);
-        S.wave_enable = true;
-      } else {
-        S.wave_enable = false;
-        S.ch[2].on = false;
-        set_status(2, false);
-      }
+      psg_write(PSG_NR30, (uint8_t)(v & 0xE0));
       break;
     case GBA_IO_SOUND3CNT_H:
-      S.ch[2].length_counter = GB_WaveLengthTicks(v);
-      S.wave_level = (v & 0x8000) ? 12 : GB_WaveLevel(v >> 13);  // bit 15: 75 %
-      update_volumes(2);
+      psg_write16(PSG_NR31, PSG_NR32, (uint16_t)(v & 0xE0FF));  // bit 15: 75 %
       break;
     case GBA_IO_SOUND3CNT_X:
-      S.ch[2].frequency = v & 0x7FF;
-      if (S.wave_enable) S.ch[2].frequency_hz = GB_ToneFrequencyHz(S.ch[2].frequency);
-      S.ch[2].length_enable = (v & 0x4000) != 0;
-      if ((v & 0x8000) && S.wave_enable) trigger_wave();
+      psg_write16(PSG_NR33, PSG_NR34, v);
       break;
     case GBA_IO_SOUND4CNT_L:
-      S.ch[3].length_counter = GB_SoundLengthTicks(v);
-      S.sound4cnt_l = v;
+      psg_write16(PSG_NR41, PSG_NR42, v);
       break;
     case GBA_IO_SOUND4CNT_H:
-      S.noise_7bit = (v & 0x0008) != 0;
-      S.ch[3].frequency_hz = GB_NoiseFrequencyHz(v & 0xFF);
-      if (S.ch[3].frequency_hz == 0) break;  // shifts 14 and 15: the write stops here
-      S.ch[3].length_enable = (v & 0x4000) != 0;
-      if (v & 0x8000) trigger(3);
+      psg_write16(PSG_NR43, PSG_NR44, v);
       break;
     case GBA_IO_SOUNDCNT_L:
-      S.right_level = v & 7;
-      S.left_level = (v >> 4) & 7;
-      S.routing = v >> 8;
-      update_all_volumes();
+      psg_write16(PSG_NR50, PSG_NR51, (uint16_t)(v & 0xFF77));
       break;
     case GBA_IO_SOUNDCNT_H:
       write_soundcnt_h(v);
       break;
     case GBA_IO_SOUNDCNT_X:
-      if (!(v & SOUNDCNT_X_MASTER)) {
-        for (uint32_t r : tone_registers) GBA_SoundRegisterWrite(0x04000000u | r, 0);
-        GBA_SoundRegisterWrite(0x04000000u | GBA_IO_SOUNDCNT_L, 0);
-        GBA_SoundRegisterWrite(0x04000000u | GBA_IO_SOUNDCNT_H, 0);
-        for (int n = 0; n < 4; n++) switch_off(n);
-        S.fifo[0].playing = S.fifo[1].playing = false;
-        S.master_enable = false;
-      }
+      if (!(v & SOUNDCNT_X_MASTER)) power_off();
       break;
     case GBA_IO_SOUNDBIAS:
       break;
@@ -310,21 +219,23 @@ void GBA_SoundRegisterWrite(uint32_t address, uint16_t v) {
     default:
       if (o >= GBA_IO_WAVE_RAM && o <= GBA_IO_WAVE_RAM + 0xE) {
         // The CPU reaches the bank that is not playing.
-        uint8_t* bank = S.wave_ram[S.wave_bank ^ 1];
-        bank[o - GBA_IO_WAVE_RAM] = (uint8_t)v;
-        bank[o - GBA_IO_WAVE_RAM + 1] = (uint8_t)(v >> 8);
+        int offset = (int)(o - GBA_IO_WAVE_RAM);
+        psg_write(PSG_WAVE + offset, (uint8_t)v);
+        psg_write(PSG_WAVE + offset + 1, (uint8_t)(v >> 8));
         break;
       }
       Debug_DebugMsg("GBA Sound: [%08x]=%04x (?)\n", (unsigned)address, (unsigned)v);
       GBA_CPUExitRequest = true;
       break;
   }
+  update_status();
 }
 
 void GBA_SoundFifoTimerOverflow(int timer) {
   for (int f = 0; f < 2; f++) {
     GBA_SoundFifo& fifo = GBA_Sound.fifo[f];
     if (fifo.timer != timer) continue;
+    GBA_Sound.fifo_changed = true;
     if (fifo.count > 0) {
       fifo.count--;
       fifo.sample = (int8_t)fifo.ring[fifo.read_pos];
@@ -339,7 +250,11 @@ void GBA_SoundFifoTimerOverflow(int timer) {
 
 int GBA_SoundChannelVolume(int channel) {
   if (channel < 1 || channel > 4) return 0;
-  return channel_volume(channel - 1);
+  const GB_Psg& p = GBA_Sound.psg;
+  if (channel != 3) return p.ch[channel - 1].volume;
+  static const int levels[4] = {0, 15, 7, 3};
+  uint8_t nr32 = p.regs[PSG_NR32];
+  return (nr32 & PSG_NR32_75_PERCENT) ? 12 : levels[(nr32 >> 5) & 3];
 }
 
 // ---- The ring ----
@@ -357,18 +272,15 @@ void GBA_SoundFillBuffer(uint8_t* buffer, int bytes) {
 void GBA_SoundInit() {
   GBA_Sound = GBA_SoundState{};
   SampleRing_Start(GBA_SampleRing);
+  SoundSynth_Init(GBA_Sound.synth, GBA_SOUND_CLOCK_HZ);
   GBA_Sound.initialised = true;
-  for (uint32_t r : tone_registers) GBA_SoundRegisterWrite(0x04000000u | r, 0);
-  GBA_SoundRegisterWrite(0x04000000u | GBA_IO_SOUNDCNT_L, 0);
-  GBA_SoundRegisterWrite(0x04000000u | GBA_IO_SOUNDCNT_X, 0);
-  GBA_SoundRegisterWrite(0x04000000u | GBA_IO_SOUNDBIAS, 0);
+  GB_Psg& p = GBA_Sound.psg;
+  p.time_shift = 2;  // four CPU clocks per channel clock
+  GB_PsgReset(p, PSG_AGB, false);
+  update_psg_gain();
   // The master enable is off, so this only leaves the value in the register.
   GBA_IORegisterWrite16(0x04000000u | GBA_IO_SOUNDCNT_H, 0x880E);
-  for (int n = 0; n < 4; n++) {
-    switch_off(n);
-    GBA_Sound.ch[n].length_enable = false;
-  }
-  GBA_Sound.fifo[0].playing = GBA_Sound.fifo[1].playing = false;
   for (int bank = 0; bank < 2; bank++)
-    for (int k = 0; k < 16; k++) GBA_Sound.wave_ram[bank][k] = (k & 1) ? 0xFF : 0x00;
+    for (int k = 0; k < 16; k++) p.wave_ram[bank * 16 + k] = (k & 1) ? 0xFF : 0x00;
+  update_status();
 }

@@ -99,9 +99,8 @@ static bool records_fit(const StateIncoming& in) {
     if (!in_range(c.timing, GBA_DMA_TIMING_IMMEDIATE, GBA_DMA_TIMING_SPECIAL)) return false;
 
   const GBA_SoundState s = in.record(ROW_SOUND, GBA_Sound);
-  for (const GB_SoundChannel& c : s.ch)
-    if (!in_range(c.duty, 0, 3) || !in_range(c.envelope_volume, 0, 15)) return false;
-  if (!in_range(s.wave_bank, 0, 1)) return false;
+  if (!GB_PsgValid(s.psg) || s.psg.time_shift != 2 || !SoundSynth_Valid(s.synth, GBA_SOUND_CLOCK_HZ)) return false;
+  if (!in_range(s.psg_ratio, 0, 3) || !in_range(s.clock_carry, 0, 3)) return false;
   for (const GBA_SoundFifo& f : s.fifo)
     if (!in_range(f.read_pos, 0, GBA_FIFO_BYTES - 1) || !in_range(f.write_pos, 0, GBA_FIFO_BYTES - 1) ||
         !in_range(f.count, 0, GBA_FIFO_BYTES) || !in_range(f.timer, 0, 1))

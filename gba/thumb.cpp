@@ -1,8 +1,9 @@
-// The Thumb-state interpreter: one 256-entry handler table indexed by opcode bits 8-15,
+// The Thumb-state interpreter: one 1024-entry handler table indexed by opcode bits 6-15,
 // handlers that charge their own clocks from the wait-state tables.
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "gba/bios.h"
 #include "gba/cartridge.h"
@@ -81,12 +82,14 @@ static int ThumbSubImm(uint32_t op) {
 // ----------------------------------------------------------------------------------
 // ALU operations
 
+// The operation (bits 6-9) is part of the handler table's index.
+template <uint32_t operation>
 static int ThumbAlu(uint32_t op) {
   uint32_t& rd = Low(op, 0);
   const uint32_t rs = Low(op, 3);
   bool c = CarryFlag();
   uint32_t r;
-  switch ((op >> 6) & 15) {
+  switch (operation) {
     case 0x0:  // AND
       rd &= rs;
       SetNZ(rd);
@@ -474,7 +477,7 @@ static constexpr ThumbHandler DecodeThumb(uint32_t high) {
   if (high < 0x30) return ThumbCmpImm;
   if (high < 0x38) return ThumbAddImm;
   if (high < 0x40) return ThumbSubImm;
-  if (high < 0x44) return ThumbAlu;
+  if (high < 0x44) return ThumbUndefined;  // the ALU forms, decoded by DecodeThumbIndex
   if (high == 0x44) return ThumbHiAdd;
   if (high == 0x45) return ThumbHiCmp;
   if (high == 0x46) return ThumbHiMov;
@@ -519,8 +522,22 @@ static constexpr ThumbHandler DecodeThumb(uint32_t high) {
   return ThumbBranchLinkLow;
 }
 
-static constexpr std::array<ThumbHandler, 256> kThumbTable =
-    BuildHandlerTable<ThumbHandler, 256>(DecodeThumb);
+template <size_t... i>
+static constexpr std::array<ThumbHandler, 16> BuildAluForms(std::index_sequence<i...>) {
+  return {ThumbAlu<i>...};
+}
+static constexpr std::array<ThumbHandler, 16> kThumbAluForms = BuildAluForms(std::make_index_sequence<16>());
+
+// The table's index is opcode bits 6-15: bits 8-15 choose the format, bits 6-9 the
+// ALU operation.
+static constexpr ThumbHandler DecodeThumbIndex(uint32_t index) {
+  const uint32_t high = index >> 2;
+  if (high >= 0x40 && high < 0x44) return kThumbAluForms[index & 15];
+  return DecodeThumb(high);
+}
+
+static constexpr std::array<ThumbHandler, 1024> kThumbTable =
+    BuildHandlerTable<ThumbHandler, 1024>(DecodeThumbIndex);
 
 // Code region, its fetch cost and the sequential flag for the instruction at pc.
 static inline void Sequence(bool sequential) {
@@ -551,7 +568,9 @@ int GBA_ThumbExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t pc = s.R[15];
   CodeWindow w;
-  EnterCode(w, pc, pc == s.GBA_PreviousPC + 2);
+  // A DMA transfer from the cartridge since the last instruction moved its address.
+  EnterCode(w, pc, pc == s.GBA_PreviousPC + 2 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0);
+  GBA_GamePakBusUsed = false;
   uint32_t next = s.Pipeline[0], after = s.Pipeline[1];  // opcodes at pc and pc + 2
   if (s.PipelineTag != (pc | 1)) {
     next = WindowFetch16(w, pc);
@@ -572,14 +591,15 @@ int GBA_ThumbExecute(int clocks) {
     if (w.bios) GBA_BiosLastOpcode = BiosLatch(w, pc);
     s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
     if (CodePrefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 1, GBA_SequentialFetch);
-    const int used = kThumbTable[op >> 8](op);
+    const int used = kThumbTable[op >> 6](op);
     clocks -= used;
     if (CodePrefetch) GBA_PrefetchAfter(used);
     if (s.R[15] == pc && !(Leave | Refill)) {
       pc += 2;
       s.R[15] = pc;
-      // A data access to the cartridge breaks the code's sequence.
-      bool sequential = !GBA_GamePakBusUsed;
+      // A data access to the cartridge breaks the code's sequence, and the cartridge
+      // takes a first access at the start of every 128 KB block.
+      bool sequential = !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0;
       GBA_GamePakBusUsed = false;
       if (sequential != GBA_SequentialFetch) Sequence(sequential);
       continue;
@@ -598,7 +618,7 @@ int GBA_ThumbExecute(int clocks) {
     Refill = false;
     const uint32_t from = pc;
     pc = s.R[15];
-    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = GBA_IdleLoopSkip(from, clocks);
+    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
     // The jump charged the refill; the target's own fetch follows it in sequence.
     GBA_GamePakBusUsed = false;
     EnterCode(w, pc, true);

@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "gb/gb.h"
+#include "gb/sound.h"
 #include "gba/gba.h"
+#include "gba/sound.h"
+#include "shell/config.h"
 #include "shell/rom.h"
 #include "shell/statesections.h"
 
@@ -36,7 +39,53 @@ static void release_buffers() {
   }
 }
 
+// Going silent (pause, fast forward, the window in the background, no machine) fades
+// out from the last pair played instead of stopping dead, and the sound coming back
+// after such a cut fades in: neither makes a click. Audio thread only (and
+// Sound_Close, with the device closed).
+enum { SOUND_FADE_PAIRS = 256 };  // about 12 ms
+struct SoundFade {
+  int16_t last[2];  // the last pair played
+  int cut;          // the sound was faded out and has not come back yet
+};
+static SoundFade fade;
+
+static void put_pair(uint8_t* at, int16_t left, int16_t right) {
+  const int16_t pair[2] = {left, right};
+  memcpy(at, pair, 4);
+}
+
+static void fade_out(uint8_t* buffer, int bytes) {
+  memset(buffer, 0, (size_t)bytes);
+  if (fade.last[0] == 0 && fade.last[1] == 0) return;
+  const int pairs = bytes / 4, n = pairs < SOUND_FADE_PAIRS ? pairs : SOUND_FADE_PAIRS;
+  for (int i = 0; i < n; i++) {
+    float k = 1.0f - (float)(i + 1) / (float)n;
+    put_pair(buffer + 4 * i, (int16_t)((float)fade.last[0] * k), (int16_t)((float)fade.last[1] * k));
+  }
+  fade.last[0] = fade.last[1] = 0;
+  fade.cut = 1;
+}
+
+// A buffer just filled from a ring: faded in after a cut; its last pair remembered.
+static void played(uint8_t* buffer, int bytes) {
+  const int pairs = bytes / 4;
+  if (pairs == 0) return;
+  if (fade.cut) {
+    const int n = pairs < SOUND_FADE_PAIRS ? pairs : SOUND_FADE_PAIRS;
+    for (int i = 0; i < n; i++) {
+      int16_t pair[2];
+      memcpy(pair, buffer + 4 * i, 4);
+      float k = (float)(i + 1) / (float)n;
+      put_pair(buffer + 4 * i, (int16_t)((float)pair[0] * k), (int16_t)((float)pair[1] * k));
+    }
+    fade.cut = 0;
+  }
+  memcpy(fade.last, buffer + 4 * (pairs - 1), 4);
+}
+
 void Sound_Close() {
+  fade = SoundFade{};
   if (stream.open) Platform_AudioClose();
   stream.open = 0;
   stream.fill = nullptr;
@@ -98,16 +147,20 @@ void Sound_Fill(uint8_t* buffer, int bytes) {
   if (Sound_EnableFlag.load(std::memory_order_relaxed) &&
       !Sound_FastForwardHeld.load(std::memory_order_relaxed) && !Emulation_Paused) {
     int mode = SystemMode;
-    if (mode == SYSTEM_GBA) {
-      GBA_SoundFillBuffer(buffer, bytes);
-      return;
-    }
-    if (mode == SYSTEM_GB) {
-      GB_SoundFillBuffer(buffer, bytes);
+    if (mode == SYSTEM_GBA || mode == SYSTEM_GB) {
+      SampleRing& ring = mode == SYSTEM_GBA ? GBA_SampleRing : GB_SampleRing;
+      // Only this thread takes pairs out, so the fill will find at least these.
+      const bool fresh =
+          Config.sound_mute || ring.buffered_pairs.load(std::memory_order_acquire) >= bytes / 4;
+      if (mode == SYSTEM_GBA)
+        GBA_SoundFillBuffer(buffer, bytes);
+      else
+        GB_SoundFillBuffer(buffer, bytes);
+      if (fresh) played(buffer, bytes);
       return;
     }
   }
-  memset(buffer, 0, (size_t)bytes);
+  fade_out(buffer, bytes);
 }
 
 void Sound_StreamSave(std::vector<uint8_t>& out) {
@@ -124,7 +177,8 @@ int Sound_StreamLoad(const uint8_t* data, size_t size) {
   if (bytes != (uint32_t)stream.buffer_bytes || index >= SOUND_BUFFER_COUNT || offset > bytes ||
       size != 12 + (size_t)bytes * SOUND_BUFFER_COUNT)
     return 0;
-  for (int i = 0; i < SOUND_BUFFER_COUNT; i++) memcpy(stream.buffers[i], data + 12 + (size_t)i * bytes, bytes);
+  for (int i = 0; i < SOUND_BUFFER_COUNT; i++)
+    memcpy(stream.buffers[i], data + 12 + (size_t)i * bytes, bytes);
   stream.refill_index = (int)index;
   stream.play_offset = (int)offset;
   return 1;

@@ -16,6 +16,7 @@
 #include "shell/rewind.h"
 #include "shell/rom.h"
 #include "shell/settings.h"
+#include "shell/soundsynth.h"
 
 int Input_KeysHeld[VKEY_COUNT];
 int Input_KeysPressed[VKEY_COUNT];
@@ -152,12 +153,16 @@ static void wait_ms(int divisor) {
 
 void MainLoop_WaitFrame(int pace) {
   if (pace) MainLoop_WaitFrameFraction(1);
-  else
+  else {
+    Sound_RateControl = 0;
     MainLoop_FrameCount++;
+  }
 }
 
 void MainLoop_WaitFrameFraction(int divisor) {
   if (divisor < 1) divisor = 1;
+  // Paced at the real rate, the sound's rate follows the audio device's clock.
+  Sound_RateControl = divisor == 1;
   if (MainLoop_Pacing.high_res)
     wait_high_res(divisor);
   else

@@ -39,6 +39,19 @@ inline int SampleRing_Push(SampleRing& r, int16_t left, int16_t right) {
   r.buffered_pairs.fetch_add(1, std::memory_order_release);
   return 1;
 }
+// Producer: appends up to `pairs` pairs (left, right, left, ...) at once; returns how
+// many fitted. Two counter updates for the lot instead of two per pair.
+inline int SampleRing_PushBlock(SampleRing& r, const int16_t* values, int pairs) {
+  int room = r.free_pairs.load(std::memory_order_acquire);
+  if (pairs > room) pairs = room;
+  if (pairs <= 0) return 0;
+  uint32_t w = r.write_index;
+  for (int i = 0; i < 2 * pairs; i++) r.values[(w + (uint32_t)i) % SAMPLE_RING_VALUES] = values[i];
+  r.write_index = (w + 2 * (uint32_t)pairs) % SAMPLE_RING_VALUES;
+  r.free_pairs.fetch_sub(pairs, std::memory_order_relaxed);
+  r.buffered_pairs.fetch_add(pairs, std::memory_order_release);
+  return pairs;
+}
 // Empties the ring (nothing buffered, all room free).
 void SampleRing_Reset(SampleRing& r);
 // At the sound unit's set-up: zeroes the stored pairs, empties the ring and marks the

@@ -176,10 +176,7 @@ std::string Settings_Format() {
   return out;
 }
 
-std::string Settings_FilePath() {
-  std::filesystem::path ini(Config_FilePath());
-  return (ini.parent_path() / "Brindlecast.cfg").string();
-}
+std::string Settings_FilePath() { return Config_SettingsDirectory() + "/Brindlecast.cfg"; }
 
 void Settings_Read(const char* path) {
   std::string p = path ? path : Settings_FilePath();

@@ -33,7 +33,7 @@ void Settings_Read(const char* path = nullptr);
 void Settings_Write(const char* path = nullptr);
 std::string Settings_Format();
 void Settings_Parse(const char* text, size_t size);
-// Beside the ini file, wherever Config_FilePath puts that.
+// Beside the ini file, in Config_SettingsDirectory.
 std::string Settings_FilePath();
 
 // Puts `path` (made absolute) first in the recent list, without duplicates, and

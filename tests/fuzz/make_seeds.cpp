@@ -4,6 +4,8 @@
 // The GB and GBA cartridges carry short programs (assembled here by hand) that drive
 // the video, controllers, timers, sound, link port, SGB packets, DMA, the BIOS
 // functions and the backup chips.
+#include <archive.h>
+#include <archive_entry.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -15,7 +17,9 @@
 
 #include "gb/gb.h"
 #include "gba/gba.h"
+#include "shell/bindings.h"
 #include "shell/config.h"
+#include "shell/settings.h"
 #include "tests/fuzz/fuzz_support.h"
 
 typedef std::vector<uint8_t> Bytes;
@@ -979,6 +983,60 @@ static void printer_seeds() {
   put("printer", "bad_checksum", bad);
 }
 
+// An archive of the given files, as libarchive writes it (the first seed byte names
+// the format for the target: 0 zip, 1 7z, 2 gz, 3 tar.gz).
+static Bytes archive_of(int kind, const std::vector<std::pair<std::string, Bytes>>& files) {
+  struct archive* a = archive_write_new();
+  if (kind == 0) archive_write_set_format_zip(a);
+  if (kind == 1) archive_write_set_format_7zip(a);
+  if (kind == 2 || kind == 3) archive_write_add_filter_gzip(a);
+  if (kind == 2) archive_write_set_format_raw(a);
+  if (kind == 3) archive_write_set_format_pax_restricted(a);
+  Bytes buffer(1 << 20);
+  size_t used = 0;
+  archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
+  for (const auto& f : files) {
+    struct archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, f.first.c_str());
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_size(e, (la_int64_t)f.second.size());
+    archive_write_header(a, e);
+    archive_write_data(a, f.second.data(), f.second.size());
+    archive_entry_free(e);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+  buffer.resize(used);
+  buffer.insert(buffer.begin(), (uint8_t)kind);
+  return buffer;
+}
+
+static void archive_seeds() {
+  Bytes rom(0x8000, 0);
+  for (size_t i = 0; i < rom.size(); i++) rom[i] = (uint8_t)(i * 7);
+  Bytes text = {'n', 'o', 't', 'e', 's'};
+  const char* kinds[] = {"zip", "7z", "gz", "tar_gz"};
+  for (int k = 0; k < 4; k++) {
+    put("archive", std::string(kinds[k]) + "_rom", archive_of(k, {{"readme.txt", text}, {"game.gb", rom}}));
+    if (k != 2) put("archive", std::string(kinds[k]) + "_no_rom", archive_of(k, {{"readme.txt", text}}));
+  }
+}
+
+static void settings_seeds() {
+  Settings_SetDefaults();
+  std::string text = Settings_Format();
+  put("settings", "defaults", Bytes(text.begin(), text.end()));
+  Settings.fullscreen = 1;
+  Settings.scale_mode = SCALE_FILL_ASPECT;
+  Settings.recent_roms = {"/roms/a.gb", "/roms/b.gba.zip"};
+  Input_Bindings[INPUT_A].vkey = 'K';
+  Input_Bindings[INPUT_UP].pad[1] = PAD_NONE;
+  text = Settings_Format();
+  put("settings", "changed", Bytes(text.begin(), text.end()));
+  Settings_SetDefaults();
+}
+
 // Save states of the state target's machines after a few frames, and one with an
 // unknown section and one cut short.
 static void state_seeds() {
@@ -1022,5 +1080,7 @@ int main(int argc, char** argv) {
   sgb_seeds();
   printer_seeds();
   state_seeds();
+  archive_seeds();
+  settings_seeds();
   return 0;
 }

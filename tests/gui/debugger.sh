@@ -2,12 +2,15 @@
 # The debugger windows in the desktop program, under Xvfb: each one opened from the
 # Debug menu (the disassembler also with F11) shows content at its size, opens once,
 # steps with F7, and closes with the ROM when auto_close_debugger is set. The GBA I/O
-# viewer's tabs each change what it shows. Pictures of every window are left in OUTDIR.
-#   debugger.sh BRINDLECAST OUTDIR GB_ROM GBA_ROM SGB_ROM
+# viewer's tabs each change what it shows. The GB map and tile viewers show, pixel for
+# pixel, what the model draws from our savegame program's bytes, on the GB and the GBC.
+# Pictures of every window are left in OUTDIR.
+#   debugger.sh BRINDLECAST OUTDIR GB_ROM GBA_ROM SGB_ROM SAVEGAME_ROM MODEL
 set -u
 program=$1 out=$2
 # The program runs in a folder of its own.
 gb_rom=$(realpath "$3") gba_rom=$(realpath "$4") sgb_rom=$(realpath "$5")
+savegame_rom=$(realpath "$6") model=$(realpath "$7")
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
 
@@ -94,6 +97,29 @@ menu_click $row_io
 [ "$(gui_count_windows 'I/O Viewer')" = 1 ] || fail "a second I/O Viewer opened"
 stop
 echo "GB windows done ($failures failures so far)"
+
+# ---- GB map and tile viewers against the model -----------------------------------------
+# The map viewer's 256 x 256 picture lies at 6,6 of its window, the tile viewer's bank 0
+# (128 x 192) at 6,24.
+matches_model() {  # WINDOW-PICTURE CROP MODEL-MODE WHAT
+  local differing
+  python3 "$model" "$savegame_rom" "$3" "$out/model_$3.ppm" || { fail "$4: the model drew nothing"; return; }
+  convert "$1" -crop "$2" +repage "$out/crop_$3.png"
+  differing=$(compare -metric AE "$out/model_$3.ppm" "$out/crop_$3.png" null: 2>&1) ||
+    fail "$4 differs from the model's picture in $differing pixels"
+}
+mkdir -p "$work/savegame"
+cp "$savegame_rom" "$work/savegame/savegame.gb"  # its save lands beside the copy
+for hw in GB GBC; do
+  start "$work/savegame/savegame.gb" "hardware_type=$hw\r\n"
+  open_and_shoot $row_map "Map Viewer" "savegame_${hw}_map.png" 427 298 3
+  [ -n "${id:-}" ] && matches_model "$out/savegame_${hw}_map.png" 256x256+6+6 "$([ $hw = GB ] && echo GB-MAP || echo GBC-MAP)" \
+    "the $hw map viewer"
+  open_and_shoot $row_tiles "Tile Viewer" "savegame_${hw}_tiles.png" 407 234 3
+  [ -n "${id:-}" ] && matches_model "$out/savegame_${hw}_tiles.png" 128x192+6+24 TILES "the $hw tile viewer"
+  stop
+done
+echo "GB map and tile viewers against the model done ($failures failures so far)"
 
 # ---- GBA: every GBA window ------------------------------------------------------------
 start "$gba_rom" ''

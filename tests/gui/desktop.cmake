@@ -15,6 +15,17 @@ else()
   testroms_left_out(gui_desktop)
 endif()
 
+# The save paths of the desktop program, with our own battery and clock cartridges.
+if(SAVEGAME_ROMS_BUILT AND Python3_FOUND)
+  brindlecast_window_test(gui_saves 600
+    ${CMAKE_CURRENT_LIST_DIR}/saves.sh $<TARGET_FILE:brindlecast> ${SAVEGAME_ROM_DIR}/savegame.gb
+    ${SAVEGAME_ROM_DIR}/savegame_rtc.gb ${CMAKE_CURRENT_LIST_DIR}/../roms/savegame_picture.py
+    ${CMAKE_CURRENT_BINARY_DIR}/gui_saves)
+else()
+  brindlecast_window_test(gui_saves 600 ${CMAKE_CURRENT_LIST_DIR}/saves.sh)
+  set_tests_properties(gui_saves PROPERTIES DISABLED ON)
+endif()
+
 # Save states, their message, frame advance and rewind, on our animated GBA program.
 if(GBADEV_ROMS_DIR)
   brindlecast_window_test(gui_states 420

@@ -171,13 +171,17 @@ gui_main_window() { gui_window 'Brindlecast(: .*)?'; }
 gui_title() { xdotool getwindowname "$1" 2>/dev/null; }
 gui_fps() { gui_title "$1" | sed -n 's/^Brindlecast: \([0-9][0-9]*\) fps.*/\1/p'; }
 gui_fps_shown() { local f; f=$(gui_fps "$1"); [ -n "$f" ] && [ "$f" -gt 0 ]; }
+# The rate a running game must show: 60 frames a second, give or take the odd frame a
+# one-second count gains or loses.
+gui_fps_near_60() { local f; f=$(gui_fps "$1"); [ -n "$f" ] && [ "$f" -ge 55 ] && [ "$f" -le 65 ]; }
 
 # gui_wait_running [SECONDS]: prints the main window's id once its title shows that a
-# game runs (a frame rate above 0). The splash screen is open by then if it ever is.
+# game runs at its speed (a frame rate near 60). The splash screen is open by then if
+# it ever is.
 gui_wait_running() {
   local main end=$((SECONDS + $(gui_limit "${1:-60}")))
   while :; do
-    main=$(gui_main_window) && gui_fps_shown "$main" && { echo "$main"; return 0; }
+    main=$(gui_main_window) && gui_fps_near_60 "$main" && { echo "$main"; return 0; }
     if ! gui_app_alive; then
       gui_note "the program ended before its game ran"
       return 1

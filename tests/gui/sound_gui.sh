@@ -33,6 +33,6 @@ gui_app_quit "$main" || fail "the program did not quit on Ctrl+E"
 [ "$gui_app_status" -eq 0 ] || fail "the program exited with $gui_app_status"
 # Pitches and silence before the first sound; the desktop pace decides the timing,
 # so only the start of the score is placed.
-"$checker" "$raw" any first-sound-at:0 tone:0.2:0.8:439:6667 contains-tone:259:6667 || fail "the stream lacks the score"
+"$checker" "$raw" any first-sound-at:0 tone:0.2:0.8:439:13320 contains-tone:259:13320 || fail "the stream lacks the score"
 rm -f "$raw"  # megabytes of sound; the checker printed what it measured
 echo "the desktop program played the score"

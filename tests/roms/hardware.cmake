@@ -37,6 +37,8 @@ set(hardware_programs
     "stat_lyc_onoff|-yn LYCONOFF|GB GBC"
     "stat_line_dmg|-yn STATLINE|GB GBP"
     "stat_line_cgb|-yn STATLINE|GBC"
+    "lcd_interrupts|-yn LCDINTS|GB GBC"
+    "lcd_on|-yn LCDON|GB GBC"
 )
 
 set(hardware_pass "b=03 c=05 d=08 e=0D h=15 l=22")

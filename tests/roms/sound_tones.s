@@ -4,9 +4,12 @@
 ;   frames  30- 89  channel 2, duty 2, volume 15, frequency 1750: 131072 / 298 = 439 Hz
 ;   frames  90-119  silence (NR52 off, then on again)
 ;   frames 120-209  channel 1, duty 2, volume 15, frequency 1542 (259 Hz), length 0
-;                   with length enable: it stops by itself before frame 210
+;                   with length enable: it stops by itself after 1/4 s (frame 135)
 ;   frames 210-239  channel 4 noise, volume 15, NR43 = 0x55
-;   frames 240-     silence (NR52 off), the program halts in a loop
+;   frames 240-269  silence (NR52 off)
+;   frames 270-329  channel 2, duty 2, volume 15, frequency 2016: 131072 / 32 = 4096 Hz,
+;                   a square whose partials from the third up lie above 11025 Hz
+;   frames 330-     silence (NR52 off), the program halts in a loop
 ;
 ; Build: sdasgb, sdldgb, makebin -Z (tests/roms/sound.cmake).
 
@@ -78,6 +81,23 @@ start:
 	ld a, #0x80
 	ldh (NR44), a
 	ld b, #30
+	call wait_frames
+
+	xor a
+	ldh (NR52), a
+	ld b, #30
+	call wait_frames
+
+	call sound_on
+	ld a, #0x80             ; duty 2, length 0
+	ldh (NR21), a
+	ld a, #0xF0
+	ldh (NR22), a
+	ld a, #0xE0             ; 2016 = 0x7E0
+	ldh (NR23), a
+	ld a, #0x87             ; trigger, no length
+	ldh (NR24), a
+	ld b, #60
 	call wait_frames
 
 	xor a

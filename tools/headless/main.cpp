@@ -337,8 +337,10 @@ static void on_serial_byte(uint8_t byte) {
   }
   const std::string& text = serial_options->serial_text;
   if (serial_options->until_serial && !serial_text_seen && serial_output.size() >= text.size() &&
-      serial_output.compare(serial_output.size() - text.size(), text.size(), text) == 0)
+      serial_output.compare(serial_output.size() - text.size(), text.size(), text) == 0) {
     serial_text_seen = true;
+    GB_FrameDone = 1;  // nothing runs past the text
+  }
 }
 
 // ---- Outputs: set up after the load, written at the end ------------------------------
@@ -501,9 +503,12 @@ static bool stop_condition_met(const Options& o) {
 
 static void run_gb_frame(uint8_t buttons, const Options& o) {
   Input_KeyState[0] = buttons;
-  // A serial or breakpoint stop ends the frame at once, so nothing runs past it.
-  while (!GB_FrameDone && !(o.until_serial && serial_text_seen) && !(o.until_breakpoint && GB_BreakpointHit))
-    GB_CPUStep();
+  // A serial stop (on_serial_byte) or a breakpoint ends the frame at once, so nothing
+  // runs past it.
+  if (o.until_breakpoint)
+    while (!GB_FrameDone && !GB_BreakpointHit) GB_CPUStep();
+  else
+    GB_CPURunFrame();
   GB_FrameDone = 0;
   FrameSkip_Advance(&FrameSkip_CounterGB);
 }

@@ -62,6 +62,30 @@ TEST(Layout, ClientAreaIsTheScreenTimesZoomPlusTheMenuBar) {
   }
 }
 
+TEST(Layout, PictureIsTheLargestWholeMultipleOrFillsKeepingTheAspect) {
+  struct Case {
+    int area_w, area_h, game_w, game_h;
+    bool fill;
+    PictureRect want;
+  };
+  const Case cases[] = {
+      {320, 288, 160, 144, false, {0, 0, 320, 288}},       // the zoom's own size
+      {700, 541, 160, 144, false, {110, 54, 480, 432}},    // 3x, centred
+      {1280, 1005, 240, 160, false, {40, 102, 1200, 800}}, // GBA fullscreen: 5x
+      {100, 100, 160, 144, false, {0, 0, 160, 144}},       // smaller than 1x: 1x from the corner
+      {700, 541, 160, 144, true, {49, 0, 601, 541}},       // height-limited
+      {1000, 400, 240, 160, true, {200, 0, 600, 400}},     // exact aspect
+      {480, 1000, 240, 160, true, {0, 340, 480, 320}},     // width-limited
+  };
+  for (const Case& c : cases) {
+    PictureRect r = Layout_Picture(c.area_w, c.area_h, c.game_w, c.game_h, c.fill);
+    EXPECT_EQ(r.x, c.want.x) << c.area_w << "x" << c.area_h << " fill " << c.fill;
+    EXPECT_EQ(r.y, c.want.y) << c.area_w << "x" << c.area_h << " fill " << c.fill;
+    EXPECT_EQ(r.width, c.want.width) << c.area_w << "x" << c.area_h << " fill " << c.fill;
+    EXPECT_EQ(r.height, c.want.height) << c.area_w << "x" << c.area_h << " fill " << c.fill;
+  }
+}
+
 TEST(Layout, ZoomOutsideOneToThreeBecomesTwo) {
   int zooms[] = {-1, 0, 1, 2, 3, 4, 100};
   int expected[] = {2, 2, 1, 2, 3, 2, 2};
@@ -100,26 +124,29 @@ TEST(Accelerators, TheNineShortcuts) {
   EXPECT_EQ(Accelerator_Find(VKey_Letter('S'), true, false, false), 0);
 }
 
-TEST(FileDialog, TheFourFiltersAndTheirPatterns) {
+TEST(FileDialog, TheFiltersAndTheirPatterns) {
   ASSERT_STREQ(FileDialog_Filters[0].description, "All Supported Roms");
   ASSERT_STREQ(FileDialog_Filters[1].description, "GBA Roms (*.GBA;*.AGB;*.BIN)");
   ASSERT_STREQ(FileDialog_Filters[2].description, "GBC/GB Roms (*.GBC;*.GB;*.CGB;*.SGB)");
-  ASSERT_STREQ(FileDialog_Filters[3].description, "All Files");
+  ASSERT_STREQ(FileDialog_Filters[3].description, "Archives (*.ZIP;*.7Z;*.GZ)");
+  ASSERT_STREQ(FileDialog_Filters[4].description, "All Files");
   struct Case {
     const char* name;
-    bool all_supported, gba, gb, all;
+    bool all_supported, gba, gb, archive, all;
   } cases[] = {
-      {"game.gba", true, true, false, true},   {"GAME.AGB", true, true, false, true},
-      {"bios.Bin", true, true, false, true},   {"tetris.gb", true, false, true, true},
-      {"zelda.GBC", true, false, true, true},  {"x.cgb", true, false, true, true},
-      {"mario.sgb", true, false, true, true},  {"readme.txt", false, false, false, true},
-      {"a.gb2", false, false, false, true},    {"gb", false, false, false, true},
-      {"notes.gbak", false, false, false, true},
+      {"game.gba", true, true, false, false, true},    {"GAME.AGB", true, true, false, false, true},
+      {"bios.Bin", true, true, false, false, true},    {"tetris.gb", true, false, true, false, true},
+      {"zelda.GBC", true, false, true, false, true},   {"x.cgb", true, false, true, false, true},
+      {"mario.sgb", true, false, true, false, true},   {"readme.txt", false, false, false, false, true},
+      {"a.gb2", false, false, false, false, true},     {"gb", false, false, false, false, true},
+      {"notes.gbak", false, false, false, false, true}, {"roms.ZIP", true, false, false, true, true},
+      {"game.7z", true, false, false, true, true},     {"game.gb.gz", true, false, false, true, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FileDialog_Matches(c.name, FileDialog_Filters[0].patterns), c.all_supported) << c.name;
     EXPECT_EQ(FileDialog_Matches(c.name, FileDialog_Filters[1].patterns), c.gba) << c.name;
     EXPECT_EQ(FileDialog_Matches(c.name, FileDialog_Filters[2].patterns), c.gb) << c.name;
-    EXPECT_EQ(FileDialog_Matches(c.name, FileDialog_Filters[3].patterns), c.all) << c.name;
+    EXPECT_EQ(FileDialog_Matches(c.name, FileDialog_Filters[3].patterns), c.archive) << c.name;
+    EXPECT_EQ(FileDialog_Matches(c.name, FileDialog_Filters[4].patterns), c.all) << c.name;
   }
 }

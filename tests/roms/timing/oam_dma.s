@@ -1,7 +1,8 @@
 ; OAM DMA: after the DMA write's M-cycle one M-cycle of set-up, then 160 M-cycles of
 ; transfer in which the CPU reads 0xFF from OAM and from the bus the transfer reads
-; (video RAM, or the cartridge and work RAM), a second write restarts it, and sources
-; from 0xE000 up read work RAM. The routines run from high RAM with the LCD off.
+; (video RAM; work RAM, which on monochrome hardware is the cartridge's bus too), a
+; second write restarts it, and sources from 0xE000 up read work RAM. The routines
+; run from high RAM with the LCD off.
 	.include "common.inc"
 
 HRAM = 0xFF80
@@ -107,7 +108,16 @@ test:
 	ld b, #2
 	ld hl, #0x0104            ; the cartridge: 0xCE there
 	call DMA_READ
-	EXPECT 0xFF, 4
+	ld c, a
+	ld a, (MODEL)
+	cp #0x11
+	ld a, c
+	jr z, 8$
+	EXPECT 0xFF, 4            ; monochrome: work RAM's bus is the cartridge's
+	jr 9$
+8$:
+	EXPECT 0xCE, 14           ; colour: a bus of its own
+9$:
 	ld a, #0xC1
 	ld b, #2
 	ld hl, #0xC105

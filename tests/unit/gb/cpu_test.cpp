@@ -155,6 +155,34 @@ TEST_F(CpuTest, InstructionClocks) {
   }
 }
 
+// Every handler counts its own M-cycles; each total must be the table's time (the
+// conditional ones, whose entry is 0, are in InstructionClocks).
+TEST_F(CpuTest, EveryOpcodeTakesItsTableTime) {
+  const auto run = [&](uint8_t op, uint8_t op2) {
+    GB_MemWrite8(0xC000, op);
+    GB_MemWrite8(0xC001, op2);
+    GB_MemWrite8(0xC002, 0xD1);
+    r.pc = 0xC000;
+    r.sp = 0xD000;
+    r.bc.w = r.de.w = r.hl.w = 0xD180;  // memory operands in work and high RAM
+    r.ime = 0;
+    r.ei_pending = 0;
+    r.state = CPU_RUNNING;
+    uint32_t before = clock_stamp();
+    GB_CPUStep();
+    return clock_stamp() - before;
+  };
+  for (int op = 0; op < 256; op++) {
+    if (GB_INSTR_CYCLES[op] == 0 || op == 0x10 || op == 0x76) continue;  // STOP, HALT wait
+    SCOPED_TRACE(op);
+    EXPECT_EQ(run((uint8_t)op, 0x80), GB_INSTR_CYCLES[op]);
+  }
+  for (int op = 0; op < 256; op++) {
+    SCOPED_TRACE(0xCB00 + op);
+    EXPECT_EQ(run(0xCB, (uint8_t)op), GB_CB_CYCLES[op]);
+  }
+}
+
 TEST_F(CpuTest, EiTakesEffectAfterTheNextInstruction) {
   GB_Memory.hram[GB_HRAM_IE] = GB_INT_VBLANK;
   GB_Memory.io[GB_IO_IF] = 0xE0 | GB_INT_VBLANK;

@@ -225,9 +225,13 @@ TEST_F(DevicesTest, SerialTransferWithNoDevice) {
   GB_SerialMonitor = [](uint8_t b) { sink->push_back((char)b); };
   io(GB_IO_IF) = 0xE0;
   GB_MemWrite8(0xFF01, 'P');
+  // The bits go out at the falls of system counter bit 8: a transfer started 300
+  // clocks after a DIV write ends at the eighth, 4096 clocks after the write.
+  GB_MemWrite8(0xFF04, 0);
+  run_clocks(300);
   GB_MemWrite8(0xFF02, 0x81);
-  run_clocks(4096);
-  EXPECT_EQ(GB_MemRead8(0xFF02), 0xFF);  // still running at exactly 4096
+  run_clocks(4096 - 300 - 4);
+  EXPECT_EQ(GB_MemRead8(0xFF02), 0xFF);  // still running
   run_clocks(4);
   EXPECT_EQ(GB_MemRead8(0xFF01), 0xFF);
   EXPECT_EQ(GB_MemRead8(0xFF02), 0x7F);
@@ -271,6 +275,22 @@ class DevicesGbcTest : public GBTest {
   }
 };
 
+// Colour hardware has work RAM on a bus of its own: an OAM DMA from work RAM leaves
+// the cartridge readable, one from the cartridge leaves work RAM readable.
+TEST_F(DevicesGbcTest, OamDmaConflictsOnlyWithItsOwnBus) {
+  GB_MemWrite8(0xC105, 0x42);
+  const uint8_t rom_byte = GB_MemRead8(0x0104);
+  GB_MemWrite8(0xFF46, 0xC1);
+  run_clocks(8);
+  EXPECT_EQ(GB_MemRead8(0xC105), 0xFF);
+  EXPECT_EQ(GB_MemRead8(0x0104), rom_byte);
+  run_clocks(161 * 4);
+  GB_MemWrite8(0xFF46, 0x01);
+  run_clocks(8);
+  EXPECT_EQ(GB_MemRead8(0x0104), 0xFF);
+  EXPECT_EQ(GB_MemRead8(0xC105), 0x42);
+}
+
 TEST_F(DevicesGbcTest, JoypadNeverInterrupts) {
   io(GB_IO_IF) = 0xE0;
   GB_MemWrite8(0xFF00, 0x00);
@@ -281,8 +301,9 @@ TEST_F(DevicesGbcTest, JoypadNeverInterrupts) {
 
 TEST_F(DevicesGbcTest, FastSerialInDoubleSpeed) {
   GB_CPURegisters.double_speed = 1;
-  GB_MemWrite8(0xFF02, 0x83);
-  run_clocks(64);
+  GB_MemWrite8(0xFF04, 0);
+  GB_MemWrite8(0xFF02, 0x83);  // counter bit 3, which falls every 8 clocks here
+  run_clocks(60);
   EXPECT_EQ(GB_MemRead8(0xFF02) & 0x80, 0x80);
   run_clocks(4);
   EXPECT_EQ(GB_MemRead8(0xFF02) & 0x80, 0);

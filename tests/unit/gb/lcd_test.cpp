@@ -1,4 +1,4 @@
-// LCD timing: mode lengths, LY and line 153, the delayed VBlank interrupt, the STAT
+// LCD timing: mode lengths, LY and line 153, the VBlank interrupt, the STAT
 // rising-edge rule, the monochrome STAT-write quirk, switching the LCD on and off and
 // the GBC palette ports.
 #include "gb_fixture.h"
@@ -55,21 +55,19 @@ TEST_F(LcdTest, ModeSequenceOfAVisibleLine) {
   EXPECT_EQ(mode(), 2);
 }
 
-TEST_F(LcdTest, VBlankTimingLine153AndTheDelayedInterrupt) {
+TEST_F(LcdTest, VBlankTimingLine153AndTheInterrupt) {
   while (ly() != 143) run_clocks(4);
   GB_FrameDone = 0;
+  io(GB_IO_IF) = 0xE0;
   while (mode() != 1) {
     EXPECT_EQ(GB_FrameDone, 0);
+    EXPECT_EQ(io(GB_IO_IF) & GB_INT_VBLANK, 0);
     run_clocks(4);
   }
   EXPECT_EQ(ly(), 144);
   EXPECT_EQ(GB_FrameDone, 1);  // a frame ends where V-blank begins
+  EXPECT_NE(io(GB_IO_IF) & GB_INT_VBLANK, 0);  // with mode 1, as the STAT interrupt
   GB_FrameDone = 0;
-  io(GB_IO_IF) = 0xE0;
-  run_clocks(20);
-  EXPECT_EQ(io(GB_IO_IF) & GB_INT_VBLANK, 0);
-  run_clocks(4);
-  EXPECT_NE(io(GB_IO_IF) & GB_INT_VBLANK, 0);  // 24 clocks after mode 1 began
   while (ly() != 153) run_clocks(4);
   int clocks = 0;
   while (ly() == 153) {

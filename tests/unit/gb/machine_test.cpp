@@ -86,17 +86,32 @@ TEST_F(MachineTest, ResetKeepsCartridgeStateAndRestartsTheCpu) {
   EXPECT_EQ(GB_MemRead8(0xFF00 + GB_IO_LCDC), 0x91);
 }
 
+// An MBC1 game in mode 1 may have another bank at 0x0000; the reset restarts it from
+// its own bank 0 and keeps the rest of the controller's state.
+TEST_F(MachineTest, ResetPutsMbc1BackInMode0) {
+  std::string path = write_rom("mbc1.gb", make_rom(0x01, 6));  // 128 banks
+  ASSERT_TRUE(GB_RomLoad(path.c_str()));
+  GB_MemWrite8(0x6000, 0x01);
+  GB_MemWrite8(0x4000, 0x02);
+  GB_MemWrite8(0x2000, 0x03);
+  EXPECT_EQ(bank_at(0x0200), 0x40);
+  GB_Reset();
+  EXPECT_EQ(bank_at(0x0200), 0);
+  EXPECT_EQ(bank_at(0x4000), 0x43);
+  EXPECT_EQ(GB_CPURegisters.pc, 0x0100);
+}
+
 TEST_F(MachineTest, SoundSeesEveryClockBeforeARegisterAccess) {
   std::string path = write_rom("game.gb", make_rom(0x00));
   ASSERT_TRUE(GB_RomLoad(path.c_str()));
   GB_MemRead8(0xFF26);  // settle
-  int before = GB_Sound.tick_clocks;
+  int64_t before = GB_Sound.psg.clock;
   for (int i = 0; i < 10; i++) GB_ClocksAdvance(4);
   GB_MemRead8(0xFF26);
-  EXPECT_EQ(GB_Sound.tick_clocks, (before + 40) % GB_SOUND_TICK_CLOCKS);
+  EXPECT_EQ(GB_Sound.psg.clock, before + 40);
   for (int i = 0; i < 5; i++) GB_ClocksAdvance(4);
   GB_MemWrite8(0xFF24, 0x77);
-  EXPECT_EQ(GB_Sound.tick_clocks, (before + 60) % GB_SOUND_TICK_CLOCKS);
+  EXPECT_EQ(GB_Sound.psg.clock, before + 60);
 }
 
 }  // namespace

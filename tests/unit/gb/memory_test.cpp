@@ -62,10 +62,11 @@ TEST_F(MemoryTest, GbcBanksAndTheAreaAfterOam) {
 
 TEST_F(MemoryTest, WaveRamIsLockedWhileChannel3Plays) {
   ASSERT_TRUE(load(make_rom(0x00)));
-  GB_Memory.io[GB_IO_NR52] |= 0x04;
+  GB_MemWrite8(0xFF1A, 0x80);  // channel 3 on: away from its own reads a DMG's CPU
+  GB_MemWrite8(0xFF1E, 0x80);  // reaches no wave RAM
   GB_MemWrite8(0xFF30, 0x12);
   EXPECT_EQ(GB_MemRead8(0xFF30), 0xFF);
-  GB_Memory.io[GB_IO_NR52] &= (uint8_t)~0x04;
+  GB_MemWrite8(0xFF1A, 0x00);
   EXPECT_NE(GB_MemRead8(0xFF30), 0x12);
 }
 

@@ -243,3 +243,19 @@ TEST_F(GBABus, PowerOnRegisters) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same through the interpreters: a load of unmapped memory gets the opcode the
+// pipeline fetched last.
+TEST_F(GBABus, LoadsOfUnmappedMemorySeeThePrefetchedOpcode) {
+  Arm(ROM + 0x100, {0xE5910000, 0xE1A00000, 0xE1A02002});  // ldr r0, [r1]; nop; mov r2, r2
+  Cpu().R[1] = 0x01000000;
+  Step();
+  EXPECT_EQ(Cpu().R[0], 0xE1A02002u);
+  Thumb(ROM + 0x200, {0x6808, 0x46C0, 0x1C12});  // ldr r0, [r1]; nop; adds r2, r2, #0
+  Step();
+  EXPECT_EQ(Cpu().R[0], 0x1C121C12u);
+}
+
+}  // namespace

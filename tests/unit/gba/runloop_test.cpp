@@ -49,6 +49,28 @@ TEST_F(GBARunLoop, StopEndsOnlyOnTheKeypadCondition) {
   EXPECT_EQ(GBA_IOReg(GBA_IO_IF), 0u);
 }
 
+TEST_F(GBARunLoop, StopPausesTheDevicesUntilTheKeypadEndsIt) {
+  Arm(IWRAM, {0xEAFFFFFE});  // b .
+  GBA_MemWrite16(0x04000100, 0x0000);
+  GBA_MemWrite16(0x04000102, 0x0080);  // timer 0, every clock
+  GBA_MemWrite16(0x04000200, GBA_IRQ_KEYPAD);
+  GBA_MemWrite16(0x04000132, 0x4001);  // A, with its interrupt
+  GBA_CPUExitRequest = false;
+  GBA_RunClocks(100);
+  GBA_MemWrite8(0x04000301, 0x80);  // STOP
+  uint16_t counter = GBA_MemRead16(0x04000100);
+  uint16_t vcount = GBA_IOReg(GBA_IO_VCOUNT);
+  for (int frame = 0; frame < 3; frame++) GBA_RunClocks(GBA_CLOCKS_PER_FRAME);
+  EXPECT_EQ(GBA_HaltState, GBA_HALT_STOPPED);
+  EXPECT_EQ(GBA_MemRead16(0x04000100), counter);
+  EXPECT_EQ(GBA_IOReg(GBA_IO_VCOUNT), vcount);
+  GBA_SetKeyInput(0x3FE);  // A held
+  GBA_KeypadCheck();
+  EXPECT_EQ(GBA_HaltState, GBA_HALT_RUNNING);
+  GBA_RunClocks(100);
+  EXPECT_NE(GBA_MemRead16(0x04000100), counter);
+}
+
 TEST_F(GBARunLoop, KeypadInterruptConditions) {
   struct {
     uint16_t keycnt, keyinput;

@@ -224,3 +224,32 @@ TEST_F(GBAThumb, ClockCharges) {
 }
 
 }  // namespace
+
+namespace {
+
+// A data access to the cartridge between two instructions (a DMA from ROM) moves the
+// cartridge's address: the next opcode fetch from ROM is a first access.
+TEST_F(GBAThumb, CartridgeDataAccessMakesTheNextRomFetchAFirstAccess) {
+  Thumb(ROM + 0x100, {0x46C0, 0x46C0});  // mov r8, r8
+  Sequential(true);
+  EXPECT_EQ(Step(), 3);
+  GBA_MemRead16(ROM + 0x800);
+  EXPECT_EQ(Step(), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The cartridge takes a first access at the start of each 128 KB block, also in the
+// middle of straight code.
+TEST_F(GBAThumb, RomFetchAtA128KBlockStartIsAFirstAccess) {
+  Thumb(ROM + 0x1FFFC, {0x46C0, 0x46C0, 0x46C0});
+  Sequential(true);
+  EXPECT_EQ(Step(), 3);
+  EXPECT_EQ(Step(), 3);
+  EXPECT_EQ(Cpu().R[15], ROM + 0x20000);
+  EXPECT_EQ(Step(), 5);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // DMA controller: costs, counts, start timings, repeat and reload, interrupts, the
 // address masks and the sound FIFO refills.
 #include "gba/backup.h"
+#include "gba/cpu.h"
 #include "gbadev_fixture.h"
 
 namespace {
@@ -31,13 +32,17 @@ enum : uint16_t {
   SRC_FIXED = 2 << 7,
 };
 
-TEST_F(GBADMA, ImmediateCopyIsDoneAtOnceAndHoldsTheBusForItsCost) {
+TEST_F(GBADMA, ImmediateCopyStartsTwoClocksLaterAndHoldsTheBusForItsCost) {
   for (int i = 0; i < 16; i++) Poke16(0x02000000 + 2 * i, (uint16_t)(0x100 + i));
   Setup(3, 0x02000000, 0x06000000, 0x10, ENABLE);
-  EXPECT_TRUE(GBA_DMAActive);
+  EXPECT_FALSE(GBA_DMAActive);  // the CPU runs on for two clocks
+  EXPECT_TRUE(GBA_CPUExitRequest);
   // EWRAM (3 + 1 per halfword) to VRAM (1): 3 + 1 + 2 + 15 x (3 + 1) = 66 clocks.
   EXPECT_EQ(GBA_DMAChannels[3].cost, 66);
-  EXPECT_EQ(GBA_DMAClocks(1), 65);
+  EXPECT_EQ(GBA_DMAClocks(1), 1);
+  EXPECT_FALSE(GBA_DMAActive);
+  EXPECT_EQ(GBA_MemPeek16(0x06000000), 0);
+  EXPECT_EQ(GBA_DMAClocks(2), 65);  // started one clock into the step
   EXPECT_TRUE(GBA_DMAActive);
   EXPECT_EQ(GBA_MemPeek16(0x06000000), 0x100);
   EXPECT_EQ(GBA_MemPeek16(0x0600001E), 0x10F);
@@ -49,6 +54,17 @@ TEST_F(GBADMA, ImmediateCopyIsDoneAtOnceAndHoldsTheBusForItsCost) {
   EXPECT_EQ(Control(3) & ENABLE, 0);
   EXPECT_FALSE(GBA_DMAChannels[3].on);
   EXPECT_EQ(Reg(GBA_IO_IF), 0);
+}
+
+// A repeating transfer takes CNT_L again at each start.
+TEST_F(GBADMA, RepeatReloadsTheCount) {
+  Setup(0, 0x02000000, 0x02010000, 4, HBLANK | REPEAT | ENABLE);
+  EXPECT_EQ(GBA_DMAChannels[0].count, 4u);
+  IO(GBA_IO_DMA0CNT_L, 8);
+  EXPECT_EQ(GBA_DMAChannels[0].count, 4u);  // the running set-up keeps its count
+  RunDevices(1232);
+  EXPECT_EQ(GBA_DMAChannels[0].count, 8u);
+  EXPECT_EQ(GBA_DMAChannels[0].src - 0x02000000u, 4u * 2);
 }
 
 TEST_F(GBADMA, CostsByRegionAndUnit) {
@@ -125,7 +141,7 @@ TEST_F(GBADMA, ABlockThatWritesAnotherChannelsControlArmsIt) {
   GBA_MemPoke32(0x02000008, 0x80000001u);  // count 1, enabled, immediate
   GBA_MemPoke16(0x02000100, 0xBEEF);
   Setup(3, 0x02000000, 0x040000B0, 3, ENABLE | WORD);
-  GBA_DMAClocks(1);
+  GBA_DMAClocks(GBA_DMA_START_DELAY_CLOCKS);
   EXPECT_TRUE(GBA_DMAChannels[0].on);
   GBA_DMAClocks(1000);  // DMA 3 ends; DMA 0 starts in the same step
   GBA_DMAClocks(1000);

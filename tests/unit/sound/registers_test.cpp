@@ -1,4 +1,5 @@
-// Power-on state, the master switch, and the constant tables.
+// Power-on state, the master switch, read-back, wave RAM access and the GBC PCM
+// registers.
 #include <gtest/gtest.h>
 
 #include "sound_test_util.h"
@@ -12,131 +13,152 @@ TEST(GBSoundPowerOn, StatusAndWaveRamPerHardwareType) {
                            0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF};
   const uint8_t cgb[16] = {0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF,
                            0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF};
+  // The boot sound leaves channel 1 counted as playing, but on the Super Game Boys.
   const struct {
     int hardware;
     const uint8_t* wave;
     uint8_t nr52;
   } cases[] = {
-      {HW_GB, dmg, 0xF1}, {HW_GBP, dmg, 0xF1}, {HW_SGB, sgb, 0xF0},
+      {HW_GB, dmg, 0xF1},   {HW_GBP, dmg, 0xF1}, {HW_SGB, sgb, 0xF0},
       {HW_SGB2, sgb, 0xF0}, {HW_GBC, cgb, 0xF1}, {HW_GBA, cgb, 0xF1},
   };
+  const uint8_t after_boot[][2] = {{0x10, 0x80}, {0x11, 0xBF}, {0x12, 0xF3}, {0x13, 0xFF}, {0x14, 0xBF},
+                                   {0x16, 0x3F}, {0x17, 0x00}, {0x19, 0xBF}, {0x1A, 0x7F}, {0x1B, 0xFF},
+                                   {0x1C, 0x9F}, {0x1E, 0xBF}, {0x20, 0xFF}, {0x21, 0x00}, {0x22, 0x00},
+                                   {0x23, 0xBF}, {0x24, 0x77}, {0x25, 0xF3}};
   for (const auto& c : cases) {
     PowerUp(c.hardware);
     EXPECT_EQ(Read(NR52), c.nr52) << "hardware " << c.hardware;
-    for (int k = 0; k < 16; k++) EXPECT_EQ(Read((uint16_t)(WAVE + k)), c.wave[k]) << "hardware " << c.hardware << " byte " << k;
+    for (const auto& r : after_boot)
+      EXPECT_EQ(Read((uint16_t)(0xFF00 | r[0])), r[1])
+          << "hardware " << c.hardware << " FF" << std::hex << (int)r[0];
+    for (int k = 0; k < 16; k++)
+      EXPECT_EQ(Read((uint16_t)(WAVE + k)), c.wave[k]) << "hardware " << c.hardware << " byte " << k;
     EXPECT_EQ(GB_SoundMasterEnabled(), 1);
-    for (int n = 0; n < 4; n++) {
-      EXPECT_EQ(GB_Sound.ch[n].on, 0);
-      EXPECT_EQ(GB_Sound.ch[n].length_enable, 0);
-    }
-    EXPECT_EQ(Read(NR50), 0x77);
-    EXPECT_EQ(Read(NR51), 0xF3);
-    EXPECT_EQ(BufferedPairs(), 0);
-    EXPECT_EQ(GB_SampleRing.free_pairs.load(), GB_SOUND_RING_PAIRS);
+    // The start is silent: no click from the resting DAC levels either.
+    for (int16_t v : Capture(2000)) ASSERT_EQ(v, 0) << "hardware " << c.hardware;
   }
 }
 
-TEST(GBSoundMaster, PowerOffKeepsStatusBitsSilencesAndIgnoresWrites) {
+TEST(GBSoundRegisters, ReadBackMasks) {
   PowerUp();
-  OpenMixer();
-  Write(NR12, 0xF0);
-  Trigger(NR13, 1024);
-  Write(NR22, 0xF0);
-  Trigger(NR23, 1024);
-  ASSERT_EQ(Read(NR52), 0xF3);
-
+  // Everything written as 0 reads as the mask of bits that always read 1.
+  const uint8_t masks[0x17] = {0x80, 0x3F, 0x00, 0xFF, 0xBF, 0xFF, 0x3F, 0x00, 0xFF, 0xBF, 0x7F, 0xFF,
+                               0x9F, 0xFF, 0xBF, 0xFF, 0xFF, 0x00, 0x00, 0xBF, 0x00, 0x00, 0x70};
   Write(NR52, 0x00);
-  EXPECT_EQ(Read(NR52), 0x73);  // 0x70 plus the status bits that were set
-  EXPECT_EQ(GB_SoundMasterEnabled(), 0);
-  for (int n = 0; n < 4; n++) EXPECT_EQ(GB_Sound.ch[n].on, 0);
-  for (int16_t v : Capture(300)) ASSERT_EQ(v, 0);  // (0, 0) pairs keep coming
-  EXPECT_EQ(BufferedPairs(), 0);
-
-  // While off, the unit ignores register writes (the bytes are still stored).
-  Write(NR50, 0x11);
-  EXPECT_EQ(GB_Sound.left_level, 7);
-  Write(NR24, 0x80 | 4);
-  EXPECT_EQ(GB_Sound.ch[1].on, 0);
-
-  // Power on again: nothing plays until a trigger.
   Write(NR52, 0x80);
-  EXPECT_EQ(GB_SoundMasterEnabled(), 1);
-  EXPECT_EQ(GB_Sound.ch[0].envelope_active, 0);
-  for (int16_t v : Capture(300)) ASSERT_EQ(v, 0);
-  Write(NR50, 0x77);
-  Trigger(NR13, 1024);
-  bool sound = false;
-  for (int16_t v : Capture(300)) sound |= v != 0;
-  EXPECT_TRUE(sound);
+  for (int r = 0; r < 0x16; r++) Write((uint16_t)(NR10 + r), 0x00);
+  for (int r = 0; r < 0x16; r++)
+    EXPECT_EQ(Read((uint16_t)(NR10 + r)), masks[r]) << "FF" << std::hex << 0x10 + r;
+  EXPECT_EQ(Read(NR52), 0xF0);
+  for (int r = 0x27; r < 0x30; r++) EXPECT_EQ(Read((uint16_t)(0xFF00 + r)), 0xFF);
+  // Written as FF they read FF (the status bits of NR52 are the channels').
+  for (int r = 0; r < 0x16; r++) Write((uint16_t)(NR10 + r), 0xFF);
+  for (int r = 0; r < 0x16; r++) EXPECT_EQ(Read((uint16_t)(NR10 + r)), 0xFF) << "FF" << std::hex << 0x10 + r;
 }
 
-TEST(GBSoundMaster, MuteMakesNothingAndTheTickStillRuns) {
+// Power-off clears every register and stops the channels; the DMG keeps its length
+// counters (and loads them while off), the GBC clears them.
+TEST(GBSoundMaster, PowerOffClearsRegistersAndLengthsByModel) {
+  for (int hardware : {HW_GB, HW_GBC}) {
+    PowerUp(hardware);
+    OpenMixer();
+    Write(NR11, 0xBE);  // duty 2, length 62: two steps
+    Write(NR12, 0xF0);
+    Trigger(NR13, 1024);
+    Write(NR22, 0xF0);
+    Trigger(NR23, 1024);
+    ASSERT_EQ(Read(NR52) & 3, 3);
+
+    Write(NR52, 0x00);
+    EXPECT_EQ(Read(NR52), 0x70) << hardware;
+    EXPECT_EQ(GB_SoundMasterEnabled(), 0);
+    EXPECT_EQ(Read(NR11), 0x3F) << hardware;  // the duty is gone
+    EXPECT_EQ(Read(NR50), 0x00);
+    EXPECT_EQ(Read(NR51), 0x00);
+    // While off the unit ignores writes, but for a DMG's lengths.
+    Write(NR50, 0x77);
+    EXPECT_EQ(Read(NR50), 0x00);
+    Write(NR21, 0x3F);  // length 63: one step (DMG only)
+    // The unit is silent: the output settles from the step the power-off made.
+    EXPECT_LT(Swing(Left(Capture(3000)), 2500), 50) << hardware;
+
+    Write(NR52, 0x80);
+    OpenMixer();
+    Write(NR12, 0xF0);
+    Write(NR14, 0xC0);  // trigger with length enabled
+    Write(NR22, 0xF0);
+    Write(NR24, 0xC0);
+    ASSERT_EQ(Read(NR52) & 3, 3);
+    Steps(1);  // one length step
+    if (hardware == HW_GB) {
+      EXPECT_EQ(Read(NR52) & 3, 1) << "channel 2 had the length written while off";
+      Steps(2);
+      EXPECT_EQ(Read(NR52) & 3, 0) << "channel 1 kept its two steps";
+    } else {
+      EXPECT_EQ(Read(NR52) & 3, 3) << "cleared lengths reload 64 at the trigger";
+    }
+  }
+}
+
+// Channel 3 owns its wave RAM while it plays: a DMG reaches only the byte it is
+// reading, and only in the clocks it reads it; a GBC always reaches that byte.
+TEST(GBSoundWave, RamAccessWhilePlayingByModel) {
+  for (int hardware : {HW_GB, HW_GBC}) {
+    PowerUp(hardware);
+    for (int k = 0; k < 16; k++) Write((uint16_t)(WAVE + k), (uint8_t)(k * 0x11));
+    Write(NR30, 0x80);
+    Trigger(NR33, 0x700);  // a step every (2048 - 1792) x 2 = 512 clocks
+    const GB_PsgChannel& c = GB_Sound.psg.ch[2];
+    RunClocks(c.timer);  // the first read: sample 1, byte 0
+    ASSERT_EQ(c.wave_pos, 1);
+    EXPECT_EQ(Read(WAVE + 5), 0x00) << hardware;  // the byte being read, not byte 5
+    RunClocks(3);
+    EXPECT_EQ(Read(WAVE + 5), hardware == HW_GB ? 0xFF : 0x00) << hardware;
+    Write(WAVE + 9, 0xAB);   // lands on byte 0 on the GBC, nowhere on the DMG
+    RunClocks(512 * 3 - 3);  // sample 4: byte 2, just read
+    Write(WAVE, 0xCD);       // a DMG gets through now, to byte 2
+    Write(NR30, 0x00);       // stop: all of wave RAM is the CPU's again
+    EXPECT_EQ(Read(WAVE + 0), hardware == HW_GB ? 0x00 : 0xAB) << hardware;
+    EXPECT_EQ(Read(WAVE + 2), 0xCD) << hardware;
+    EXPECT_EQ(Read(WAVE + 5), 0x55) << hardware;
+    EXPECT_EQ(Read(WAVE + 9), 0x99) << hardware;
+  }
+}
+
+TEST(GBSoundRegisters, PcmRegistersShowTheDigitalOutputs) {
+  PowerUp(HW_GBC);
+  GB_GBCMode = 1;
+  OpenMixer();
+  Write(NR21, 0xC0);  // duty 3: high on steps 1-6
+  Write(NR22, 0xA0);  // volume 10
+  Trigger(NR23, 0x400);
+  Write(NR42, 0x70);  // volume 7; the noise register starts all ones: output 0
+  Write(NR44, 0x80);
+  EXPECT_EQ(Read(0xFF76), 0x00);  // step 0 of duty 3 is low
+  RunClocks(GB_Sound.psg.ch[1].timer);
+  EXPECT_EQ(Read(0xFF76), 0xA0);  // channel 2 in the high nibble
+  EXPECT_EQ(Read(0xFF77) & 0x0F, 0x00);
+  // 15 noise steps of 8 clocks: the feedback has reached bit 0, noise outputs 7.
+  Write(NR43, 0x00);
+  Write(NR44, 0x80);
+  RunClocks(8 * 15);
+  EXPECT_EQ(Read(0xFF77), 0x70);
+  GB_GBCMode = 0;
+  PowerUp(HW_GB);
+  EXPECT_EQ(Read(0xFF76), 0xFF);  // not there on a monochrome machine
+  EXPECT_EQ(Read(0xFF77), 0xFF);
+}
+
+TEST(GBSoundMaster, MuteMakesNothingAndTheUnitStillRuns) {
   PowerUp();
   OpenMixer();
   Write(NR11, 63);
   Write(NR12, 0xF0);
   Trigger(NR13, 1024, true);
   Config.sound_mute = 1;
-  for (int i = 0; i < 5 * 16384 / 4; i++) GB_SoundClocks(4);
+  Steps(2);
   EXPECT_EQ(BufferedPairs(), 0);
   EXPECT_EQ(Read(NR52) & 1, 0);  // the length still expired
   Config.sound_mute = 0;
-}
-
-TEST(GBSoundTables, SquareDutyRows) {
-  const int highs_per_period[4] = {2, 4, 8, 12};
-  for (int duty = 0; duty < 4; duty++) {
-    int highs = 0;
-    for (int i = 0; i < 32; i++) {
-      int8_t v = GB_SquareDutyTable[duty * 32 + i];
-      ASSERT_TRUE(v == 127 || v == -128);
-      EXPECT_EQ(v, GB_SquareDutyTable[duty * 32 + (i + 16) % 32]) << "two equal periods";
-      highs += v == 127;
-    }
-    EXPECT_EQ(highs, 2 * highs_per_period[duty]) << "duty " << duty;
-  }
-  EXPECT_EQ(GB_SquareDutyTable[2 * 32 + 3], -128);
-  EXPECT_EQ(GB_SquareDutyTable[2 * 32 + 4], 127);
-  EXPECT_EQ(GB_SquareDutyTable[2 * 32 + 11], 127);
-  EXPECT_EQ(GB_SquareDutyTable[2 * 32 + 12], -128);
-}
-
-static int Bit(const uint8_t* table, int n) { return (table[n / 8] >> (7 - n % 8)) & 1; }
-
-// The register starts all ones, so the inverted output begins with a run of zeros as
-// long as the register; then it is a maximal-length sequence: period 2^k - 1 with
-// 2^(k-1) - 1 ones (the inverse of the register's 2^(k-1) ones).
-TEST(GBSoundTables, NoiseSequences) {
-  const struct {
-    const uint8_t* table;
-    int bits;
-    int width;
-  } cases[] = {{GB_NoiseTable7.data(), 128, 7}, {GB_NoiseTable15.data(), 32768, 15}};
-  for (const auto& c : cases) {
-    int period = (1 << c.width) - 1;
-    for (int i = 0; i < c.width; i++) EXPECT_EQ(Bit(c.table, i), 0) << "bit " << i;
-    EXPECT_EQ(Bit(c.table, c.width), 1);
-    int ones = 0;
-    for (int i = 0; i < period; i++) ones += Bit(c.table, i);
-    EXPECT_EQ(ones, (1 << (c.width - 1)) - 1) << "width " << c.width;
-    EXPECT_EQ(Bit(c.table, period), Bit(c.table, 0)) << "width " << c.width;
-    // No shorter period: the sequence must differ from itself shifted by any divisor.
-    for (int d = 1; d < period; d++) {
-      if (period % d) continue;
-      bool same = true;
-      for (int i = 0; i + d < c.bits && same; i++) same = Bit(c.table, i) == Bit(c.table, i + d);
-      EXPECT_FALSE(same) << "width " << c.width << " repeats after " << d;
-    }
-  }
-  // Known start of the 7-bit sequence: seven zeros, then the ones shifted in.
-  EXPECT_EQ(GB_NoiseTable7[0], 0x01);
-}
-
-TEST(GBSoundRegisters, UnknownAddressChangesNothing) {
-  PowerUp();
-  GB_SoundState before = GB_Sound;
-  GB_SoundRegisterWrite(0xFF15, 0xFF);
-  GB_SoundRegisterWrite(0xFF30, 0x12);
-  GB_SoundRegisterWrite(0xFF27, 0x34);
-  EXPECT_EQ(memcmp(&before, &GB_Sound, sizeof before), 0);
 }

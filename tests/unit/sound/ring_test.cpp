@@ -57,7 +57,7 @@ TEST(GBSoundFill, CopiesInOrderAcrossTheWrapAndMovesTheCounts) {
   GB_SoundFillBuffer((uint8_t*)out.data(), 200 * 4);
   for (int i = 0; i < 200; i++) {
     ASSERT_EQ(out[2 * i], (int16_t)(5000 + i));
-    ASSERT_EQ(out[2 * i + 1], (int16_t)-(5000 + i));
+    ASSERT_EQ(out[2 * i + 1], (int16_t) - (5000 + i));
   }
   EXPECT_EQ(BufferedPairs(), 0);
   EXPECT_EQ(GB_SampleRing.free_pairs.load(), GB_SOUND_RING_PAIRS);
@@ -68,7 +68,7 @@ TEST(GBSoundFill, FullRingDropsNewPairs) {
   PowerUp();
   PushSequence(0, GB_SOUND_RING_PAIRS);
   EXPECT_FALSE(GB_SoundRingPush(1, 1));
-  GB_SoundGenerateSample();
+  RunClocks(CLOCKS_PER_SECOND / 10);  // the unit runs on; its pairs are dropped
   EXPECT_EQ(BufferedPairs(), GB_SOUND_RING_PAIRS);
   GB_SoundResetBuffer();
   EXPECT_EQ(BufferedPairs(), 0);
@@ -77,35 +77,72 @@ TEST(GBSoundFill, FullRingDropsNewPairs) {
   EXPECT_EQ(GB_SampleRing.read_index, 0u);
 }
 
-// Drained at 22050 pairs per emulated second, the producer's pacing settles the ring
-// around half full: the drain never runs short once it has filled, and it never fills.
-TEST(GBSoundPacing, RingSettlesAroundHalfFull) {
+// The unit makes exactly 22050 pairs per emulated second (4194304 clocks), in either
+// speed: drained at that rate a frame behind (it hands over its pairs every 8192
+// clocks) the ring never runs short and never grows.
+TEST(GBSoundPacing, ExactRateWithoutRateControl) {
   for (int double_speed : {0, 1}) {
     PowerUp();
     GB_CPURegisters.double_speed = double_speed;
     const int frame_clocks = 70224;
-    long long owed = 0;  // pairs owed to the drain, times 4194304
-    int short_fills = 0, min_level = GB_SOUND_RING_PAIRS, max_level = 0;
+    long long owed = 0, made = 0;  // pairs owed to the drain, times 4194304
+    int short_fills = 0, max_level = 0, pairs = 0;
     std::vector<uint8_t> buffer(4 * 400);
-    for (int frame = 0; frame < 60 * 30; frame++) {
-      for (int c = 0; c < frame_clocks; c += 4) GB_SoundClocks(4);
+    for (int frame = 0; frame < 60 * 10; frame++) {
+      int before = BufferedPairs();
+      RunClocks(frame_clocks);
+      made += BufferedPairs() - before;
+      // Last frame's pairs.
+      int due = pairs;
       owed += (long long)frame_clocks * 22050;
-      int pairs = (int)(owed / 4194304);
+      pairs = (int)(owed / 4194304);
       owed -= (long long)pairs * 4194304;
+      if (BufferedPairs() < due) {
+        short_fills++;
+        continue;
+      }
+      GB_SoundFillBuffer(buffer.data(), due * 4);
+      max_level = std::max(max_level, BufferedPairs());
+    }
+    GB_CPURegisters.double_speed = 0;
+    EXPECT_EQ(short_fills, 0) << "double speed " << double_speed;
+    EXPECT_LE(max_level, 370 + 44) << "double speed " << double_speed;  // a frame and a block
+    // Every pair of the emulated time, but the last block's.
+    EXPECT_NEAR((double)made, 600.0 * frame_clocks * 22050 / 4194304, 44) << "double speed " << double_speed;
+  }
+}
+
+// Paced by a front end whose clock runs a little apart from the emulation's (60
+// frames of 70224 clocks per second against 59.73 on hardware, or slower), the rate
+// follows the ring: it settles near half full and neither runs dry nor overflows.
+TEST(GBSoundPacing, RateControlKeepsThePacedRingAroundHalfFull) {
+  for (double frames_per_second : {60.0, 59.5}) {
+    PowerUp();
+    Sound_RateControl = 1;
+    const int frame_clocks = 70224;
+    double owed = 0;
+    int short_fills = 0, min_level = GB_SOUND_RING_PAIRS, max_level = 0;
+    std::vector<uint8_t> buffer(4 * 800);
+    for (int frame = 0; frame < 60 * 90; frame++) {
+      RunClocks(frame_clocks);
+      owed += 22050.0 / frames_per_second;
+      int pairs = (int)owed;
+      owed -= pairs;
       if (BufferedPairs() < pairs) {
-        if (frame > 60 * 8) short_fills++;
+        if (frame > 60 * 30) short_fills++;
         continue;
       }
       GB_SoundFillBuffer(buffer.data(), pairs * 4);
-      if (frame > 60 * 8) {
+      if (frame > 60 * 30) {
         min_level = std::min(min_level, BufferedPairs());
         max_level = std::max(max_level, BufferedPairs());
       }
     }
-    GB_CPURegisters.double_speed = 0;
-    EXPECT_EQ(short_fills, 0) << "double speed " << double_speed;
-    EXPECT_GT(min_level, 1024) << "double speed " << double_speed;
-    EXPECT_LT(max_level, 3072) << "double speed " << double_speed;
+    Sound_RateControl = 0;
+    EXPECT_EQ(short_fills, 0) << frames_per_second;
+    EXPECT_GT(min_level, 1024) << frames_per_second;
+    EXPECT_LT(max_level, 3584) << frames_per_second;
+    EXPECT_LT(std::abs(GB_Sound.synth.rate_adjust), 0.0061) << frames_per_second;
   }
 }
 

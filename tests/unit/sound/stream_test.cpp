@@ -48,9 +48,7 @@ void CountingFill(uint8_t* buffer, int bytes) {
 }  // namespace
 
 TEST(SoundBuffers, SizesAreAThirdOfTheLengthInWholeStereoFrames) {
-  const struct {
-    int length_ms, bytes;
-  } cases[] = {{50, 1468}, {100, 2940}, {250, 7348}, {150, 4408}};
+  const struct { int length_ms, bytes; } cases[] = {{50, 1468}, {100, 2940}, {250, 7348}, {150, 4408}};
   for (const auto& c : cases) {
     EXPECT_EQ(Sound_BufferBytes(c.length_ms), c.bytes) << c.length_ms << " ms";
     EXPECT_EQ(c.bytes % 4, 0);
@@ -101,10 +99,11 @@ TEST_F(StreamTest, FillFollowsTheRunningMachineAndPlaysSilenceOtherwise) {
     bool from_ring;
   };
   const Case cases[] = {
-      {SYSTEM_GB, 0, 1, 0, true},   {SYSTEM_NONE, 0, 1, 0, false}, {SYSTEM_GB, 1, 1, 0, false},
-      {SYSTEM_GB, 0, 0, 0, false},  {SYSTEM_GB, 0, 1, 1, false},
+      {SYSTEM_GB, 0, 1, 0, true},  {SYSTEM_NONE, 0, 1, 0, false}, {SYSTEM_GB, 1, 1, 0, false},
+      {SYSTEM_GB, 0, 0, 0, false}, {SYSTEM_GB, 0, 1, 1, false},
   };
   for (const Case& c : cases) {
+    Sound_Close();  // no fade-out of the case before
     GB_SoundResetBuffer();
     for (int k = 1; k <= 50; k++) GB_SoundRingPush((int16_t)k, (int16_t)k);
     SystemMode = c.mode;
@@ -125,6 +124,39 @@ TEST_F(StreamTest, FillFollowsTheRunningMachineAndPlaysSilenceOtherwise) {
   Emulation_Paused = 0;
   Sound_EnableFlag = 1;
   Sound_FastForwardHeld = 0;
+}
+
+// Going silent fades out from the last pair played; the sound coming back afterwards
+// fades in. No step either way, so no click.
+TEST_F(StreamTest, SilenceFadesOutAndTheSoundFadesBackIn) {
+  PowerUp();
+  SystemMode = SYSTEM_GB;
+  for (int k = 0; k < 2000; k++) GB_SoundRingPush(10000, -10000);
+  std::vector<int16_t> out(2 * 400);
+  auto fill = [&] { Sound_Fill((uint8_t*)out.data(), 400 * 4); };
+  fill();
+  for (int16_t v : Left(out)) ASSERT_EQ(v, 10000);  // nothing was cut before
+  for (int stop = 0; stop < 3; stop++) {
+    Emulation_Paused = stop == 0;
+    Sound_FastForwardHeld = stop == 1;
+    Sound_EnableFlag = stop != 2;
+    fill();
+    std::vector<int16_t> left = Left(out);
+    EXPECT_GT(left[0], 9900) << stop;
+    for (int i = 1; i < 256; i++) ASSERT_LE(left[i], left[i - 1]) << stop << " pair " << i;
+    for (int i = 255; i < 400; i++) ASSERT_EQ(left[i], 0) << stop << " pair " << i;
+    EXPECT_EQ(out[1], -left[0]);
+    fill();
+    for (int16_t v : out) ASSERT_EQ(v, 0) << stop;  // silent from then on
+    Emulation_Paused = 0;
+    Sound_FastForwardHeld = 0;
+    Sound_EnableFlag = 1;
+    fill();
+    left = Left(out);
+    EXPECT_LT(left[0], 100) << stop;
+    for (int i = 1; i < 256; i++) ASSERT_GE(left[i], left[i - 1]) << stop << " pair " << i;
+    for (int i = 255; i < 400; i++) ASSERT_EQ(left[i], 10000) << stop << " pair " << i;
+  }
 }
 
 // The machine falls behind: the buffer whose refill found the ring short keeps its
@@ -159,16 +191,18 @@ TEST(WavFile, HeaderAndLittleEndianData) {
   const int16_t samples[6] = {1, -1, 0x1234, -32768, 32767, 0};
   std::vector<uint8_t> wav = Wav_Encode(samples, 3, 22050);
   ASSERT_EQ(wav.size(), 44u + 12u);
-  auto u32 = [&](size_t at) { return (uint32_t)(wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | (uint32_t)wav[at + 3] << 24); };
+  auto u32 = [&](size_t at) {
+    return (uint32_t)(wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | (uint32_t)wav[at + 3] << 24);
+  };
   auto u16 = [&](size_t at) { return (uint32_t)(wav[at] | wav[at + 1] << 8); };
   EXPECT_EQ(memcmp(&wav[0], "RIFF", 4), 0);
   EXPECT_EQ(u32(4), 36u + 12u);
   EXPECT_EQ(memcmp(&wav[8], "WAVEfmt ", 8), 0);
   EXPECT_EQ(u32(16), 16u);
-  EXPECT_EQ(u16(20), 1u);       // PCM
-  EXPECT_EQ(u16(22), 2u);       // stereo
+  EXPECT_EQ(u16(20), 1u);  // PCM
+  EXPECT_EQ(u16(22), 2u);  // stereo
   EXPECT_EQ(u32(24), 22050u);
-  EXPECT_EQ(u32(28), 88200u);   // bytes per second
+  EXPECT_EQ(u32(28), 88200u);  // bytes per second
   EXPECT_EQ(u16(32), 4u);
   EXPECT_EQ(u16(34), 16u);
   EXPECT_EQ(memcmp(&wav[36], "data", 4), 0);

@@ -1,0 +1,138 @@
+// Band-limited step synthesis (see soundsynth.h).
+#include "shell/soundsynth.h"
+
+#include <cmath>
+#include <cstring>
+
+std::atomic<int> Sound_RateControl{0};
+
+// Kernel tables: for each fraction of an output sample, the band-limited impulse of a
+// unit step there, delayed by half the kernel so it never reaches back in time. One
+// extra phase (a whole sample later) lets every fraction interpolate between two.
+static float kernel[SOUND_SYNTH_PHASES + 1][SOUND_SYNTH_TAPS];
+static bool kernel_ready;
+
+// The zeroth-order modified Bessel function, for the Kaiser window.
+static double bessel_i0(double x) {
+  double sum = 1, term = 1;
+  for (int k = 1; k < 40; k++) {
+    term *= (x / (2 * k)) * (x / (2 * k));
+    sum += term;
+  }
+  return sum;
+}
+
+static void build_kernel() {
+  // Cut-off at 0.40 of the output rate with a Kaiser window of about 90 dB stop-band
+  // attenuation: everything from the Nyquist frequency up is gone.
+  const double cutoff = 0.40, beta = 9.0, half = (double)SOUND_SYNTH_TAPS / 2;
+  for (int p = 0; p <= SOUND_SYNTH_PHASES; p++) {
+    double fraction = (double)p / (double)SOUND_SYNTH_PHASES, sum = 0;
+    double taps[SOUND_SYNTH_TAPS];
+    for (int i = 0; i < SOUND_SYNTH_TAPS; i++) {
+      double x = i - (half - 1) - fraction;  // distance from the step, in samples
+      double sinc = x == 0 ? 1 : sin(2 * M_PI * cutoff * x) / (2 * M_PI * cutoff * x);
+      double r = x / half;
+      double window = r * r < 1 ? bessel_i0(beta * sqrt(1 - r * r)) / bessel_i0(beta) : 0;
+      taps[i] = sinc * window;
+      sum += taps[i];
+    }
+    // Each impulse sums to exactly one, so a step integrates to its full height.
+    for (int i = 0; i < SOUND_SYNTH_TAPS; i++) kernel[p][i] = (float)(taps[i] / sum);
+  }
+  kernel_ready = true;
+}
+
+void SoundSynth_Init(SoundSynth& s, uint32_t clock_hz) {
+  if (!kernel_ready) build_kernel();
+  memset(&s, 0, sizeof s);
+  s.step = ((uint64_t)SOUND_SYNTH_RATE_HZ << 32) / clock_hz;
+  s.block_step = s.step;
+  // The DMG's output capacitor: 0.999958 per clock of its 4194304 Hz clock.
+  s.hpf_keep = pow(0.999958, 4194304.0 / (double)SOUND_SYNTH_RATE_HZ);
+  s.fill_average = SAMPLE_RING_PAIRS / 2;
+}
+
+bool SoundSynth_Valid(const SoundSynth& s, uint32_t clock_hz) {
+  if (s.step != ((uint64_t)SOUND_SYNTH_RATE_HZ << 32) / clock_hz) return false;
+  if (s.block_step < s.step - s.step / 50 || s.block_step > s.step + s.step / 50) return false;
+  if (!(std::fabs(s.rate_adjust) <= 0.01f) || !std::isfinite(s.fill_average)) return false;
+  for (double v : {s.level[0], s.level[1], s.dc[0], s.dc[1], s.hpf_keep})
+    if (!std::isfinite(v)) return false;
+  for (const auto& side : s.pending)
+    for (float v : side)
+      if (!std::isfinite(v)) return false;
+  return true;
+}
+
+void SoundSynth_AddDelta(SoundSynth& s, uint32_t clocks, float left, float right) {
+  uint64_t pos = s.start_fraction + (uint64_t)clocks * s.block_step;
+  uint32_t index = (uint32_t)(pos >> 32);
+  if (index >= SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;  // never past the buffer
+  const uint32_t fraction = (uint32_t)pos, low_bits = 32 - SOUND_SYNTH_PHASE_BITS;
+  const float between = (float)(fraction & ((1u << low_bits) - 1)) * (1.0f / (float)(1u << low_bits));
+  const float* __restrict a = kernel[fraction >> low_bits];
+  const float* __restrict b = a + SOUND_SYNTH_TAPS;
+  if (left == right) {
+    // Both sides alike (the usual mix): one buffer for both, half the work.
+    float* __restrict c = &s.pending[2][index];
+    for (int i = 0; i < SOUND_SYNTH_TAPS; i++) c[i] += left * (a[i] + (b[i] - a[i]) * between);
+    return;
+  }
+  float* __restrict l = &s.pending[0][index];
+  float* __restrict r = &s.pending[1][index];
+  for (int i = 0; i < SOUND_SYNTH_TAPS; i++) {
+    float k = a[i] + (b[i] - a[i]) * between;
+    l[i] += left * k;
+    r[i] += right * k;
+  }
+}
+
+static int16_t clamp16(double v) {
+  if (v > 32767) return 32767;
+  if (v < -32768) return -32768;
+  return (int16_t)v;
+}
+
+void SoundSynth_EndBlock(SoundSynth& s, uint32_t clocks, SampleRing& ring, float gain, int push) {
+  uint64_t end = s.start_fraction + (uint64_t)clocks * s.block_step;
+  uint32_t samples = (uint32_t)(end >> 32);
+  if (samples > SOUND_SYNTH_MAX_SAMPLES) samples = SOUND_SYNTH_MAX_SAMPLES;
+  int16_t out[2 * SOUND_SYNTH_MAX_SAMPLES];
+  for (int side = 0; side < 2; side++) {
+    double level = s.level[side], dc = s.dc[side];
+    const float* pending = s.pending[side];
+    const float* both = s.pending[2];
+    for (uint32_t i = 0; i < samples; i++) {
+      level += pending[i] + both[i];
+      double filtered = level - dc;
+      dc = level - filtered * s.hpf_keep;
+      out[2 * i + side] = clamp16(filtered * gain);
+    }
+    s.level[side] = level;
+    s.dc[side] = dc;
+  }
+  if (push) SampleRing_PushBlock(ring, out, (int)samples);
+  // The impulses that reach past the block move to the front.
+  for (int side = 0; side < 3; side++) {
+    memmove(s.pending[side], s.pending[side] + samples, (SOUND_SYNTH_TAPS + 1) * sizeof(float));
+    memset(s.pending[side] + SOUND_SYNTH_TAPS + 1, 0, samples * sizeof(float));
+  }
+  s.start_fraction = (uint32_t)end;
+
+  // A paced front end plays at its own clock, which the emulation's 60 frames per
+  // second does not quite match: the rate follows the ring's fill level slowly, within
+  // half a percent, so it neither runs dry nor overflows. Unpaced runs (the headless
+  // runner) keep the exact rate.
+  if (Sound_RateControl.load(std::memory_order_relaxed)) {
+    int buffered = ring.buffered_pairs.load(std::memory_order_relaxed);
+    s.fill_average += (buffered - s.fill_average) * (1.0 / 256);
+    double adjust = (SAMPLE_RING_PAIRS / 2 - s.fill_average) * (0.005 / 512);
+    if (adjust > 0.006) adjust = 0.006;
+    if (adjust < -0.006) adjust = -0.006;
+    s.rate_adjust = (float)adjust;
+  } else {
+    s.rate_adjust = 0;
+  }
+  s.block_step = (uint64_t)((double)s.step * (1.0 + s.rate_adjust));
+}

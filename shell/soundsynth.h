@@ -1,0 +1,50 @@
+// Band-limited synthesis of the sound units' output. A sound unit reports every change
+// of its left and right output level at the exact clock it happens; each change is
+// added to a buffer at the output rate as a band-limited step (a windowed-sinc impulse,
+// integrated when the samples are read out), so square waves far above the output
+// rate's Nyquist frequency leave no aliased partials behind. A one-pole high-pass filter
+// then takes the DC away, as the consoles' output capacitors do.
+//
+// The record is plain data (no pointers), so it can sit in a machine's sound record.
+#pragma once
+#include <cstdint>
+
+#include "shell/samplering.h"
+
+enum {
+  SOUND_SYNTH_RATE_HZ = 22050,
+  SOUND_SYNTH_TAPS = 32,  // kernel length in output samples
+  SOUND_SYNTH_PHASE_BITS = 6,
+  SOUND_SYNTH_PHASES = 1 << SOUND_SYNTH_PHASE_BITS,  // kernel tables per output sample, interpolated between
+  SOUND_SYNTH_MAX_SAMPLES = 512,                     // output samples one block may hold
+  SOUND_SYNTH_BUFFER = SOUND_SYNTH_MAX_SAMPLES + SOUND_SYNTH_TAPS + 1,
+};
+
+struct SoundSynth {
+  float pending[3][SOUND_SYNTH_BUFFER];  // left, right and both sides' impulses not yet read out
+  uint64_t step;                         // output samples per input clock, 32.32 fixed point (nominal)
+  uint64_t block_step;                   // the same with the rate adjustment, for the current block
+  uint32_t start_fraction;               // fractional output sample where the current block starts
+  double level[2];                       // the integrated output (before the high-pass filter)
+  double dc[2];                          // the high-pass filter's capacitor
+  double hpf_keep;                       // its charge factor per output sample
+  double fill_average;                   // the ring's fill level, smoothed (rate control)
+  float rate_adjust;                     // the step's relative adjustment now in force
+};
+
+// Sets the record up for an input clock of `clock_hz` (a power of two: the GB's
+// 4194304 or the GBA's 16777216 Hz, so the step is exact and the pitch never drifts).
+void SoundSynth_Init(SoundSynth& s, uint32_t clock_hz);
+// A change of the output by (left, right) at `clocks` into the current block.
+void SoundSynth_AddDelta(SoundSynth& s, uint32_t clocks, float left, float right);
+// Ends the block after `clocks`: the finished samples, scaled by `gain`, go into the
+// ring (none when `push` is 0, e.g. while muted; the ring keeps what it has). Blocks
+// are at most SOUND_SYNTH_MAX_SAMPLES output samples long.
+void SoundSynth_EndBlock(SoundSynth& s, uint32_t clocks, SampleRing& ring, float gain, int push);
+// A record from outside (a save state) that can be run: every level a number, the
+// rate within the adjustment's range.
+bool SoundSynth_Valid(const SoundSynth& s, uint32_t clock_hz);
+
+// Set by the frame loop while it paces the emulation in real time: the output rate then
+// follows the ring's fill level (within half a percent) instead of staying exact.
+extern std::atomic<int> Sound_RateControl;
