@@ -1,7 +1,7 @@
-// The GB core's small devices: the clock advance that hands every instruction's time
-// to the devices, the catch-up of DIV, the timer and the joypad interrupt at the start
-// of each step, interrupt requests, the serial port and its device, and the GBC video
-// RAM DMA (general and HBlank).
+// The GB core's small devices and their clock: the catch-up that brings every device
+// up to the CPU's M-cycle, the system counter with DIV, the timer and the sound's
+// frame sequencer edges, OAM DMA, interrupt requests, the joypad interrupt, the serial
+// port and its device, and the GBC video RAM DMA (general and HBlank).
 #include "gb/devices.h"
 
 #include "gb/cpu.h"
@@ -61,8 +61,7 @@ static inline uint32_t counts_to_edge(uint32_t from, uint32_t n, int bit) {
   return period - (from & (period - 1)) + (n - 1) * period;
 }
 
-// The sound unit runs in slices shorter than its sample period (it makes at most one
-// sample per call).
+// The sound unit runs in slices of GB_SOUND_BATCH_CLOCKS.
 static void sound_advance(int32_t clocks) {
   GB_Devices.sound_clocks += clocks;
   while (GB_Devices.sound_clocks >= GB_SOUND_BATCH_CLOCKS) {

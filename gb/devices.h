@@ -1,6 +1,7 @@
-// The GB core's small devices and their clock: clock advance and catch-up, DIV and
-// the timer, interrupt requests, the joypad interrupt, the serial port and its
-// device, the GBC speed switch register and the GBC video RAM DMA.
+// The GB core's small devices and their clock: clock advance and catch-up, the system
+// counter with DIV and the timer, OAM DMA, interrupt requests, the joypad interrupt,
+// the serial port and its device, the GBC speed switch register and the GBC video RAM
+// DMA.
 #pragma once
 #include <cstdint>
 #include <type_traits>
@@ -78,9 +79,9 @@ void GB_DevicesScheduleEvent();
 extern void (*GB_DivApuHook)();
 
 // The sound unit is clocked in slices of up to one of its output blocks (it places
-// every change at its own clock within them); every access to a sound register and
-// every frame-sequencer edge settles the remainder first, so the unit sees each write
-// at the time it happens.
+// every change at its own clock within them); every access to a sound register or to
+// PCM12/PCM34 and every frame-sequencer edge settles the remainder first, so the unit
+// sees each access at the time it happens.
 enum { GB_SOUND_BATCH_CLOCKS = 8192 };
 inline void GB_SoundSync() {
   if (GB_Devices.sound_clocks) {

@@ -231,8 +231,10 @@ uint8_t GB_IORegisterRead8(uint16_t address) {
     case GB_IO_FF75:
       return colour_hw ? (io[reg] | 0x8F) : 0xFF;
     case GB_IO_PCM12:
+      GB_SoundSync();
       return colour_hw ? GB_SoundPCM12() : 0xFF;
     case GB_IO_PCM34:
+      GB_SoundSync();
       return colour_hw ? GB_SoundPCM34() : 0xFF;
     default:
       break;

@@ -132,3 +132,64 @@ inline int GBA_FetchCost32(uint32_t r, bool sequential) {
 inline int GBA_FetchCost16(uint32_t r, bool sequential) {
   return sequential ? GBA_Cost16S(r) : GBA_Cost16N(r);
 }
+
+// The prefetch buffer (gba/memory.h) at each opcode fetch from ROM while it is on.
+// One halfword of an opcode fetch at `a`: from the buffer, the rest of the read in
+// progress, or the cartridge.
+inline int GBA_PrefetchHalfword(GBA_PrefetchBuffer& p, uint32_t a, bool sequential, uint32_t r, int s16) {
+  if (sequential && p.valid && p.next == a) {
+    if (p.count > 0) {
+      p.count--;  // held: no wait states, and the bus stays free
+      p.next += 2;
+      return 1;
+    }
+    if (p.progress > 0) {
+      int rest = s16 - p.progress;  // being read: wait for the rest of it
+      p.busy += rest;
+      p.progress = 0;
+      p.next += 2;
+      return rest;
+    }
+  }
+  int cost = sequential ? s16 : GBA_Cost16N(r);
+  p.busy += cost;
+  p.valid = true;
+  p.next = a + 2;
+  p.count = 0;
+  p.progress = 0;
+  return cost;
+}
+
+// The clocks of an opcode fetch of `halfwords` halfwords at `pc` in ROM with the buffer
+// on; `sequential` as the CPU signals it. Worked on in a local copy of the buffer: the
+// wait-state tables are bytes, which may alias anything.
+inline int GBA_PrefetchFetch(uint32_t pc, int halfwords, bool sequential) {
+  GBA_PrefetchBuffer p = GBA_Prefetch;
+  const uint32_t r = GBA_Region(pc);
+  const int s16 = GBA_Cost16S(r);
+  p.busy = 0;
+  int clocks = GBA_PrefetchHalfword(p, pc, sequential, r, s16);
+  for (int h = 1; h < halfwords; h++) clocks += GBA_PrefetchHalfword(p, pc + 2 * h, true, r, s16);
+  GBA_Prefetch = p;
+  return clocks;
+}
+
+// After an instruction of `clocks` clocks whose opcode came through GBA_PrefetchFetch:
+// the buffer reads on while the cartridge bus was idle, and stops when the instruction
+// used the bus for data.
+inline void GBA_PrefetchAfter(int clocks) {
+  if (GBA_GamePakBusUsed) {
+    GBA_Prefetch.valid = false;
+    return;
+  }
+  if (!GBA_Prefetch.valid || GBA_Prefetch.count >= GBA_PREFETCH_HALFWORDS) return;
+  GBA_PrefetchBuffer p = GBA_Prefetch;
+  const int s16 = GBA_Cost16S(GBA_Region(p.next));
+  p.progress += clocks - p.busy;
+  while (p.progress >= s16 && p.count < GBA_PREFETCH_HALFWORDS) {
+    p.progress -= s16;
+    p.count++;
+  }
+  if (p.count == GBA_PREFETCH_HALFWORDS) p.progress = 0;
+  GBA_Prefetch = p;
+}

@@ -3,6 +3,7 @@
 // the per-priority lines (objects.cpp), then windows, effects and the paint.
 #include "gba/lcd.h"
 
+#include <array>
 #include <cstring>
 
 #include "gba/gba.h"
@@ -258,6 +259,13 @@ static void clear_layers() {
   L.objects_drawn = false;
 }
 
+// A 4 bpp byte as its two pixels' indices in memory order (low nibble first).
+static constexpr std::array<uint16_t, 256> kNibblePairs = [] {
+  std::array<uint16_t, 256> t{};
+  for (int b = 0; b < 256; b++) t[b] = (uint16_t)((b & 0xF) | (b >> 4) << 8);
+  return t;
+}();
+
 // Text layer: map line and column after scrolling, mosaic in map coordinates.
 // Without horizontal mosaic the line is drawn a tile row at a time: one map entry and
 // one 4- or 8-byte read of the tile's row give 8 pixels.
@@ -314,17 +322,21 @@ static void draw_text_bg(int bg, int y) {
     if (bpp8) {
       memcpy(px, GBA_VRAM + ((char_base + tile * 64 + row * 8) & (GBA_VRAM_SIZE - 8)), 8);
     } else {
-      uint32_t bits;
-      memcpy(&bits, GBA_VRAM + ((char_base + tile * 32 + row * 4) & (GBA_VRAM_SIZE - 4)), 4);
-      for (int i = 0; i < 8; i++) px[i] = (uint8_t)((bits >> (4 * i)) & 0xF);
+      const uint8_t* bytes = GBA_VRAM + ((char_base + tile * 32 + row * 4) & (GBA_VRAM_SIZE - 4));
+      for (int i = 0; i < 4; i++) memcpy(px + 2 * i, &kNibblePairs[bytes[i]], 2);
     }
     uint8_t* out = indices + x;
     if (entry & 0x0400)
       for (int i = 0; i < 8; i++) out[i] = px[7 - i];
     else
       memcpy(out, px, 8);
-    const uint32_t bank = bpp8 ? 0 : (entry >> 12) * 16u;
-    for (int i = 0; i < 8; i++) colours[x + i] = palette(bank + out[i]);
+    // Indices stay below 256, so the palette needs no mask here.
+    const uint8_t* bank = GBA_Palette + (bpp8 ? 0 : (entry >> 12) * 32u);
+    for (int i = 0; i < 8; i++) {
+      uint16_t c;
+      memcpy(&c, bank + out[i] * 2u, 2);
+      colours[x + i] = c & 0x7FFF;
+    }
   }
   const int skip = hofs & 7;
   memcpy(present, indices + skip, 240);

@@ -142,74 +142,10 @@ static inline bool EEPROMPossible() { return GBA_SaveType == SAVE_EEPROM || GBA_
 bool GBA_GamePakBusUsed;
 bool GBA_PrefetchEnabled;
 
-enum { PREFETCH_HALFWORDS = 8 };
-struct GBA_PrefetchBuffer {
-  uint32_t next;  // address of the first halfword held (or being read when count is 0)
-  int count;      // halfwords held, 0-8
-  int progress;   // clocks spent on the halfword being read after them
-  int busy;       // clocks of the last opcode fetch that used the cartridge bus
-  bool valid;     // next is in step with the code
-};
-static GBA_PrefetchBuffer Prefetch;
-
-// One halfword of an opcode fetch at `a`: from the buffer, the rest of the read in
-// progress, or the cartridge.
-static inline int PrefetchHalfword(GBA_PrefetchBuffer& p, uint32_t a, bool sequential, uint32_t r, int s16) {
-  if (sequential && p.valid && p.next == a) {
-    if (p.count > 0) {
-      p.count--;  // held: no wait states, and the bus stays free
-      p.next += 2;
-      return 1;
-    }
-    if (p.progress > 0) {
-      int rest = s16 - p.progress;  // being read: wait for the rest of it
-      p.busy += rest;
-      p.progress = 0;
-      p.next += 2;
-      return rest;
-    }
-  }
-  int cost = sequential ? s16 : GBA_Cost16N(r);
-  p.busy += cost;
-  p.valid = true;
-  p.next = a + 2;
-  p.count = 0;
-  p.progress = 0;
-  return cost;
-}
-
-int GBA_PrefetchFetch(uint32_t pc, int halfwords, bool sequential) {
-  // Worked on in a local copy: the compiler need not reload it after every store (the
-  // wait-state tables are bytes, which may alias anything). This runs per instruction.
-  GBA_PrefetchBuffer p = Prefetch;
-  const uint32_t r = GBA_Region(pc);
-  const int s16 = GBA_Cost16S(r);
-  p.busy = 0;
-  int clocks = PrefetchHalfword(p, pc, sequential, r, s16);
-  for (int h = 1; h < halfwords; h++) clocks += PrefetchHalfword(p, pc + 2 * h, true, r, s16);
-  Prefetch = p;
-  return clocks;
-}
-
-void GBA_PrefetchAfter(int clocks) {
-  if (GBA_GamePakBusUsed) {
-    Prefetch.valid = false;
-    return;
-  }
-  if (!Prefetch.valid || Prefetch.count >= PREFETCH_HALFWORDS) return;
-  GBA_PrefetchBuffer p = Prefetch;  // a local copy, as in GBA_PrefetchFetch
-  const int s16 = GBA_Cost16S(GBA_Region(p.next));
-  p.progress += clocks - p.busy;
-  while (p.progress >= s16 && p.count < PREFETCH_HALFWORDS) {
-    p.progress -= s16;
-    p.count++;
-  }
-  if (p.count == PREFETCH_HALFWORDS) p.progress = 0;
-  Prefetch = p;
-}
+GBA_PrefetchBuffer GBA_Prefetch;
 
 void GBA_PrefetchRestart(uint32_t target) {
-  GBA_PrefetchBuffer& p = Prefetch;
+  GBA_PrefetchBuffer& p = GBA_Prefetch;
   p.valid = true;
   p.next = target;
   p.count = 0;
@@ -234,7 +170,7 @@ void GBA_WaitStatesUpdate(uint16_t w) {
   GBA_WaitStatesN[0xC] = GBA_WaitStatesN[0xD] = first[(w >> 8) & 3];
   GBA_WaitStatesS[0xC] = GBA_WaitStatesS[0xD] = (w & 0x400) ? 1 : 8;
   GBA_PrefetchEnabled = (w & 0x4000) != 0;
-  Prefetch.valid = false;
+  GBA_Prefetch.valid = false;
 }
 
 // ----------------------------------------------------------------------------------

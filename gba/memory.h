@@ -272,13 +272,20 @@ extern bool GBA_GamePakBusUsed;
 // code while the cartridge bus is idle, and opcode fetches it holds take one clock.
 extern bool GBA_PrefetchEnabled;
 inline bool GBA_IsRomRegion(uint32_t region) { return region >= GBA_REGION_ROM0 && region < GBA_REGION_SRAM; }
-// The clocks of an opcode fetch of `halfwords` halfwords at `pc` in ROM with the buffer
-// on; `sequential` as the CPU signals it.
-int GBA_PrefetchFetch(uint32_t pc, int halfwords, bool sequential);
-// After an instruction of `clocks` clocks whose opcode came through GBA_PrefetchFetch:
-// the buffer reads on while the cartridge bus was idle, and stops when the instruction
-// used the bus for data.
-void GBA_PrefetchAfter(int clocks);
+// The buffer's state, as the interpreters' fetches and the read-ahead between them
+// leave it.
+enum { GBA_PREFETCH_HALFWORDS = 8 };
+struct GBA_PrefetchBuffer {
+  uint32_t next;  // address of the first halfword held (or being read when count is 0)
+  int count;      // halfwords held, 0-8
+  int progress;   // clocks spent on the halfword being read after them
+  int busy;       // clocks of the last opcode fetch that used the cartridge bus
+  bool valid;     // next is in step with the code
+};
+extern GBA_PrefetchBuffer GBA_Prefetch;
+
+// GBA_PrefetchFetch and GBA_PrefetchAfter, per instruction, are inline in gba/cpu.h
+// beside the access costs they use.
 // A jump to `target`: the pipeline's refill leaves the buffer empty there.
 void GBA_PrefetchRestart(uint32_t target);
 

@@ -3,7 +3,8 @@
 # Debug menu (the disassembler also with F11) shows content at its size, opens once,
 # steps with F7, and closes with the ROM when auto_close_debugger is set. The GBA I/O
 # viewer's tabs each change what it shows. The GB map and tile viewers show, pixel for
-# pixel, what the model draws from our savegame program's bytes, on the GB and the GBC.
+# pixel, what the model draws from our savegame program's bytes, on the GB and the GBC,
+# and the palette viewer its GBC colours.
 # Pictures of every window are left in OUTDIR.
 #   debugger.sh BRINDLECAST OUTDIR GB_ROM GBA_ROM SGB_ROM SAVEGAME_ROM MODEL
 set -u
@@ -117,9 +118,23 @@ for hw in GB GBC; do
     "the $hw map viewer"
   open_and_shoot $row_tiles "Tile Viewer" "savegame_${hw}_tiles.png" 407 234 3
   [ -n "${id:-}" ] && matches_model "$out/savegame_${hw}_tiles.png" 128x192+6+24 TILES "the $hw tile viewer"
+  if [ $hw = GBC ]; then
+    # The palette viewer's squares of BG palettes 0 and 1 (centres 20 pixels apart from
+    # 26,37), one pixel each, against the program's eight colours.
+    open_and_shoot $row_palette "Palette Viewer" savegame_GBC_palette.png 218 270 3
+    if [ -n "${id:-}" ]; then
+      for row in 0 1; do
+        convert "$out/savegame_GBC_palette.png" \
+          $(for col in 0 1 2 3; do echo "( -clone 0 -crop 1x1+$((26 + 20 * col))+$((37 + 20 * row)) +repage )"; done) \
+          -delete 0 +append "$out/palette_row$row.png"
+      done
+      convert "$out/palette_row0.png" "$out/palette_row1.png" -append "$out/palette_squares.png"
+      matches_model "$out/palette_squares.png" 4x2+0+0 PALETTES "the GBC palette viewer"
+    fi
+  fi
   stop
 done
-echo "GB map and tile viewers against the model done ($failures failures so far)"
+echo "GB map, tile and palette viewers against the model done ($failures failures so far)"
 
 # ---- GBA: every GBA window ------------------------------------------------------------
 start "$gba_rom" ''

@@ -326,5 +326,35 @@ gui_shoot_settled "$box" "$out/unknown_ending_message.png"
 gui_key "$box" Return
 gui_wait_gone Error 10 || fail "the message box did not close"
 echo "drop: notes.txt gets the message about the endings understood"
+gui_app_quit "$(gui_main_window)" || fail "Ctrl+E did not end the program"
+
+# --- SDL_GAMECONTROLLERCONFIG: a joystick SDL knows no mapping for -----------------
+# Without a mapping the plain joystick is no game controller and does nothing; with
+# one in SDL_GAMECONTROLLERCONFIG it is. Its button 2 is mapped to the pad's Y, which
+# the Controls step bound to A.
+plain_pressed_dark() {  # prints "dark" or "light" with the plain joystick's button 2 held
+  pad plugged-plain x
+  sleep 1.5
+  if screen_dark "$main"; then echo dark; else echo light; fi
+  pad unplugged
+}
+pad unplugged
+gui_start_game "$rom" || fail "the game did not run"
+gui_wait_splash_gone
+gui_focus "$main"
+[ "$(plain_pressed_dark)" = light ] || fail "a joystick without a mapping pressed A"
+gui_app_quit "$main" || fail "Ctrl+E did not end the program"
+guid=$(sed -n 's/^test input: controller guid \([0-9a-f]*\)$/\1/p' "$gui_out/app.log" | tail -n 1)
+[ -n "$guid" ] || fail "no joystick GUID in the log"
+export SDL_GAMECONTROLLERCONFIG="$guid,Mapped By The Test,a:b0,b:b1,x:b3,y:b2,back:b4,guide:b5,start:b6,"
+gui_start_game "$rom" || fail "the game did not run with SDL_GAMECONTROLLERCONFIG set"
+gui_wait_splash_gone
+gui_focus "$main"
+screen_light "$main" || fail "with SDL_GAMECONTROLLERCONFIG the screen is not light at rest"
+[ "$(plain_pressed_dark)" = dark ] || fail "the joystick mapped by SDL_GAMECONTROLLERCONFIG did not press A"
+grep -q "controller attached as device 0 (game controller)" <(tail -n 3 "$gui_out/app.log") ||
+  fail "SDL did not take the mapped joystick for a game controller"
+unset SDL_GAMECONTROLLERCONFIG
+echo "controller: a joystick is a game controller through SDL_GAMECONTROLLERCONFIG ($guid)"
 
 echo "PASS"

@@ -2,7 +2,9 @@
  * virtual joystick interface, and a file dropped on the window. Preloaded into the
  * program (LD_PRELOAD), it watches the file named by BRINDLECAST_TEST_INPUT:
  *   line 1  "plugged" attaches the controller, "unplugged" detaches it (hot-plug both
- *           ways while the program runs);
+ *           ways while the program runs); "plugged-plain" attaches a joystick SDL
+ *           has no mapping for (SDL_GAMECONTROLLERCONFIG can give it one: its GUID,
+ *           with the name's checksum as zeros, is logged);
  *   line 2  the buttons held, by SDL's names ("a", "start", "dpup", ...), and axes
  *           pushed all the way ("+righttrigger", "-leftx");
  *   line 3  "drop N PATH": a drop of PATH, delivered once for each new N.
@@ -29,19 +31,28 @@ static void SDLCALL update(void *userdata) {
   for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; a++) SDL_JoystickSetVirtualAxis(j, a, wanted_axis[a]);
 }
 
-static void attach(void) {
+static void attach(int plain) {
   SDL_VirtualJoystickDesc desc;
   SDL_zero(desc);
   desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  // A game controller gets SDL's own mapping of a virtual pad; a plain joystick none.
+  desc.type = plain ? SDL_JOYSTICK_TYPE_UNKNOWN : SDL_JOYSTICK_TYPE_GAMECONTROLLER;
   desc.naxes = SDL_CONTROLLER_AXIS_MAX;
   desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-  desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-  desc.name = "Test Virtual Pad";
+  if (!plain) {
+    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+  }
+  desc.name = plain ? "Test Plain Joystick" : "Test Virtual Pad";
   desc.Update = update;
   device_index = SDL_JoystickAttachVirtualEx(&desc);
-  if (device_index >= 0) instance = SDL_JoystickGetDeviceInstanceID(device_index);
+  char guid[64] = "";
+  if (device_index >= 0) {
+    instance = SDL_JoystickGetDeviceInstanceID(device_index);
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(device_index), guid, sizeof guid);
+    memset(guid + 4, '0', 4);  // mappings are matched without the name's checksum
+  }
+  fprintf(stderr, "test input: controller guid %s\n", guid);
   fprintf(stderr, "test input: controller attached as device %d (%s)\n", device_index,
           device_index >= 0 ? (SDL_IsGameController(device_index) ? "game controller" : "not a game controller")
                             : SDL_GetError());
@@ -74,7 +85,7 @@ static void check_file(void) {
     snprintf(last_drop, sizeof last_drop, "%s", drop);
   }
   int plugged = strncmp(state, "plugged", 7) == 0;
-  if (plugged && device_index < 0) attach();
+  if (plugged && device_index < 0) attach(strncmp(state, "plugged-plain", 13) == 0);
   if (!plugged && device_index >= 0) {
     SDL_JoystickDetachVirtual(device_index);
     fprintf(stderr, "test input: controller detached\n");

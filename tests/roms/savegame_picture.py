@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """The picture savegame.gb shows, drawn from the built ROM's own tile and palette bytes.
 
-    savegame_picture.py ROM GB|GBC|GB-MAP|GBC-MAP|TILES OUT.ppm
+    savegame_picture.py ROM GB|GBC|GB-MAP|GBC-MAP|TILES|PALETTES OUT.ppm
 
 GB and GBC: the screen. GB-MAP and GBC-MAP: the whole 32 x 32 map as the debugger's
 map viewer shows it (cells the program leaves alone hold tile 0 with attribute 0,
 as VRAM starts zeroed), the GB one in the viewers' greys by raw colour index (255,
 168, 80, 0). TILES: bank 0 of the tile viewer, 16 x 24 tiles in those greys.
+PALETTES: the GBC's BG palettes 0 and 1, one pixel per colour (4 x 2).
 
 Cell (tx, ty) of the 20 x 18 screen holds tile (tx + ty) & 3 of the four tiles at
 0x0400; a pixel's colour index is its bit of the tile row's first byte plus twice its
@@ -51,7 +52,10 @@ def main():
             return (cx + cy) & 3, ((cx >> 2) ^ cy) & 1
         return 0, 0
 
-    if mode == "TILES":
+    if mode == "PALETTES":
+        width, height = 4, 2
+        pixel = lambda x, y: bgr555_to_rgb(words[4 * y + x])
+    elif mode == "TILES":
         width, height = 128, 192
         pixel = lambda x, y: grey(tile_index((y // 8) * 16 + x // 8, x, y))
     else:

@@ -276,3 +276,33 @@ TEST_F(SavesTest, ForeignClockFileIsReportedAndKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// Closing with saving says whether the files were written (the headless runner's exit
+// status rests on it): RAM and clock each, and a clean close when both are.
+TEST_F(SavesTest, CloseReportsASaveThatCouldNotBeWritten) {
+  const struct {
+    const char* blocked;  // the file whose temporary name is taken by a folder
+    int saved;
+  } cases[] = {{nullptr, 1}, {".sav", 0}, {".rtc", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blocked ? c.blocked : "none");
+    ASSERT_TRUE(load(make_rom(0x10, 1, 2)));
+    if (c.blocked) fs::create_directory(GB_SaveBasePath + c.blocked + ".tmp");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GB_RomClose(1), c.saved);
+    std::string err = testing::internal::GetCapturedStderr();
+    if (c.blocked) fs::remove(GB_SaveBasePath + c.blocked + ".tmp");
+    EXPECT_EQ(err.empty(), c.saved == 1) << err;
+    // The other file is written either way.
+    EXPECT_EQ(fs::exists(sav()), !c.blocked || std::string(c.blocked) != ".sav");
+    EXPECT_EQ(fs::exists(rtc()), !c.blocked || std::string(c.blocked) != ".rtc");
+    fs::remove(sav());
+    fs::remove(rtc());
+  }
+  ASSERT_TRUE(load(make_rom(0x10, 1, 2)));
+  EXPECT_EQ(GB_RomClose(0), 1);  // nothing asked, nothing failed
+}
+
+}  // namespace
