@@ -223,13 +223,15 @@ static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
     }
     return;
   }
+  const int range = output_range(p, 2);
   uint32_t left = clocks, at = 0;
   while ((uint32_t)c.timer <= left) {
     at += (uint32_t)c.timer;
     left -= (uint32_t)c.timer;
     c.timer = (int32_t)period;
     wave_step(p, c, at);
-    refresh(p, s, 2, at);
+    c.digital = wave_nibble(p, c);
+    set_analog(p, s, 2, (float)(2 * c.digital - range), at);
   }
   c.timer -= (int32_t)left;
 }
@@ -257,16 +259,21 @@ static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
   while (at < clocks) {
     uint32_t chunk = clocks - at, window_left = (uint32_t)(NOISE_WINDOW_CLOCKS - c.noise_window);
     if (chunk > window_left) chunk = window_left;
-    uint32_t done = 0, high = 0;
-    while ((uint32_t)c.timer <= chunk - done) {
-      if (!(c.lfsr & 1)) high += (uint32_t)c.timer;
-      done += (uint32_t)c.timer;
-      c.timer = (int32_t)period;
-      noise_step(p, c);
+    // Locals and no branches on the bits: this loop runs at the noise's own clock.
+    uint32_t done = 0, high = 0, timer = (uint32_t)c.timer, lfsr = c.lfsr;
+    const uint32_t seven = (p.regs[PSG_NR43] & 0x08) ? 0x40u : 0;
+    while (timer <= chunk - done) {
+      high += timer & (0u - (~lfsr & 1));
+      done += timer;
+      timer = period;
+      uint32_t x = (lfsr ^ (lfsr >> 1)) & 1;
+      lfsr = (lfsr >> 1) | (x << 14);
+      lfsr = (lfsr & ~seven) | (seven & (0u - x));
     }
     uint32_t rest = chunk - done;
-    if (!(c.lfsr & 1)) high += rest;
-    c.timer -= (int32_t)rest;
+    high += rest & (0u - (~lfsr & 1));
+    c.timer = (int32_t)(timer - rest);
+    c.lfsr = (uint16_t)lfsr;
     c.noise_sum += (float)high;
     at += chunk;
     c.noise_window += (int32_t)chunk;

@@ -1,6 +1,7 @@
 // Band-limited step synthesis (see soundsynth.h).
 #include "shell/soundsynth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -88,11 +89,8 @@ void SoundSynth_AddDelta(SoundSynth& s, uint32_t clocks, float left, float right
   }
 }
 
-static int16_t clamp16(double v) {
-  if (v > 32767) return 32767;
-  if (v < -32768) return -32768;
-  return (int16_t)v;
-}
+// Branch-free (min and max), truncated toward zero like a plain conversion.
+static int16_t clamp16(double v) { return (int16_t)std::min(std::max(v, -32768.0), 32767.0); }
 
 void SoundSynth_EndBlock(SoundSynth& s, uint32_t clocks, SampleRing& ring, float gain, int push) {
   uint64_t end = s.start_fraction + (uint64_t)clocks * s.block_step;
