@@ -81,14 +81,19 @@ static float mean_output(const GB_Psg& p, int n) {
   return 2 * mean - (float)output_range(p, n);
 }
 
-// Moves channel n's output to `analog`, heard `at` clocks into the run.
-static void set_analog(GB_Psg& p, SoundSynth& s, int n, float analog, uint32_t at) {
+// Moves channel n's output to `analog`, heard `at` clocks into the run (`coarse`: a
+// change that comes once per output sample, through the short kernel).
+static void set_analog(GB_Psg& p, SoundSynth& s, int n, float analog, uint32_t at, bool coarse = false) {
   GB_PsgChannel& c = p.ch[n];
   if (analog == c.analog) return;
   float delta = analog - c.analog;
   c.analog = analog;
-  if (c.left_gain != 0 || c.right_gain != 0)
-    SoundSynth_AddDelta(s, (p.time + at) << p.time_shift, delta * c.left_gain, delta * c.right_gain);
+  if (c.left_gain == 0 && c.right_gain == 0) return;
+  const uint32_t when = (p.time + at) << p.time_shift;
+  if (coarse)
+    SoundSynth_AddDeltaShort(s, when, delta * c.left_gain, delta * c.right_gain);
+  else
+    SoundSynth_AddDelta(s, when, delta * c.left_gain, delta * c.right_gain);
 }
 
 // Brings channel n's output up to date; a change is heard `at` clocks into the run.
@@ -223,13 +228,15 @@ static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
     }
     return;
   }
+  const int range = output_range(p, 2);
   uint32_t left = clocks, at = 0;
   while ((uint32_t)c.timer <= left) {
     at += (uint32_t)c.timer;
     left -= (uint32_t)c.timer;
     c.timer = (int32_t)period;
     wave_step(p, c, at);
-    refresh(p, s, 2, at);
+    c.digital = wave_nibble(p, c);
+    set_analog(p, s, 2, (float)(2 * c.digital - range), at);
   }
   c.timer -= (int32_t)left;
 }
@@ -257,22 +264,27 @@ static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
   while (at < clocks) {
     uint32_t chunk = clocks - at, window_left = (uint32_t)(NOISE_WINDOW_CLOCKS - c.noise_window);
     if (chunk > window_left) chunk = window_left;
-    uint32_t done = 0, high = 0;
-    while ((uint32_t)c.timer <= chunk - done) {
-      if (!(c.lfsr & 1)) high += (uint32_t)c.timer;
-      done += (uint32_t)c.timer;
-      c.timer = (int32_t)period;
-      noise_step(p, c);
+    // Locals and no branches on the bits: this loop runs at the noise's own clock.
+    uint32_t done = 0, high = 0, timer = (uint32_t)c.timer, lfsr = c.lfsr;
+    const uint32_t seven = (p.regs[PSG_NR43] & 0x08) ? 0x40u : 0;
+    while (timer <= chunk - done) {
+      high += timer & (0u - (~lfsr & 1));
+      done += timer;
+      timer = period;
+      uint32_t x = (lfsr ^ (lfsr >> 1)) & 1;
+      lfsr = (lfsr >> 1) | (x << 14);
+      lfsr = (lfsr & ~seven) | (seven & (0u - x));
     }
     uint32_t rest = chunk - done;
-    if (!(c.lfsr & 1)) high += rest;
-    c.timer -= (int32_t)rest;
+    high += rest & (0u - (~lfsr & 1));
+    c.timer = (int32_t)(timer - rest);
+    c.lfsr = (uint16_t)lfsr;
     c.noise_sum += (float)high;
     at += chunk;
     c.noise_window += (int32_t)chunk;
     if (c.noise_window == NOISE_WINDOW_CLOCKS) {
-      float mean = (2 * c.noise_sum / (float)NOISE_WINDOW_CLOCKS - 1) * (float)c.volume;
-      set_analog(p, s, 3, mean, at);
+      float mean = (c.noise_sum * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1) * (float)c.volume;
+      set_analog(p, s, 3, mean, at, true);
       c.noise_window = 0;
       c.noise_sum = 0;
     }

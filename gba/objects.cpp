@@ -133,6 +133,46 @@ static void gather_line_objects() {
   GBA_OAMChanged = false;
 }
 
+// A plain object's line without mosaic: the tile row is located once per 8 pixels, and
+// the pixels of the object's mode, depth and flip go straight to their line.
+template <bool bpp8>
+static void draw_plain_line(const ObjectFetch& o, int ox, int x_start, int x_end, int iy, bool hflip) {
+  GBA_LineLayers& L = GBA_Layers;
+  uint8_t* present = L.obj_present[o.priority];
+  uint16_t* colour = L.obj_colour[o.priority];
+  uint8_t* semi = L.obj_semi[o.priority];
+  const uint32_t row =
+      o.one_dimensional ? (uint32_t)(iy / 8) * (uint32_t)(o.width / 8) : (uint32_t)(iy / 8) * (bpp8 ? 16u : 32u);
+  const uint32_t first_unit = (bpp8 ? o.tile / 2 : o.tile) + row;
+  const uint32_t bank = bpp8 ? 0 : (uint32_t)o.palette_bank * 16;
+  for (int x = x_start; x < x_end; x++) {
+    if (o.mode != OBJ_MODE_WINDOW && present[x]) continue;  // lower OAM index wins
+    int ix = x - ox;
+    if (hflip) ix = o.width - 1 - ix;
+    const uint32_t unit = first_unit + (uint32_t)(ix >> 3);
+    unsigned index;
+    if (bpp8) {
+      if (o.bitmap_mode && unit < 256) continue;
+      index = GBA_VRAM[OBJ_TILES + (unit & 511) * 64 + (uint32_t)((iy & 7) * 8 + (ix & 7))];
+    } else {
+      if (o.bitmap_mode && unit < 512) continue;
+      uint8_t byte = GBA_VRAM[OBJ_TILES + (unit & 1023) * 32 + (uint32_t)((iy & 7) * 4 + (ix & 7) / 2)];
+      index = (ix & 1) ? byte >> 4 : byte & 0xF;
+    }
+    if (index == 0) continue;
+    if (o.mode == OBJ_MODE_WINDOW) {
+      L.obj_window[x] = 1;
+      continue;
+    }
+    colour[x] = obj_palette(bank + index);
+    present[x] = 1;
+    if (o.mode == OBJ_MODE_SEMI) {
+      semi[x] = 1;
+      L.any_semi = true;
+    }
+  }
+}
+
 static void render_objects(int y, bool bitmap_mode) {
   GBA_ClearObjectLines();
   GBA_Layers.objects_drawn = true;
@@ -178,7 +218,14 @@ static void render_objects(int y, bool bitmap_mode) {
     // block's top left screen position, nothing where that lies outside the object.
     int line = mosaic ? y - y % mh : y;
     if (line < oy) continue;
-    if (!affine) {
+    if (!affine && !mosaic) {
+      int iy = line - oy;
+      if (a1 & ATTR1_VFLIP) iy = height - 1 - iy;
+      if (o.bpp8)
+        draw_plain_line<true>(o, ox, x_start, x_end, iy, (a1 & ATTR1_HFLIP) != 0);
+      else
+        draw_plain_line<false>(o, ox, x_start, x_end, iy, (a1 & ATTR1_HFLIP) != 0);
+    } else if (!affine) {
       int iy = line - oy;
       if (a1 & ATTR1_VFLIP) iy = height - 1 - iy;
       for (int x = x_start; x < x_end; x++) {

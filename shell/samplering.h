@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 enum {
@@ -45,9 +46,11 @@ inline int SampleRing_PushBlock(SampleRing& r, const int16_t* values, int pairs)
   int room = r.free_pairs.load(std::memory_order_acquire);
   if (pairs > room) pairs = room;
   if (pairs <= 0) return 0;
-  uint32_t w = r.write_index;
-  for (int i = 0; i < 2 * pairs; i++) r.values[(w + (uint32_t)i) % SAMPLE_RING_VALUES] = values[i];
-  r.write_index = (w + 2 * (uint32_t)pairs) % SAMPLE_RING_VALUES;
+  const uint32_t w = r.write_index, n = 2 * (uint32_t)pairs;
+  const uint32_t first = n < SAMPLE_RING_VALUES - w ? n : SAMPLE_RING_VALUES - w;
+  memcpy(&r.values[w], values, first * sizeof(int16_t));
+  memcpy(&r.values[0], values + first, (n - first) * sizeof(int16_t));
+  r.write_index = (w + n) % SAMPLE_RING_VALUES;
   r.free_pairs.fetch_sub(pairs, std::memory_order_relaxed);
   r.buffered_pairs.fetch_add(pairs, std::memory_order_release);
   return pairs;
