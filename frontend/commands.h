@@ -30,6 +30,9 @@ enum MenuCommand {
   CMD_FULLSCREEN = 142,
   CMD_SCALE_FILL = 143,
   CMD_RUN_IN_BACKGROUND = 144,
+  // The State menu's commands (frontend/statemenu.h).
+  CMD_STATE_FIRST = 200,
+  CMD_STATE_LAST = 299,
 };
 
 // The command of a key-down (virtual-key code and modifier state), or 0. An

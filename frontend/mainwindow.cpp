@@ -22,6 +22,7 @@
 #include "frontend/layout.h"
 #include "frontend/messagebox.h"
 #include "frontend/resources.h"
+#include "frontend/statemenu.h"
 #include "frontend/toolwindow.h"
 #include "frontend/ui.h"
 #include "gb/gb.h"
@@ -142,8 +143,8 @@ static void recent_menu() {
   ImGui::EndMenu();
 }
 
-enum { MENU_FILE, MENU_OPTIONS, MENU_DEBUG, MENU_HELP, MENU_COUNT };
-static const char* const menu_titles[MENU_COUNT] = {"File", "Options", "Debug", "Help"};
+enum { MENU_FILE, MENU_OPTIONS, MENU_STATE, MENU_DEBUG, MENU_HELP, MENU_COUNT };
+static const char* const menu_titles[MENU_COUNT] = {"File", "Options", "State", "Debug", "Help"};
 
 // A menu opened from the keyboard (Alt+letter, F10) opens as a click would open it.
 static bool begin_menu(int menu) {
@@ -190,6 +191,11 @@ static bool draw_menu_bar() {
               Settings.run_in_background != 0);
     ImGui::EndMenu();
   }
+  if (begin_menu(MENU_STATE)) {
+    open = true;
+    StateMenu_Items(mw.rom_items_enabled != 0);
+    ImGui::EndMenu();
+  }
   if (begin_menu(MENU_DEBUG)) {
     open = true;
     menu_item("Disassembler", "F11", CMD_DISASSEMBLER);
@@ -225,6 +231,7 @@ static void ui_frame() {
   ImGui::SetCurrentContext(mw.imgui);
   Ui_NewFrame(mw.window);
   bool open = draw_menu_bar();
+  StateMenu_DrawOverlay();
   ImGui::Render();
   if (open && !mw.menu_open) {
     mw.menu_open = true;
@@ -376,6 +383,8 @@ void MainWindow_UpdateUI() {
   if (loop_draws && now - mw.last_draw_ms < LOOP_DRAW_GRACE_MS) return;
   draw_window();
 }
+
+void MainWindow_Invalidate() { mw.ui_dirty_frames = FRAMES_AFTER_EVENT; }
 
 void MainWindow_SetTitle(const char* title) {
   if (mw.window) SDL_SetWindowTitle(mw.window, title);
@@ -531,6 +540,12 @@ static void run_command(int command) {
     case CMD_ABOUT:
       About_Open();
       break;
+    default:
+      if (command >= CMD_STATE_FIRST && command <= CMD_STATE_LAST) {
+        StateMenu_Run(command);
+        MainLoop_Activate();
+      }
+      break;
   }
   mw.ui_dirty_frames = FRAMES_AFTER_EVENT;
 }
@@ -587,7 +602,8 @@ int MainWindow_TranslateAccelerator(const SDL_Event* e) {
     if (!e->key.repeat) MainWindow_PostCommand(CMD_FULLSCREEN);
     return 1;
   }
-  int command = bound_command(vkey, mod);
+  int command = StateMenu_KeyCommand(vkey, mod);
+  if (!command) command = bound_command(vkey, mod);
   if (!command)
     command = Accelerator_Find(vkey, (mod & KMOD_CTRL) != 0, (mod & KMOD_SHIFT) != 0, (mod & KMOD_ALT) != 0);
   if (!command) return 0;
@@ -740,6 +756,7 @@ int MainWindow_Create() {
   Shell_Frontend.video_set_screen_size = MainWindow_SetScreenSize;
   Shell_Frontend.menu_enable_rom_items = MainWindow_EnableRomItems;
   Shell_Frontend.menu_set_pause_check = set_pause_check;
+  Shell_Frontend.show_message = StateMenu_ShowMessage;
   MainWindow_EnableRomItems(0);
 
   // The menu bar is laid out once before showing, so the window opens at its final size.
@@ -758,6 +775,7 @@ void MainWindow_Destroy() {
   if (!mw.window) return;
   ToolWindow_CloseAll();
   SDL_GL_MakeCurrent(mw.window, mw.gl);
+  StateMenu_Release();
   GLuint texture = mw.texture;
   if (texture) glDeleteTextures(1, &texture);
   mw.texture = 0;
@@ -766,6 +784,7 @@ void MainWindow_Destroy() {
   Shell_Frontend.video_set_screen_size = nullptr;
   Shell_Frontend.menu_enable_rom_items = nullptr;
   Shell_Frontend.menu_set_pause_check = nullptr;
+  Shell_Frontend.show_message = nullptr;
   if (SDL_GL_MakeCurrent(mw.window, nullptr) != 0) shutdown_box("Release Of DC And RC Failed.");
   SDL_GL_DeleteContext(mw.gl);
   mw.gl = nullptr;

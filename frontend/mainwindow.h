@@ -44,6 +44,8 @@ void MainWindow_Present(const uint32_t* pixels, int width, int height, float dx,
 // Draws the menu bar again when it needs it and the frame loop is not drawing (paused,
 // inactive, a menu open).
 void MainWindow_UpdateUI();
+// The bar (and what is drawn over the picture) needs drawing again.
+void MainWindow_Invalidate();
 void MainWindow_SetTitle(const char* title);
 
 SDL_Window* MainWindow_SDLWindow();

@@ -81,14 +81,19 @@ static float mean_output(const GB_Psg& p, int n) {
   return 2 * mean - (float)output_range(p, n);
 }
 
-// Moves channel n's output to `analog`, heard `at` clocks into the run.
-static void set_analog(GB_Psg& p, SoundSynth& s, int n, float analog, uint32_t at) {
+// Moves channel n's output to `analog`, heard `at` clocks into the run (`coarse`: a
+// change that comes once per output sample, through the short kernel).
+static void set_analog(GB_Psg& p, SoundSynth& s, int n, float analog, uint32_t at, bool coarse = false) {
   GB_PsgChannel& c = p.ch[n];
   if (analog == c.analog) return;
   float delta = analog - c.analog;
   c.analog = analog;
-  if (c.left_gain != 0 || c.right_gain != 0)
-    SoundSynth_AddDelta(s, (p.time + at) << p.time_shift, delta * c.left_gain, delta * c.right_gain);
+  if (c.left_gain == 0 && c.right_gain == 0) return;
+  const uint32_t when = (p.time + at) << p.time_shift;
+  if (coarse)
+    SoundSynth_AddDeltaShort(s, when, delta * c.left_gain, delta * c.right_gain);
+  else
+    SoundSynth_AddDelta(s, when, delta * c.left_gain, delta * c.right_gain);
 }
 
 // Brings channel n's output up to date; a change is heard `at` clocks into the run.
@@ -278,8 +283,8 @@ static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
     at += chunk;
     c.noise_window += (int32_t)chunk;
     if (c.noise_window == NOISE_WINDOW_CLOCKS) {
-      float mean = (2 * c.noise_sum / (float)NOISE_WINDOW_CLOCKS - 1) * (float)c.volume;
-      set_analog(p, s, 3, mean, at);
+      float mean = (c.noise_sum * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1) * (float)c.volume;
+      set_analog(p, s, 3, mean, at, true);
       c.noise_window = 0;
       c.noise_sum = 0;
     }

@@ -295,9 +295,8 @@ static void run_gb_frame() {
   fast_forward_wait(fast_forward);
 }
 
-// The last finished picture of the running machine, presented again (after a rewind
-// step put an earlier one in place).
-static void present_finished_picture() {
+void MainLoop_PresentFinishedPicture() {
+  if (!PresentBuffer || SystemMode == SYSTEM_NONE) return;
   if (SystemMode == SYSTEM_GBA) {
     GBA_ConvertScreen(PresentBuffer);
     Platform_Present(PresentBuffer, GBA_SCREEN_WIDTH, GBA_SCREEN_HEIGHT, 0, 0,
@@ -313,7 +312,7 @@ static void present_finished_picture() {
 // snapshots every four frames), silent, until the history is used up.
 static void rewind_frame() {
   static int phase;
-  if ((phase++ & 1) == 0 && Rewind_StepBack()) present_finished_picture();
+  if ((phase++ & 1) == 0 && Rewind_StepBack()) MainLoop_PresentFinishedPicture();
   reset_running_sample_ring();
   MainLoop_WaitFrame(1);
 }

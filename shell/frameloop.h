@@ -105,6 +105,9 @@ int MainLoop_FastForwardSpeed();
 // Frame advance: pauses a running game; while paused, the loop runs exactly one frame.
 void MainLoop_FrameAdvance();
 extern int MainLoop_FrameAdvancePending;
+// The running machine's last finished picture presented again (after a rewind step or
+// a state load put another in place).
+void MainLoop_PresentFinishedPicture();
 // Once a second: cartridge clock, frames per second, title, automatic frame skip.
 void MainLoop_SecondTick();
 // Runs the tick when its second is up: the loop calls it every pass, and so does the

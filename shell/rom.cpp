@@ -31,6 +31,10 @@ void Video_SetScreenSize(int width, int height) {
   if (Shell_Frontend.video_set_screen_size) Shell_Frontend.video_set_screen_size(width, height);
 }
 
+void Shell_ShowMessage(const std::string& text) {
+  if (Shell_Frontend.show_message) Shell_Frontend.show_message(text.c_str());
+}
+
 void Menu_EnableRomItems(int enable) {
   if (Shell_Frontend.menu_enable_rom_items) Shell_Frontend.menu_enable_rom_items(enable);
 }

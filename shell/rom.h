@@ -45,7 +45,10 @@ struct ShellFrontendHooks {
   void (*menu_enable_rom_items)(int enable);
   void (*menu_set_pause_check)(int checked);
   void (*debugger_close_all)();
+  void (*show_message)(const char* text);  // a line over the picture for a moment
 };
 extern ShellFrontendHooks Shell_Frontend;
 void Video_SetScreenSize(int width, int height);
 void Menu_EnableRomItems(int enable);
+// "State 3 saved", "Screenshot saved: gb_screenshot4.png": shown briefly over the game.
+void Shell_ShowMessage(const std::string& text);

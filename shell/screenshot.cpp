@@ -13,6 +13,11 @@
 int Screenshot_CounterGB = 0;
 int Screenshot_CounterGBA = 0;
 
+static void saved_message(const std::string& path) {
+  size_t slash = path.rfind('/');
+  Shell_ShowMessage("Screenshot saved: " + (slash == std::string::npos ? path : path.substr(slash + 1)));
+}
+
 void Screenshot_TakeGB() {
   const int width = GB_SGBMode ? 256 : 160;
   const int height = GB_SGBMode ? 224 : 144;
@@ -31,7 +36,7 @@ void Screenshot_TakeGB() {
     }
   }
   std::string path = Screenshot_NextPath(Screenshot_Folder(), "gb_screenshot", &Screenshot_CounterGB);
-  Screenshot_SavePNG(path.c_str(), width, height, picture);
+  if (Screenshot_SavePNG(path.c_str(), width, height, picture)) saved_message(path);
   free(picture);
 }
 
@@ -40,7 +45,8 @@ void Screenshot_TakeGBA() {
   if (!picture) return;
   GBA_ConvertScreen(picture);
   std::string path = Screenshot_NextPath(Screenshot_Folder(), "gba_screenshot", &Screenshot_CounterGBA);
-  Screenshot_SavePNG(path.c_str(), GBA_SCREEN_WIDTH, GBA_SCREEN_HEIGHT, (const uint8_t*)picture);
+  if (Screenshot_SavePNG(path.c_str(), GBA_SCREEN_WIDTH, GBA_SCREEN_HEIGHT, (const uint8_t*)picture))
+    saved_message(path);
   free(picture);
 }
 

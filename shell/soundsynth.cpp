@@ -11,6 +11,10 @@ std::atomic<int> Sound_RateControl{0};
 // unit step there, delayed by half the kernel so it never reaches back in time. One
 // extra phase (a whole sample later) lets every fraction interpolate between two.
 static float kernel[SOUND_SYNTH_PHASES + 1][SOUND_SYNTH_TAPS];
+// Short kernels with the same delay, for changes that come about once per output sample
+// anyway (averaged noise): a quarter of the work, a gentler stop band.
+enum { SHORT_TAPS = 8, SHORT_OFFSET = SOUND_SYNTH_TAPS / 2 - SHORT_TAPS / 2 };
+static float short_kernel[SOUND_SYNTH_PHASES][SHORT_TAPS];
 static bool kernel_ready;
 
 // The zeroth-order modified Bessel function, for the Kaiser window.
@@ -40,6 +44,20 @@ static void build_kernel() {
     }
     // Each impulse sums to exactly one, so a step integrates to its full height.
     for (int i = 0; i < SOUND_SYNTH_TAPS; i++) kernel[p][i] = (float)(taps[i] / sum);
+  }
+  const double short_half = (double)SHORT_TAPS / 2, short_beta = 5.0;
+  for (int p = 0; p < SOUND_SYNTH_PHASES; p++) {
+    double fraction = (p + 0.5) / (double)SOUND_SYNTH_PHASES, sum = 0;
+    double taps[SHORT_TAPS];
+    for (int i = 0; i < SHORT_TAPS; i++) {
+      double x = SHORT_OFFSET + i - (half - 1) - fraction;
+      double sinc = x == 0 ? 1 : sin(2 * M_PI * cutoff * x) / (2 * M_PI * cutoff * x);
+      double r = x / short_half;
+      double window = r * r < 1 ? bessel_i0(short_beta * sqrt(1 - r * r)) / bessel_i0(short_beta) : 0;
+      taps[i] = sinc * window;
+      sum += taps[i];
+    }
+    for (int i = 0; i < SHORT_TAPS; i++) short_kernel[p][i] = (float)(taps[i] / sum);
   }
   kernel_ready = true;
 }
@@ -86,6 +104,20 @@ void SoundSynth_AddDelta(SoundSynth& s, uint32_t clocks, float left, float right
     float k = a[i] + (b[i] - a[i]) * between;
     l[i] += left * k;
     r[i] += right * k;
+  }
+}
+
+void SoundSynth_AddDeltaShort(SoundSynth& s, uint32_t clocks, float left, float right) {
+  uint64_t pos = s.start_fraction + (uint64_t)clocks * s.block_step;
+  uint32_t index = (uint32_t)(pos >> 32);
+  if (index >= SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;
+  const float* __restrict k = short_kernel[(uint32_t)pos >> (32 - SOUND_SYNTH_PHASE_BITS)];
+  index += SHORT_OFFSET;
+  for (int side = 0; side < 3; side++) {
+    float amount = side == 2 ? (left == right ? left : 0) : (left == right ? 0 : side == 0 ? left : right);
+    if (amount == 0) continue;
+    float* __restrict out = &s.pending[side][index];
+    for (int i = 0; i < SHORT_TAPS; i++) out[i] += amount * k[i];
   }
 }
 

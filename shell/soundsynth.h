@@ -37,6 +37,9 @@ struct SoundSynth {
 void SoundSynth_Init(SoundSynth& s, uint32_t clock_hz);
 // A change of the output by (left, right) at `clocks` into the current block.
 void SoundSynth_AddDelta(SoundSynth& s, uint32_t clocks, float left, float right);
+// The same with a short kernel (a gentler stop band at a quarter of the work), for
+// changes that come about once per output sample anyway.
+void SoundSynth_AddDeltaShort(SoundSynth& s, uint32_t clocks, float left, float right);
 // Ends the block after `clocks`: the finished samples, scaled by `gain`, go into the
 // ring (none when `push` is 0, e.g. while muted; the ring keeps what it has). Blocks
 // are at most SOUND_SYNTH_MAX_SAMPLES output samples long.

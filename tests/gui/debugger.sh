@@ -31,7 +31,7 @@ gui_begin "$program" "$out" 840 1600x1000x24
 # The Debug menu of the main window: its title, then the item rows below the window's
 # top edge: Disassembler, Memory Viewer, I/O Viewer, Tile Viewer, Map Viewer, Sprite
 # Viewer, Palette Viewer, SGB Viewer.
-debug_menu_x=129 debug_menu_y=9 item_x=150
+debug_menu_x=175 debug_menu_y=9 item_x=196
 row_disasm=34 row_memory=53 row_io=72 row_tiles=95 row_map=114 row_sprites=133 row_palette=152 row_sgb=175
 
 start() {  # ROM INI-TEXT: sets main once the game runs and the splash screen has gone

@@ -25,3 +25,10 @@ else()
   brindlecast_window_test(gui_saves 600 ${CMAKE_CURRENT_LIST_DIR}/saves.sh)
   set_tests_properties(gui_saves PROPERTIES DISABLED ON)
 endif()
+
+# Save states, their message, frame advance and rewind, on our animated GBA program.
+if(GBADEV_ROMS_DIR)
+  brindlecast_window_test(gui_states 420
+    ${CMAKE_CURRENT_LIST_DIR}/states_test.sh $<TARGET_FILE:brindlecast> $<TARGET_FILE:brindlecast-headless>
+    ${GBADEV_ROMS_DIR}/scene.gba ${CMAKE_CURRENT_BINARY_DIR}/gui_states)
+endif()

@@ -64,9 +64,13 @@ sleep 1.5  # two more title updates: it must stay as it is
 # While paused, F12 writes the very picture the window shows (at 2x, under the menu bar).
 xdotool key F12
 gui_wait 10 screenshot_written gb_screenshot2.png || fail "F12 while paused wrote no gb_screenshot2.png"
-gui_shoot "$main" "$out/paused_window.png" || fail "no picture of the paused window"
-convert "$out/paused_window.png" -crop "320x288+0+$bar" +repage -sample 160x144 "$out/paused_game.png"
-differing=$(compare -metric AE "$out/paused_game.png" "$work/screenshots/gb_screenshot2.png" null: 2>&1) ||
+# (Once the "Screenshot saved" message over the picture has gone again.)
+paused_picture_matches() {
+  gui_shoot "$main" "$out/paused_window.png" || return 1
+  convert "$out/paused_window.png" -crop "320x288+0+$bar" +repage -sample 160x144 "$out/paused_game.png"
+  differing=$(compare -metric AE "$out/paused_game.png" "$work/screenshots/gb_screenshot2.png" null: 2>&1)
+}
+gui_wait 10 paused_picture_matches ||
   fail "the screenshot taken while paused differs from the window's picture in $differing pixels"
 xdotool key ctrl+p
 gui_wait 20 gui_fps_shown "$main" || fail "Ctrl+P again did not resume (title '$(gui_title "$main")')"
@@ -106,7 +110,7 @@ gui_shoot_settled "$readme" "$out/readme.png"
 python3 "$here/wm_close.py" "$readme"
 gui_wait_gone Readme || fail "Readme did not close"
 gui_focus "$main"
-about=$(gui_menu "$main" 170 8 180 76 About) || fail "Help > About opened no window"
+about=$(gui_menu "$main" 216 8 226 76 About) || fail "Help > About opened no window"
 [ "$(gui_geometry "$about")" = 600x575 ] || fail "About window is $(gui_geometry "$about")"
 gui_shoot_settled "$about" "$out/about.png"
 gui_focus "$main"
