@@ -78,7 +78,18 @@ int main(int argc, char** argv) {
   // The unit alone: all four channels playing high notes (the noise at its fastest
   // clock), a second of emulated time at a time.
   Config.hardware_type = HW_GB;
-  if (!GB_RomLoad(roms[0])) return 1;
+  // Any cartridge will do to power the machine up: the first one that loads.
+  bool loaded = false;
+  for (const char* rom : roms) {
+    FILE* f = fopen(rom, "rb");
+    if (!f) continue;
+    fclose(f);
+    if ((loaded = GB_RomLoad(rom) != 0)) break;
+  }
+  if (!loaded) {
+    printf("no ROM to power the machine up with\n");
+    return 1;
+  }
   const uint8_t writes[][2] = {{0x24, 0x77}, {0x25, 0xFF}, {0x11, 0x80}, {0x12, 0xF0}, {0x13, 0xE0},
                                {0x14, 0x87}, {0x16, 0x40}, {0x17, 0xF0}, {0x18, 0xC0}, {0x19, 0x87},
                                {0x1A, 0x80}, {0x1C, 0x20}, {0x1D, 0x00}, {0x1E, 0x87}, {0x21, 0xF0},

@@ -288,6 +288,7 @@ void ToolWindow_RunModal(ToolWindow** slot, bool* done) {
   SDL_Window* saved_gl_window = SDL_GL_GetCurrentWindow();
   ToolWindow* saved_modal = modal_window;
   modal_window = *slot;
+  MainLoop_BoxOpened();  // the frame loop stands still: its seconds are not slow ones
   bool quit = false;
   while (*slot && !*done) {
     SDL_Event e;
@@ -306,6 +307,7 @@ void ToolWindow_RunModal(ToolWindow** slot, bool* done) {
     if (!*done) SDL_WaitEventTimeout(nullptr, 10);
   }
   modal_window = saved_modal;
+  MainLoop_BoxClosed();
   ImGui::SetCurrentContext(saved_context);
   if (saved_gl_window) SDL_GL_MakeCurrent(saved_gl_window, Ui_GLContext);
   if (quit) {

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-static int wave_index_of(const struct GB_Psg& p, int pos);
+// Defined with the waveforms below; the output code needs them first.
+static int wave_index_of(const GB_Psg& p, int pos);
 static bool noise_dense(const GB_Psg& p);
 
 // Squares: which of the eight steps are high, bit n for step n.

@@ -130,7 +130,7 @@ static const StateSection gb_sections[] = {
     GB_RECORD("DEV ", 1, GB_Devices),
     GB_RECORD("LCD ", 1, GB_LCD),
     GB_RECORD("REND", 1, GB_Render),
-    GB_RECORD("SND ", 1, GB_Sound),
+    GB_RECORD("SND ", 2, GB_Sound),  // 2: the channels clocked as the hardware clocks them
     GB_RECORD("MBC ", 1, GB_MBC),
     GB_RECORD("RTC ", 1, GB_RTC),
     GB_RECORD("EEPR", 1, GB_MBC7Eeprom),
@@ -203,6 +203,10 @@ static bool records_fit(const StateIncoming& in) {
 // ---- Saving and loading ------------------------------------------------------------
 
 void GB_StateSave(std::vector<uint8_t>& out) { StateSections_Write(gb_sections, GB_SECTION_COUNT, out); }
+
+int GB_StateUpdate(std::vector<uint8_t>& state, std::vector<uint8_t>& runs) {
+  return StateSections_Update(gb_sections, GB_SECTION_COUNT, state, runs);
+}
 
 int GB_StateLoad(const uint8_t* data, size_t size, std::string& error) {
   StateIncoming in;

@@ -651,10 +651,14 @@ static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
   Sequence(sequential);
 }
 
+// The code the loop fetches from. Kept outside the loop's frame: fewer registers to
+// save around each handler call.
+static CodeWindow Window;
+
 int GBA_ARMExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t pc = s.R[15];
-  CodeWindow w;
+  CodeWindow& w = Window;
   // A DMA transfer from the cartridge since the last instruction moved its address.
   EnterCode(w, pc, pc == s.GBA_PreviousPC + 4 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0);
   GBA_GamePakBusUsed = false;

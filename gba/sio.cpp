@@ -6,10 +6,12 @@
 #include "gba/sio.h"
 
 #include <climits>
+#include <cstring>
 
 #include "gba/cpu.h"
 #include "gba/memory.h"
 #include "gba/runloop.h"
+#include "shell/statesections.h"
 
 struct GBA_SIOState {
   bool running;         // a normal-mode transfer on the internal clock is shifting
@@ -82,4 +84,12 @@ int32_t GBA_SIOClocks(int32_t clocks) {
   cnt &= (uint16_t)~GBA_SIOCNT_START;
   if (cnt & GBA_SIOCNT_IRQ) GBA_InterruptRequest(GBA_IRQ_SERIAL);
   return INT32_MAX;
+}
+
+// Save states: the transfer in progress.
+void GBA_SIOStateSave(std::vector<uint8_t>& out) { State_PutBytes(out, &SIO, sizeof SIO); }
+int GBA_SIOStateLoad(const uint8_t* data, size_t size, int apply) {
+  if (size != sizeof SIO) return 0;
+  if (apply) memcpy(&SIO, data, sizeof SIO);
+  return 1;
 }

@@ -1,7 +1,9 @@
 // The serial port with no cable connected: what its registers show and how a
 // transfer ends when nothing is on the other side.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // SIOCNT bits of normal mode.
 enum {
@@ -20,3 +22,7 @@ void GBA_SIOInit();
 void GBA_SIOControlWrite(uint16_t value);
 // Advances a running transfer; returns the clocks until it ends, or INT32_MAX.
 int32_t GBA_SIOClocks(int32_t clocks);
+
+// Save states (gba/state.cpp).
+void GBA_SIOStateSave(std::vector<uint8_t>& out);
+int GBA_SIOStateLoad(const uint8_t* data, size_t size, int apply);

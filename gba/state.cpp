@@ -16,6 +16,7 @@
 #include "gba/memory.h"
 #include "gba/objects.h"
 #include "gba/runloop.h"
+#include "gba/sio.h"
 #include "gba/sound.h"
 #include "gba/timers.h"
 #include "shell/statesections.h"
@@ -43,17 +44,18 @@ static int load_sample_ring(const uint8_t* data, size_t size, int apply) {
 #define GBA_RECORD(tag, version, object) {StateId(tag), version, (void*)&(object), sizeof(object), nullptr, nullptr}
 #define GBA_FUNCTIONS(tag, version, save, load) {StateId(tag), version, nullptr, 0, save, load}
 
-enum { ROW_CPU, ROW_HALT, ROW_DMA, ROW_LCD_PHASE, ROW_SOUND, ROW_WINDOWS, ROW_MOSAIC, ROW_FRAMES };
+enum { ROW_CPU, ROW_HALT, ROW_DMA, ROW_LCD_PHASE, ROW_SOUND, ROW_WINDOWS, ROW_MOSAIC, ROW_FRAMES, ROW_PREFETCH };
 
 static const StateSection gba_sections[] = {
     GBA_RECORD("CPU ", 1, GBA_CPUState),
     GBA_RECORD("HALT", 1, GBA_HaltState),
     GBA_RECORD("DMA ", 1, GBA_DMAChannels),
     GBA_RECORD("LCDP", 1, GBA_LCDPhase),
-    GBA_RECORD("SND ", 1, GBA_Sound),
+    GBA_RECORD("SND ", 2, GBA_Sound),  // 2: the shared channels clocked as the hardware does
     GBA_RECORD("WIN ", 1, GBA_Windows),  // decoded when the registers were written
     GBA_RECORD("MOSA", 1, GBA_Mosaic),
     GBA_RECORD("FBUF", 1, GBA_FrameBuffers),
+    GBA_RECORD("PREF", 1, GBA_Prefetch),
     GBA_RECORD("EWRM", 1, GBA_EWRAM),
     GBA_RECORD("IWRM", 1, GBA_IWRAM),
     GBA_RECORD("IO  ", 1, GBA_IO),
@@ -73,10 +75,13 @@ static const StateSection gba_sections[] = {
     GBA_RECORD("CARY", 1, GBA_ClockCarry),
     GBA_RECORD("NEXT", 1, GBA_NextEventClocks),
     GBA_RECORD("EFCT", 1, GBA_MemEffects),
+    GBA_RECORD("PREN", 1, GBA_PrefetchEnabled),
+    GBA_RECORD("PAKB", 1, GBA_GamePakBusUsed),
     GBA_FUNCTIONS("LCD ", 1, GBA_LCDStateSave, GBA_LCDStateLoad),
     GBA_FUNCTIONS("TIMR", 1, GBA_TimersStateSave, GBA_TimersStateLoad),
     GBA_FUNCTIONS("BKUP", 1, GBA_BackupStateSave, GBA_BackupStateLoad),
     GBA_FUNCTIONS("MCTL", 1, GBA_MemoryControlStateSave, GBA_MemoryControlStateLoad),
+    GBA_FUNCTIONS("SIO ", 1, GBA_SIOStateSave, GBA_SIOStateLoad),
     GBA_FUNCTIONS("RING", 1, save_sample_ring, load_sample_ring),
 };
 static constexpr size_t GBA_SECTION_COUNT = sizeof gba_sections / sizeof gba_sections[0];
@@ -115,6 +120,8 @@ static bool records_fit(const StateIncoming& in) {
   if (!in_range(m.bg_width, 1, 16) || !in_range(m.bg_height, 1, 16) || !in_range(m.obj_width, 1, 16) ||
       !in_range(m.obj_height, 1, 16))
     return false;
+  const GBA_PrefetchBuffer prefetch = in.record(ROW_PREFETCH, GBA_Prefetch);
+  if (!in_range(prefetch.count, 0, GBA_PREFETCH_HALFWORDS) || prefetch.progress < 0) return false;
   int drawing = GBA_FrameBuffers.drawing;  // the pictures themselves can't be wrong
   if (in.data[ROW_FRAMES]) memcpy(&drawing, in.data[ROW_FRAMES] + offsetof(GBA_FrameBufferSet, drawing), sizeof drawing);
   if (!in_range(drawing, 0, 1)) return false;
@@ -122,6 +129,10 @@ static bool records_fit(const StateIncoming& in) {
 }
 
 void GBA_StateSave(std::vector<uint8_t>& out) { StateSections_Write(gba_sections, GBA_SECTION_COUNT, out); }
+
+int GBA_StateUpdate(std::vector<uint8_t>& state, std::vector<uint8_t>& runs) {
+  return StateSections_Update(gba_sections, GBA_SECTION_COUNT, state, runs);
+}
 
 int GBA_StateLoad(const uint8_t* data, size_t size, std::string& error) {
   StateIncoming in;
@@ -134,6 +145,7 @@ int GBA_StateLoad(const uint8_t* data, size_t size, std::string& error) {
   if (!in.all_present) GBA_Reset();
   StateSections_Apply(gba_sections, GBA_SECTION_COUNT, in);
   GBA_SelectRenderer();  // by DISPCNT's mode
+  GBA_OAMChanged = true;  // the objects of each line are sorted again
   GBA_OAMChanged = true;  // the per-line object lists are gathered from the loaded OAM
   return 1;
 }

@@ -564,10 +564,14 @@ static inline uint32_t BiosLatch(const CodeWindow& w, uint32_t pc) {
   return v;
 }
 
+// The code the loop fetches from. Kept outside the loop's frame: fewer registers to
+// save around each handler call.
+static CodeWindow Window;
+
 int GBA_ThumbExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t pc = s.R[15];
-  CodeWindow w;
+  CodeWindow& w = Window;
   // A DMA transfer from the cartridge since the last instruction moved its address.
   EnterCode(w, pc, pc == s.GBA_PreviousPC + 2 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0);
   GBA_GamePakBusUsed = false;
