@@ -206,7 +206,7 @@ static int ThumbBranchExchange(uint32_t op) {
   s.CPSR &= ~GBA_CPSR_T;
   s.ThumbState = 0;
   s.R[15] = target - 2;
-  Leave = true;
+  Leave = Refill = true;  // leaving implies a refill
   GBA_CPUSwitchedState = true;
   return fetch + N32(target) + S32(target);
 }
@@ -439,14 +439,14 @@ static int ThumbUndefined(uint32_t) {
   s.R[15] += 2;
   GBA_CPUEnterException(GBA_EXCEPTION_UNDEFINED_THUMB);
   s.R[15] -= 2;
-  Leave = true;
+  Leave = Refill = true;  // leaving implies a refill
   return GBA_Cost16N(0) + GBA_Cost16S(0) + 1;
 }
 
 static int ThumbSoftwareInterrupt(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   int number = op & 0xFF;
-  Leave = true;
+  Leave = Refill = true;  // leaving implies a refill
   if (GBA_BiosPresent || number == 4 || number == 5) {
     if (!GBA_BiosPresent && number == 5) s.R[0] = s.R[1] = 1;
     int clocks = F16() + GBA_Cost16N(0) + GBA_Cost16S(0);
@@ -600,7 +600,7 @@ static int ThumbRun(int clocks, bool& switched) {
     const int used = kThumbTable[op >> 6](op);
     clocks -= used;
     if (prefetch) GBA_PrefetchAfter(used);
-    if (s.R[15] == pc && !(Leave | Refill)) {
+    if (s.R[15] == pc && !Refill) {
       pc += 2;
       s.R[15] = pc;
       // A data access to the cartridge breaks the code's sequence, and the cartridge
