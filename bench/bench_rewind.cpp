@@ -21,7 +21,7 @@ static uint32_t present[PRESENT_PIXELS];
 
 // Seconds for `frames` frames run as the frame loop runs them (picture converted,
 // sound drained), with the history kept when `rewind` is set.
-static double run(const std::string& rom, int frames, bool rewind) {
+static double run(const std::string& rom, int frames, bool rewind, bool report = false) {
   if (!Rom_Load(rom.c_str())) return -1;
   Rewind_Configure(REWIND_DEFAULT_BUDGET_BYTES, REWIND_DEFAULT_INTERVAL_FRAMES);
   uint8_t audio[368 * 4];
@@ -42,7 +42,7 @@ static double run(const std::string& rom, int frames, bool rewind) {
     if (rewind) Rewind_FrameDone();
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (rewind) {
+  if (rewind && report) {
     RewindStats s = Rewind_Stats();
     printf("    history: %zu snapshots, %.1f s back, %.1f MB\n", s.snapshots, s.seconds,
            (double)s.bytes / (1024.0 * 1024.0));
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
       if (a < 0) break;
       if (!printed) printf("%s\n", rom.c_str());
       printed = true;
-      double b = run(rom, frames, true);
+      double b = run(rom, frames, true, round == 4);
       if (a < plain) plain = a;
       if (b < with) with = b;
     }

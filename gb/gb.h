@@ -77,5 +77,8 @@ extern void (*GB_SerialMonitor)(uint8_t byte);
 // the reason in `error`).
 void GB_StateSave(std::vector<uint8_t>& out);
 int GB_StateLoad(const uint8_t* data, size_t size, std::string& error);
+// Rewind: the sections written over an earlier snapshot, the replaced bytes kept in
+// `runs` (shell/statesections.h); 0 when the layout differs.
+int GB_StateUpdate(std::vector<uint8_t>& state, std::vector<uint8_t>& runs);
 // The running ROM's CRC-32 and title, which a state must match.
 void GB_StateIdentity(uint32_t* rom_checksum, std::string* title);

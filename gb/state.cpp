@@ -204,6 +204,10 @@ static bool records_fit(const StateIncoming& in) {
 
 void GB_StateSave(std::vector<uint8_t>& out) { StateSections_Write(gb_sections, GB_SECTION_COUNT, out); }
 
+int GB_StateUpdate(std::vector<uint8_t>& state, std::vector<uint8_t>& runs) {
+  return StateSections_Update(gb_sections, GB_SECTION_COUNT, state, runs);
+}
+
 int GB_StateLoad(const uint8_t* data, size_t size, std::string& error) {
   StateIncoming in;
   if (!StateSections_Parse(gb_sections, GB_SECTION_COUNT, data, size, in, error)) return 0;

@@ -42,6 +42,9 @@ int GBA_IdleLoopReached();
 // the reason in `error`).
 void GBA_StateSave(std::vector<uint8_t>& out);
 int GBA_StateLoad(const uint8_t* data, size_t size, std::string& error);
+// Rewind: the sections written over an earlier snapshot, the replaced bytes kept in
+// `runs` (shell/statesections.h); 0 when the layout differs.
+int GBA_StateUpdate(std::vector<uint8_t>& state, std::vector<uint8_t>& runs);
 // The running ROM's CRC-32 and title, which a state must match.
 void GBA_StateIdentity(uint32_t* rom_checksum, std::string* title);
 // 1 when the BIOS file runs instead of the built-in BIOS functions (a state needs the same).

@@ -130,6 +130,10 @@ static bool records_fit(const StateIncoming& in) {
 
 void GBA_StateSave(std::vector<uint8_t>& out) { StateSections_Write(gba_sections, GBA_SECTION_COUNT, out); }
 
+int GBA_StateUpdate(std::vector<uint8_t>& state, std::vector<uint8_t>& runs) {
+  return StateSections_Update(gba_sections, GBA_SECTION_COUNT, state, runs);
+}
+
 int GBA_StateLoad(const uint8_t* data, size_t size, std::string& error) {
   StateIncoming in;
   if (!StateSections_Parse(gba_sections, GBA_SECTION_COUNT, data, size, in, error)) return 0;

@@ -122,6 +122,12 @@ void State_Capture(std::vector<uint8_t>& out) {
     GBA_StateSave(out);
 }
 
+int State_CaptureOver(std::vector<uint8_t>& state, std::vector<uint8_t>& runs) {
+  if (SystemMode == SYSTEM_GB) return GB_StateUpdate(state, runs);
+  if (SystemMode == SYSTEM_GBA) return GBA_StateUpdate(state, runs);
+  return 0;
+}
+
 int State_Restore(const uint8_t* data, size_t size, std::string& error) {
   if (SystemMode == SYSTEM_GB) return GB_StateLoad(data, size, error);
   if (SystemMode == SYSTEM_GBA) return GBA_StateLoad(data, size, error);

@@ -43,6 +43,9 @@ extern int (*State_HostLoad)(const uint8_t* data, size_t size);
 // The machine's sections alone, in memory (rewind and the undo copy).
 void State_Capture(std::vector<uint8_t>& out);
 int State_Restore(const uint8_t* data, size_t size, std::string& error);
+// The sections written over an earlier capture, the bytes they replaced kept in `runs`;
+// 0 when the layout differs (then capture afresh).
+int State_CaptureOver(std::vector<uint8_t>& state, std::vector<uint8_t>& runs);
 
 // The whole file image for the running machine, and its check and load (for tests
 // and the fuzz target).

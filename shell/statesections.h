@@ -62,3 +62,10 @@ inline void State_PutBytes(std::vector<uint8_t>& out, const void* data, size_t s
   const uint8_t* p = (const uint8_t*)data;
   out.insert(out.end(), p, p + size);
 }
+
+// Rewind's snapshot step: writes the current sections over `state` (a stream of the
+// same layout, written before), appending each run of bytes it replaced to `runs` as
+// offset, length (u32 each) and the old bytes. Returns 0 with `state` untouched when
+// the layout differs (a section changed its length).
+int StateSections_Update(const StateSection* table, size_t count, std::vector<uint8_t>& state,
+                         std::vector<uint8_t>& runs);

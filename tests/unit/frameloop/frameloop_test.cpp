@@ -10,6 +10,7 @@
 #include "shell/config.h"
 #include "shell/frameloop.h"
 #include "shell/rom.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -315,3 +316,44 @@ TEST_F(FrameLoopTest, MessageBoxLeavesTheAutoSkipAsItWas) {
 }
 
 }  // namespace
+
+// Fast forward at a chosen speed waits that fraction of a frame, in both pacing
+// modes; a speed the setting can't hold means unlimited.
+TEST_F(FrameLoopTest, FastForwardSpeedWaitsAFractionOfAFrame) {
+  struct Case {
+    int setting, factor;
+  };
+  for (Case c : {Case{2, 2}, Case{3, 3}, Case{4, 4}, Case{8, 8}, Case{0, 0}, Case{5, 0}, Case{-1, 0}}) {
+    Settings.fast_forward_speed = c.setting;
+    EXPECT_EQ(MainLoop_FastForwardSpeed(), c.factor) << c.setting;
+  }
+  MainLoop_PacingSetup(1);
+  uint64_t start = MainLoop_Pacing.deadline;
+  MainLoop_WaitFrameFraction(4);
+  EXPECT_GE(MainLoop_Pacing.deadline - start, 1000000u / 60 / 4);
+  EXPECT_LT(MainLoop_Pacing.deadline - start, 1000000u / 60 / 4 + 2 * fake.poll_step_us);
+
+  MainLoop_PacingSetup(0);
+  uint32_t ms_start = MainLoop_Pacing.last_frame_ms;
+  MainLoop_WaitFrameFraction(2);
+  EXPECT_GE(MainLoop_Pacing.last_frame_ms - ms_start, 8u);
+  EXPECT_LE(MainLoop_Pacing.last_frame_ms - ms_start, 9u);
+  EXPECT_EQ(MainLoop_FrameCount, 2);
+  Settings_SetDefaults();
+}
+
+// Frame advance pauses a running game first; while paused it asks for one frame.
+TEST_F(FrameLoopTest, FrameAdvancePausesThenStepsOneFrame) {
+  MainLoop_FrameAdvancePending = 0;
+  MainLoop_FrameAdvance();
+  EXPECT_EQ(Emulation_Paused, 0) << "no game: nothing to do";
+  SystemMode = SYSTEM_GB;
+  MainLoop_FrameAdvance();
+  EXPECT_EQ(Emulation_Paused, 1);
+  EXPECT_EQ(MainLoop_FrameAdvancePending, 0);
+  MainLoop_FrameAdvance();
+  EXPECT_EQ(Emulation_Paused, 1);
+  EXPECT_EQ(MainLoop_FrameAdvancePending, 1);
+  MainLoop_FrameAdvancePending = 0;
+  SystemMode = SYSTEM_NONE;
+}
