@@ -192,6 +192,7 @@ int32_t GBA_LCDClocks(int32_t clocks) {
       }
       lcd.counter += GBA_LCD_DRAW_CLOCKS;
       vcount_compare();
+      GBA_LCDLineEvent = true;
       break;
   }
   return next_event();
