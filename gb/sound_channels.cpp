@@ -9,7 +9,20 @@ static int wave_index_of(const GB_Psg& p, int pos);
 static bool noise_dense(const GB_Psg& p);
 
 // Squares: which of the eight steps are high, bit n for step n.
-static const uint8_t duty_patterns[4] = {0x80, 0x81, 0xE1, 0x7E};
+static constexpr uint8_t duty_patterns[4] = {0x80, 0x81, 0xE1, 0x7E};
+// For each pattern and step: how many steps on the output changes next (1-7).
+struct DutyChanges {
+  uint8_t steps[4][8];
+  constexpr DutyChanges() : steps{} {
+    for (int d = 0; d < 4; d++)
+      for (int pos = 0; pos < 8; pos++) {
+        int k = 1;
+        while ((((duty_patterns[d] >> ((pos + k) & 7)) ^ (duty_patterns[d] >> ((pos + k - 1) & 7))) & 1) == 0) k++;
+        steps[d][pos] = (uint8_t)k;
+      }
+  }
+};
+static constexpr DutyChanges duty_changes;
 // Noise: NR43 bits 0-2 as the clock divisor, in clocks.
 static const uint32_t noise_divisors[8] = {8, 16, 32, 48, 64, 80, 96, 112};
 
@@ -174,6 +187,32 @@ static void noise_step(GB_Psg& p, GB_PsgChannel& c) {
   if (p.regs[PSG_NR43] & 0x08) c.lfsr = (uint16_t)((c.lfsr & ~0x40u) | (x << 6));
 }
 
+// Up to this many of the shift register's steps are known ahead from the bits it holds:
+// its next outputs are its low bits, and each new bit is the XOR of two it already has
+// (in 7-bit mode the new bit also lands in bit 6, so only 6 ahead).
+enum { LFSR_AHEAD_15 = 14, LFSR_AHEAD_7 = 6 };
+
+// How many of the register's `bits` lowest bits are 1 (bits <= 14; the machines this
+// builds for may lack a popcount instruction).
+static uint32_t low_bits_set(uint32_t lfsr, uint32_t bits) {
+  static constexpr struct Ones {
+    uint8_t n[128];
+    constexpr Ones() : n{} {
+      for (int i = 1; i < 128; i++) n[i] = (uint8_t)((i & 1) + n[i >> 1]);
+    }
+  } ones;
+  const uint32_t v = lfsr & ((1u << bits) - 1);
+  return ones.n[v & 127] + ones.n[v >> 7];
+}
+
+// `steps` clocks of the shift register at once (no more than the limits above).
+static uint32_t lfsr_advance(uint32_t lfsr, uint32_t steps, bool seven) {
+  const uint32_t mask = (1u << steps) - 1, feedback = (lfsr ^ (lfsr >> 1)) & mask;
+  lfsr = (lfsr >> steps) | (feedback << (15 - steps));
+  if (seven) lfsr = (lfsr & ~(mask << (7 - steps))) | (feedback << (7 - steps));
+  return lfsr;
+}
+
 static bool noise_dense(const GB_Psg& p) { return noise_period(p) < NOISE_WINDOW_CLOCKS; }
 
 // Steps of a timer at `period` clocks in `clocks`, the timer left afterwards, and the
@@ -200,18 +239,21 @@ static void run_square(GB_Psg& p, SoundSynth& s, int n, uint32_t clocks) {
     c.digital = generator_output(p, n);
     return;
   }
-  const uint8_t pattern = duty_patterns[c.duty];
+  // From change to change of the output, then the steps that change nothing.
   uint32_t left = clocks, at = 0;
-  while ((uint32_t)c.timer <= left) {
-    at += (uint32_t)c.timer;
-    left -= (uint32_t)c.timer;
+  for (;;) {
+    const uint32_t steps = duty_changes.steps[c.duty][c.duty_pos];
+    const uint32_t until = (uint32_t)c.timer + (steps - 1) * period;
+    if (until > left) break;
+    at += until;
+    left -= until;
     c.timer = (int32_t)period;
-    int next = (c.duty_pos + 1) & 7;
-    bool changes = ((pattern >> next) ^ (pattern >> c.duty_pos)) & 1;
-    c.duty_pos = next;
-    if (changes) refresh(p, s, n, at);
+    c.duty_pos = (c.duty_pos + (int)steps) & 7;
+    c.digital = ((duty_patterns[c.duty] >> c.duty_pos) & 1) ? c.volume : 0;
+    set_analog(p, s, n, (float)(2 * c.digital - c.volume), at);
   }
-  c.timer -= (int32_t)left;
+  uint32_t last;
+  c.duty_pos = (int)((c.duty_pos + count_steps(c, period, left, &last)) & 7);
 }
 
 static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
@@ -261,24 +303,32 @@ static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
   }
   // Faster than the output: the output is the mean over each window (noise_sum
   // counts the clocks the output was high in it).
+  const bool seven = (p.regs[PSG_NR43] & 0x08) != 0;
   uint32_t at = 0;
   while (at < clocks) {
     uint32_t chunk = clocks - at, window_left = (uint32_t)(NOISE_WINDOW_CLOCKS - c.noise_window);
     if (chunk > window_left) chunk = window_left;
-    // Locals and no branches on the bits: this loop runs at the noise's own clock.
-    uint32_t done = 0, high = 0, timer = (uint32_t)c.timer, lfsr = c.lfsr;
-    const uint32_t seven = (p.regs[PSG_NR43] & 0x08) ? 0x40u : 0;
-    while (timer <= chunk - done) {
-      high += timer & (0u - (~lfsr & 1));
-      done += timer;
-      timer = period;
-      uint32_t x = (lfsr ^ (lfsr >> 1)) & 1;
-      lfsr = (lfsr >> 1) | (x << 14);
-      lfsr = (lfsr & ~seven) | (seven & (0u - x));
+    uint32_t high = 0, timer = (uint32_t)c.timer, lfsr = c.lfsr;
+    if (timer > chunk) {
+      high = chunk & (0u - (~lfsr & 1));
+      timer -= chunk;
+    } else {
+      // The output up to the first step, then whole periods, then the start of one.
+      high = timer & (0u - (~lfsr & 1));
+      lfsr = lfsr_advance(lfsr, 1, seven);
+      uint32_t after = chunk - timer, whole = after / period, rest = after % period;
+      const uint32_t batch = seven ? LFSR_AHEAD_7 : LFSR_AHEAD_15;
+      for (uint32_t left = whole; left > 0;) {
+        uint32_t steps = left < batch ? left : batch;
+        // The outputs of the steps ahead are the register's low bits; high is bit 0 clear.
+        high += period * (steps - low_bits_set(lfsr, steps));
+        lfsr = lfsr_advance(lfsr, steps, seven);
+        left -= steps;
+      }
+      high += rest & (0u - (~lfsr & 1));
+      timer = period - rest;
     }
-    uint32_t rest = chunk - done;
-    high += rest & (0u - (~lfsr & 1));
-    c.timer = (int32_t)(timer - rest);
+    c.timer = (int32_t)timer;
     c.lfsr = (uint16_t)lfsr;
     c.noise_sum += (float)high;
     at += chunk;
