@@ -95,19 +95,15 @@ static float mean_output(const GB_Psg& p, int n) {
   return 2 * mean - (float)output_range(p, n);
 }
 
-// Moves channel n's output to `analog`, heard `at` clocks into the run (`coarse`: a
-// change that comes once per output sample, through the short kernel).
-static void set_analog(GB_Psg& p, SoundSynth& s, int n, float analog, uint32_t at, bool coarse = false) {
+// Moves channel n's output to `analog`, heard `at` clocks into the run.
+static void set_analog(GB_Psg& p, SoundSynth& s, int n, float analog, uint32_t at) {
   GB_PsgChannel& c = p.ch[n];
   if (analog == c.analog) return;
   float delta = analog - c.analog;
   c.analog = analog;
   if (c.left_gain == 0 && c.right_gain == 0) return;
   const uint32_t when = (p.time + at) << p.time_shift;
-  if (coarse)
-    SoundSynth_AddDeltaShort(s, when, delta * c.left_gain, delta * c.right_gain);
-  else
-    SoundSynth_AddDelta(s, when, delta * c.left_gain, delta * c.right_gain);
+  SoundSynth_AddDelta(s, when, delta * c.left_gain, delta * c.right_gain);
 }
 
 // Brings channel n's output up to date; a change is heard `at` clocks into the run.
@@ -302,44 +298,59 @@ static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
     return;
   }
   // Faster than the output: the output is the mean over each window (noise_sum
-  // counts the clocks the output was high in it).
+  // counts the clocks the output was high in it). Locals, so they stay in registers.
   const bool seven = (p.regs[PSG_NR43] & 0x08) != 0;
-  uint32_t at = 0;
+  const uint32_t ahead = seven ? LFSR_AHEAD_7 : LFSR_AHEAD_15;
+  uint32_t timer = (uint32_t)c.timer, lfsr = c.lfsr, window = (uint32_t)c.noise_window, at = 0;
+  float sum = c.noise_sum;
+  const bool heard = c.left_gain != 0 || c.right_gain != 0;
   while (at < clocks) {
-    uint32_t chunk = clocks - at, window_left = (uint32_t)(NOISE_WINDOW_CLOCKS - c.noise_window);
-    if (chunk > window_left) chunk = window_left;
-    uint32_t high = 0, timer = (uint32_t)c.timer, lfsr = c.lfsr;
+    uint32_t chunk = clocks - at;
+    if (chunk > NOISE_WINDOW_CLOCKS - window) chunk = NOISE_WINDOW_CLOCKS - window;
+    // The output is high while bit 0 is clear: up to the first step, then for whole
+    // periods, then for the start of one.
+    uint32_t high;
     if (timer > chunk) {
       high = chunk & (0u - (~lfsr & 1));
       timer -= chunk;
     } else {
-      // The output up to the first step, then whole periods, then the start of one.
       high = timer & (0u - (~lfsr & 1));
-      lfsr = lfsr_advance(lfsr, 1, seven);
-      uint32_t after = chunk - timer, whole = after / period, rest = after % period;
-      const uint32_t batch = seven ? LFSR_AHEAD_7 : LFSR_AHEAD_15;
-      for (uint32_t left = whole; left > 0;) {
-        uint32_t steps = left < batch ? left : batch;
-        // The outputs of the steps ahead are the register's low bits; high is bit 0 clear.
-        high += period * (steps - low_bits_set(lfsr, steps));
-        lfsr = lfsr_advance(lfsr, steps, seven);
-        left -= steps;
+      const uint32_t after = chunk - timer, whole = after / period, rest = after % period;
+      if (whole < ahead) {
+        // The outputs of the steps ahead are the register's low bits.
+        high += period * (whole - low_bits_set(lfsr >> 1, whole));
+        lfsr = lfsr_advance(lfsr, whole + 1, seven);
+      } else {
+        lfsr = lfsr_advance(lfsr, 1, seven);
+        for (uint32_t left = whole; left > 0;) {
+          uint32_t steps = left < ahead ? left : ahead;
+          high += period * (steps - low_bits_set(lfsr, steps));
+          lfsr = lfsr_advance(lfsr, steps, seven);
+          left -= steps;
+        }
       }
       high += rest & (0u - (~lfsr & 1));
       timer = period - rest;
     }
-    c.timer = (int32_t)timer;
-    c.lfsr = (uint16_t)lfsr;
-    c.noise_sum += (float)high;
+    sum += (float)high;
     at += chunk;
-    c.noise_window += (int32_t)chunk;
-    if (c.noise_window == NOISE_WINDOW_CLOCKS) {
-      float mean = (c.noise_sum * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1) * (float)c.volume;
-      set_analog(p, s, 3, mean, at, true);
-      c.noise_window = 0;
-      c.noise_sum = 0;
+    window += chunk;
+    if (window == NOISE_WINDOW_CLOCKS) {
+      // set_analog's work, with what stays the same through the run taken out.
+      float mean = (sum * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1) * (float)c.volume;
+      if (heard && mean != c.analog) {
+        float delta = mean - c.analog;
+        SoundSynth_AddDeltaShort(s, (p.time + at) << p.time_shift, delta * c.left_gain, delta * c.right_gain);
+      }
+      c.analog = mean;
+      window = 0;
+      sum = 0;
     }
   }
+  c.timer = (int32_t)timer;
+  c.lfsr = (uint16_t)lfsr;
+  c.noise_window = (int32_t)window;
+  c.noise_sum = sum;
   c.digital = generator_output(p, 3);
 }
 
