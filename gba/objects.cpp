@@ -374,14 +374,23 @@ __attribute__((noinline)) static void apply_effects(uint16_t* __restrict out, co
 // behind it, which is what decides whether an alpha blend has a second target. The
 // layers are painted back to front, each pass a plain select over the line; with
 // effects the pass also keeps the layer it covers.
+// Whether any pixel of a layer's line is present. A layer without one would paint
+// nothing, and this test costs far less than its pass.
+static bool line_has_pixels(const uint8_t* present) {
+  uint8_t any = 0;
+  for (int x = 0; x < 240; x++) any |= present[x];
+  return any != 0;
+}
+
 void GBA_ComposeLine(uint16_t* out) {
   GBA_LineLayers& L = GBA_Layers;
   OrderedLayer order[9];
   int n = 0;
   for (int p = 0; p < 4; p++) {
-    if (L.objects_drawn) order[n++] = {L.obj_present[p], L.obj_colour[p], L.obj_semi[p], LAYER_OBJ};
+    if (L.objects_drawn && line_has_pixels(L.obj_present[p]))
+      order[n++] = {L.obj_present[p], L.obj_colour[p], L.obj_semi[p], LAYER_OBJ};
     for (int bg = 0; bg < 4; bg++)
-      if (L.bg_drawn[bg] && (GBA_IOReg(GBA_IO_BG0CNT + 2 * bg) & 3) == p)
+      if (L.bg_drawn[bg] && (GBA_IOReg(GBA_IO_BG0CNT + 2 * bg) & 3) == p && line_has_pixels(L.bg_present[bg]))
         order[n++] = {L.bg_present[bg], L.bg_colour[bg], nullptr, bg};
   }
 
