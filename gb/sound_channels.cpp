@@ -338,7 +338,7 @@ static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
     if (window == NOISE_WINDOW_CLOCKS) {
       // set_analog's work, with what stays the same through the run taken out.
       float mean = (sum * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1) * (float)c.volume;
-      if (heard && mean != c.analog) {
+      if (heard) {  // an unchanged level adds nothing: no branch on the noise itself
         float delta = mean - c.analog;
         SoundSynth_AddDeltaShort(s, (p.time + at) << p.time_shift, delta * c.left_gain, delta * c.right_gain);
       }
