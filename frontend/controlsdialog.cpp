@@ -56,7 +56,7 @@ static int cell_conflict(int action, int column) {
 static void cell(int action, int column, float width) {
   bool listening = listen_action == action && listen_column == column;
   int conflict = cell_conflict(action, column);
-  std::string label = listening ? (column == COLUMN_KEY ? "Press a key..." : "Press a pad button...")
+  std::string label = listening ? (column == COLUMN_KEY ? "Press a key..." : "Press a button...")
                                 : cell_text(action, column);
   label += "##" + std::to_string(action) + "_" + std::to_string(column);
   if (conflict >= 0) ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.65f, 0.15f, 0.15f, 1.0f));

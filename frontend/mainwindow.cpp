@@ -590,6 +590,8 @@ static int bound_command(int vkey, SDL_Keymod mod) {
   if (!vkey || (mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT | KMOD_GUI))) return 0;
   if (vkey == Input_Bindings[INPUT_SCREENSHOT].vkey) return CMD_SCREENSHOT;
   if (vkey == Input_Bindings[INPUT_PAUSE].vkey) return CMD_PAUSE;
+  if (vkey == Input_Bindings[INPUT_SAVE_STATE].vkey) return CMD_STATE_FIRST + STATE_CMD_SAVE + INPUT_STATE_SLOT;
+  if (vkey == Input_Bindings[INPUT_LOAD_STATE].vkey) return CMD_STATE_FIRST + STATE_CMD_LOAD + INPUT_STATE_SLOT;
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "frontend/filedialog.h"
 #include "frontend/gamepad.h"
 #include "frontend/mainwindow.h"
+#include "frontend/statemenu.h"
 #include "frontend/messagebox.h"
 #include "frontend/toolwindow.h"
 #include "shell/bindings.h"
@@ -46,7 +47,12 @@ int Platform_PumpEvents() {
   }
   Gamepad_Update();
   // The program keys bound to pad inputs.
-  static const int pad_commands[][2] = {{INPUT_SCREENSHOT, CMD_SCREENSHOT}, {INPUT_PAUSE, CMD_PAUSE}};
+  static const int pad_commands[][2] = {
+      {INPUT_SCREENSHOT, CMD_SCREENSHOT},
+      {INPUT_PAUSE, CMD_PAUSE},
+      {INPUT_SAVE_STATE, CMD_STATE_FIRST + STATE_CMD_SAVE + INPUT_STATE_SLOT},
+      {INPUT_LOAD_STATE, CMD_STATE_FIRST + STATE_CMD_LOAD + INPUT_STATE_SLOT},
+  };
   for (const auto& pc : pad_commands)
     for (int pad : Input_Bindings[pc[0]].pad)
       if (pad != PAD_NONE && Input_PadPressed[pad] && WindowActive) MainWindow_PostCommand(pc[1]);

@@ -655,37 +655,39 @@ static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
 // save around each handler call.
 static CodeWindow Window;
 
-int GBA_ARMExecute(int clocks) {
+// The loop, compiled once for code read through the prefetch buffer and once for the
+// rest. It returns with `switched` set when the code it entered needs the other form;
+// the pipeline is then in the record, in step with R15.
+template <bool prefetch>
+static int ArmRun(int clocks, bool& switched) {
   GBA_CPURegisters& s = GBA_CPUState;
-  uint32_t pc = s.R[15];
   CodeWindow& w = Window;
-  // A DMA transfer from the cartridge since the last instruction moved its address.
-  EnterCode(w, pc, pc == s.GBA_PreviousPC + 4 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0);
-  GBA_GamePakBusUsed = false;
+  uint32_t pc = s.R[15];
   uint32_t next = s.Pipeline[0], after = s.Pipeline[1];  // opcodes at pc and pc + 4
-  if (s.PipelineTag != pc) {
-    next = WindowFetch32(w, pc);
-    after = WindowFetch32(w, pc + 4);
-  }
-  Leave = Refill = false;
   while (clocks > 0) {
     if (GBA_CPUExitRequest) {
       GBA_CPUExitRequest = false;
       break;
     }
     GBA_CPUClocksLeft = clocks;  // where accesses of this instruction happen (cpu.h)
-    if (pc - w.start >= w.span) EnterCode(w, pc, GBA_SequentialFetch);
+    if (pc - w.start >= w.span) {
+      EnterCode(w, pc, GBA_SequentialFetch);
+      if (CodePrefetch != prefetch) {
+        switched = true;
+        break;
+      }
+    }
     // The fetch two ahead happens before the instruction executes.
     const uint32_t op = next;
     next = after;
     after = WindowFetch32(w, pc + 8);
     if (w.bios) GBA_BiosLastOpcode = after;
     s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
-    if (CodePrefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 2, GBA_SequentialFetch);
+    if (prefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 2, GBA_SequentialFetch);
     const int used =
         (op >> 28 == 0xE || ConditionPassed(op >> 28)) ? kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op) : CodeCost;
     clocks -= used;
-    if (CodePrefetch) GBA_PrefetchAfter(used);
+    if (prefetch) GBA_PrefetchAfter(used);
     if (s.R[15] == pc && !Refill) {
       pc += 4;
       s.R[15] = pc;
@@ -717,9 +719,32 @@ int GBA_ARMExecute(int clocks) {
     if (CodePrefetch) GBA_PrefetchRestart(pc);
     next = WindowFetch32(w, pc);
     after = WindowFetch32(w, pc + 4);
+    if (CodePrefetch != prefetch) {
+      switched = true;
+      break;
+    }
   }
   s.Pipeline[0] = next;
   s.Pipeline[1] = after;
   s.PipelineTag = pc;
   return clocks;
+}
+
+int GBA_ARMExecute(int clocks) {
+  GBA_CPURegisters& s = GBA_CPUState;
+  const uint32_t pc = s.R[15];
+  // A DMA transfer from the cartridge since the last instruction moved its address.
+  EnterCode(Window, pc, pc == s.GBA_PreviousPC + 4 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0);
+  GBA_GamePakBusUsed = false;
+  if (s.PipelineTag != pc) {
+    s.Pipeline[0] = WindowFetch32(Window, pc);
+    s.Pipeline[1] = WindowFetch32(Window, pc + 4);
+    s.PipelineTag = pc;
+  }
+  Leave = Refill = false;
+  for (;;) {
+    bool switched = false;
+    clocks = CodePrefetch ? ArmRun<true>(clocks, switched) : ArmRun<false>(clocks, switched);
+    if (!switched) return clocks;
+  }
 }

@@ -206,7 +206,7 @@ static int ThumbBranchExchange(uint32_t op) {
   s.CPSR &= ~GBA_CPSR_T;
   s.ThumbState = 0;
   s.R[15] = target - 2;
-  Leave = true;
+  Leave = Refill = true;  // leaving implies a refill
   GBA_CPUSwitchedState = true;
   return fetch + N32(target) + S32(target);
 }
@@ -439,14 +439,14 @@ static int ThumbUndefined(uint32_t) {
   s.R[15] += 2;
   GBA_CPUEnterException(GBA_EXCEPTION_UNDEFINED_THUMB);
   s.R[15] -= 2;
-  Leave = true;
+  Leave = Refill = true;  // leaving implies a refill
   return GBA_Cost16N(0) + GBA_Cost16S(0) + 1;
 }
 
 static int ThumbSoftwareInterrupt(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   int number = op & 0xFF;
-  Leave = true;
+  Leave = Refill = true;  // leaving implies a refill
   if (GBA_BiosPresent || number == 4 || number == 5) {
     if (!GBA_BiosPresent && number == 5) s.R[0] = s.R[1] = 1;
     int clocks = F16() + GBA_Cost16N(0) + GBA_Cost16S(0);
@@ -568,37 +568,39 @@ static inline uint32_t BiosLatch(const CodeWindow& w, uint32_t pc) {
 // save around each handler call.
 static CodeWindow Window;
 
-int GBA_ThumbExecute(int clocks) {
+// The loop, compiled once for code read through the prefetch buffer and once for the
+// rest. It returns with `switched` set when the code it entered needs the other form;
+// the pipeline is then in the record, in step with R15.
+template <bool prefetch>
+static int ThumbRun(int clocks, bool& switched) {
   GBA_CPURegisters& s = GBA_CPUState;
-  uint32_t pc = s.R[15];
   CodeWindow& w = Window;
-  // A DMA transfer from the cartridge since the last instruction moved its address.
-  EnterCode(w, pc, pc == s.GBA_PreviousPC + 2 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0);
-  GBA_GamePakBusUsed = false;
+  uint32_t pc = s.R[15];
   uint32_t next = s.Pipeline[0], after = s.Pipeline[1];  // opcodes at pc and pc + 2
-  if (s.PipelineTag != (pc | 1)) {
-    next = WindowFetch16(w, pc);
-    after = WindowFetch16(w, pc + 2);
-  }
-  Leave = Refill = false;
   while (clocks > 0) {
     if (GBA_CPUExitRequest) {
       GBA_CPUExitRequest = false;
       break;
     }
     GBA_CPUClocksLeft = clocks;  // where accesses of this instruction happen (cpu.h)
-    if (pc - w.start >= w.span) EnterCode(w, pc, GBA_SequentialFetch);
+    if (pc - w.start >= w.span) {
+      EnterCode(w, pc, GBA_SequentialFetch);
+      if (CodePrefetch != prefetch) {
+        switched = true;
+        break;
+      }
+    }
     // The fetch two ahead happens before the instruction executes.
     const uint32_t op = next;
     next = after;
     after = WindowFetch16(w, pc + 4);
     if (w.bios) GBA_BiosLastOpcode = BiosLatch(w, pc);
     s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
-    if (CodePrefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 1, GBA_SequentialFetch);
+    if (prefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 1, GBA_SequentialFetch);
     const int used = kThumbTable[op >> 6](op);
     clocks -= used;
-    if (CodePrefetch) GBA_PrefetchAfter(used);
-    if (s.R[15] == pc && !(Leave | Refill)) {
+    if (prefetch) GBA_PrefetchAfter(used);
+    if (s.R[15] == pc && !Refill) {
       pc += 2;
       s.R[15] = pc;
       // A data access to the cartridge breaks the code's sequence, and the cartridge
@@ -629,9 +631,32 @@ int GBA_ThumbExecute(int clocks) {
     if (CodePrefetch) GBA_PrefetchRestart(pc);
     next = WindowFetch16(w, pc);
     after = WindowFetch16(w, pc + 2);
+    if (CodePrefetch != prefetch) {
+      switched = true;
+      break;
+    }
   }
   s.Pipeline[0] = next;
   s.Pipeline[1] = after;
   s.PipelineTag = pc | 1;
   return clocks;
+}
+
+int GBA_ThumbExecute(int clocks) {
+  GBA_CPURegisters& s = GBA_CPUState;
+  const uint32_t pc = s.R[15];
+  // A DMA transfer from the cartridge since the last instruction moved its address.
+  EnterCode(Window, pc, pc == s.GBA_PreviousPC + 2 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0);
+  GBA_GamePakBusUsed = false;
+  if (s.PipelineTag != (pc | 1)) {
+    s.Pipeline[0] = WindowFetch16(Window, pc);
+    s.Pipeline[1] = WindowFetch16(Window, pc + 2);
+    s.PipelineTag = pc | 1;
+  }
+  Leave = Refill = false;
+  for (;;) {
+    bool switched = false;
+    clocks = CodePrefetch ? ThumbRun<true>(clocks, switched) : ThumbRun<false>(clocks, switched);
+    if (!switched) return clocks;
+  }
 }

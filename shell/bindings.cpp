@@ -36,14 +36,17 @@ static const ActionInfo actions[INPUT_ACTION_COUNT] = {
     {"pause", "Pause", {VKEY_PAUSE, {Pad_Button(SDLB_GUIDE), PAD_NONE}}},
     {"rewind", "Rewind", {VKEY_BACK, {Pad_Axis(SDLA_TRIGGERLEFT, true), PAD_NONE}}},
     {"frame_advance", "Frame advance", {VKey_Letter('N'), {PAD_NONE, PAD_NONE}}},
+    {"save_state", "Save state 1", {VKEY_F1 + 4, {PAD_NONE, PAD_NONE}}},  // F5
+    {"load_state", "Load state 1", {VKEY_F1 + 7, {PAD_NONE, PAD_NONE}}},  // F8
 };
 
 InputBinding Input_Bindings[INPUT_ACTION_COUNT] = {
     actions[0].defaults,  actions[1].defaults, actions[2].defaults, actions[3].defaults,  actions[4].defaults,
     actions[5].defaults,  actions[6].defaults, actions[7].defaults, actions[8].defaults,  actions[9].defaults,
     actions[10].defaults, actions[11].defaults, actions[12].defaults, actions[13].defaults, actions[14].defaults,
+    actions[15].defaults, actions[16].defaults,
 };
-static_assert(INPUT_ACTION_COUNT == 15, "a new action needs its line in Input_Bindings' initialiser");
+static_assert(INPUT_ACTION_COUNT == 17, "a new action needs its line in Input_Bindings' initialiser");
 
 const InputBinding& Input_DefaultBinding(int action) { return actions[action].defaults; }
 

@@ -21,9 +21,12 @@ enum InputAction {
   INPUT_PAUSE,
   INPUT_REWIND,         // held: the game runs backwards
   INPUT_FRAME_ADVANCE,  // pauses, then steps one frame per press
+  INPUT_SAVE_STATE,     // into slot INPUT_STATE_SLOT (as Ctrl+1)
+  INPUT_LOAD_STATE,     // from that slot (as Alt+1)
   INPUT_ACTION_COUNT,
 };
 enum { INPUT_FIRST_PROGRAM_KEY = INPUT_FAST_FORWARD };
+enum { INPUT_STATE_SLOT = 1 };  // the slot the bindable state keys use
 
 // Controller inputs: the buttons in the order of SDL's game controller buttons, then
 // each axis direction. PAD_NONE (0) binds nothing.

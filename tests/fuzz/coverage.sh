@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 fuzz_dir=$(cd "${1:-$root/build-fuzz}" && pwd)
 cov_dir=${2:-$root/build-fuzz-cov}
-targets=(gb_rom gba_rom gb_save gba_save config gba_bios sgb printer)
+targets=(gb_rom gba_rom gb_save gba_save config gba_bios sgb printer state)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 flags="-fprofile-instr-generate -fcoverage-mapping"

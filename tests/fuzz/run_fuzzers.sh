@@ -19,14 +19,14 @@ shift 2
 source_dir=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
-  targets=(gb_rom gba_rom gb_save gba_save config gba_bios sgb printer archive settings)
+  targets=(gb_rom gba_rom gb_save gba_save config gba_bios sgb printer archive settings state)
 fi
 
 # Per target: largest input, and the time one input may take before it counts as a hang
 # (ROMs run hundreds of frames under the sanitizers; the machine may be busy).
 declare -A max_len=([gb_rom]=131073 [gba_rom]=65537 [gb_save]=200000 [gba_save]=200000
                     [config]=4096 [gba_bios]=66000 [sgb]=16384 [printer]=16384 [archive]=262144
-                    [settings]=8192)
+                    [settings]=8192 [state]=2000000)
 declare -A hang_seconds=([gb_rom]=60 [gba_rom]=60)
 
 for t in "${targets[@]}"; do

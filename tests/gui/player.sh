@@ -288,6 +288,13 @@ sleep 0.5
 screen_light "$main" || { xdotool keyup x; fail "X still presses A after the rebinding"; }
 xdotool keyup x
 echo "binding: K presses A after the restart, X no longer does"
+# The bindable state keys: F5 saves slot 1 beside the ROM, F8 loads it.
+gui_key "$main" F5
+gui_wait 10 test -s "$work/roms/joypad.ss1" || fail "F5 wrote no roms/joypad.ss1"
+xdotool key F8
+sleep 1
+gui_fps_shown "$main" || fail "the game stopped after F8 loaded slot 1 (title '$(gui_title "$main")')"
+echo "state keys: F5 saved slot 1, F8 loaded it"
 gui_app_quit "$main" || fail "Ctrl+E did not end the program"
 
 # --- Archives -----------------------------------------------------------------------

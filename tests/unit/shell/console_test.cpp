@@ -20,6 +20,16 @@ TEST(Console, PrintsAppendWithoutSeparator) {
   EXPECT_STREQ(Console_Text(), "");
 }
 
+// A header's title bytes go into the text as they are; the report must stay ASCII
+// with its line breaks, so a byte of 0x80 and up can't join the next one.
+TEST(Console, BytesThatAreNotPrintableAsciiShowAsDots) {
+  Console_Clear();
+  Console_Print("Game title: %s\n", "AB\x80\x01\xff\x7f""C\tD");
+  Console_Print("Next line\r\n");
+  EXPECT_STREQ(Console_Text(), "Game title: AB....C\tD\nNext line\r\n");
+  Console_Clear();
+}
+
 TEST(Console, TextIsCutAtItsLimits) {
   Console_Clear();
   // One print is cut to its 1024-byte temporary (1023 characters).
