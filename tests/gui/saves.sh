@@ -159,9 +159,18 @@ round clock battery 1 4
 
 # --- Error boxes leave the automatic frame skip as it was ------------------------------
 # F12 without a screenshots folder opens an error box; the title keeps counting while it
-# is open, and after two of them the game runs on without a frame skip ("(N)").
+# is open, and after two of them the game runs on without a frame skip ("(N)"). The box
+# is the program's own even where SDL could show one of its own (whose event loop would
+# stop the title): here SDL would use the zenity found on the PATH, which only says
+# that it was asked.
 rm -rf "$work/screenshots"
+mkdir "$work/path"
+printf '#!/bin/sh\ntouch "%s"\nsleep 20\n' "$work/zenity_asked" >"$work/path/zenity"
+chmod +x "$work/path/zenity"
+saved_path=$PATH
+export PATH="$work/path:$PATH"
 start battery
+PATH=$saved_path
 for box in 1 2; do
   gui_key "$main" F12 || fail "the main window did not take the focus for F12"
   error=$(gui_wait_window Error 10) || fail "F12 without a screenshots folder showed no error box"
@@ -175,6 +184,7 @@ gui_wait 20 gui_fps_near_60 "$main" || fail "no rate near 60 after the boxes: '$
 case "$(gui_title "$main")" in
   *"fps ("*) fail "a frame skip after two error boxes: '$(gui_title "$main")'" ;;
 esac
+[ -e "$work/zenity_asked" ] && fail "an error box was left to SDL's own"
 echo "error boxes: the title counted 0 fps while open, then '$(gui_title "$main")'"
 gui_app_quit "$main" || fail "Ctrl+E did not end the program"
 echo "PASS"
