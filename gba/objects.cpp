@@ -304,6 +304,7 @@ enum { FIRST_TARGET = 1, SECOND_TARGET = 2, TOP_SEMI = 0x80 };
 
 // The same with effects: where the layer is present the covered pixel moves to
 // below/below_code and the layer's marks (target bits, semi-transparent) go on top.
+template <bool with_semi>  // an object line: its pixels may carry the semi-transparent mark
 __attribute__((noinline)) static void paint_over_keeping(uint16_t* __restrict top, uint8_t* __restrict top_code,
                                                          uint16_t* __restrict below, uint8_t* __restrict below_code,
                                                          const uint8_t* __restrict present,
@@ -312,7 +313,7 @@ __attribute__((noinline)) static void paint_over_keeping(uint16_t* __restrict to
   for (int x = 0; x < 240; x++) {
     uint8_t on = (uint8_t)(0 - (present[x] != 0));  // 0xFF where present
     uint16_t on16 = (uint16_t)(int16_t)(int8_t)on;
-    uint8_t new_code = (uint8_t)(marks | (semi[x] ? TOP_SEMI : 0));
+    uint8_t new_code = with_semi ? (uint8_t)(marks | (semi[x] ? TOP_SEMI : 0)) : marks;
     below[x] = (uint16_t)((top[x] & on16) | (below[x] & ~on16));
     below_code[x] = (uint8_t)((top_code[x] & on) | (below_code[x] & ~on));
     top[x] = (uint16_t)((colour[x] & on16) | (top[x] & ~on16));
@@ -418,9 +419,12 @@ void GBA_ComposeLine(uint16_t* out) {
   memset(top_marks, targets(LAYER_BACKDROP), sizeof top_marks);
   memset(below_marks, 0, sizeof below_marks);  // nothing behind the backdrop
   memset(below, 0, sizeof below);
-  static const uint8_t no_semi[240] = {};
-  for (int k = n - 1; k >= 0; k--)
-    paint_over_keeping(top, top_marks, below, below_marks, order[k].present, order[k].colour,
-                       order[k].semi ? order[k].semi : no_semi, targets(order[k].code));
+  for (int k = n - 1; k >= 0; k--) {
+    const OrderedLayer& l = order[k];
+    if (l.semi)
+      paint_over_keeping<true>(top, top_marks, below, below_marks, l.present, l.colour, l.semi, targets(l.code));
+    else
+      paint_over_keeping<false>(top, top_marks, below, below_marks, l.present, l.colour, nullptr, targets(l.code));
+  }
   apply_effects(out, top, top_marks, below, below_marks, L.effects, mode, eva, evb, evy);
 }

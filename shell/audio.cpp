@@ -85,8 +85,8 @@ static void played(uint8_t* buffer, int bytes) {
 }
 
 void Sound_Close() {
-  fade = SoundFade{};
   if (stream.open) Platform_AudioClose();
+  fade = SoundFade{};  // the device's thread is done with it
   stream.open = 0;
   stream.fill = nullptr;
   release_buffers();
