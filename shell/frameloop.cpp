@@ -277,7 +277,7 @@ static void run_gb_frame() {
     GB_SoundResetBuffer();
   else
     FrameSkip_Set(&FrameSkip_CounterGB, AutoFrameskip.current);
-  while (!GB_FrameDone) GB_CPUStep();
+  GB_CPURunFrame();
   GB_FrameDone = 0;
   if (!FrameSkip_IsSkipped(&FrameSkip_CounterGB)) {
     GB_ConvertScreen(PresentBuffer);

@@ -6,10 +6,12 @@
 #include <string>
 
 #include "gba/gba.h"
+#include "gba/lcd.h"
 #include "gba/memory.h"
 #include "hw_results.h"
 #include "cycles.h"
 #include "intrwait.h"
+#include "midframe.h"
 #include "pipeline.h"
 #include "shell/config.h"
 #include "shell/files.h"
@@ -134,6 +136,57 @@ TEST_F(GBAHwChecks, InstructionCyclesMatchTheDocumentedCounts) {
       {CY_THUMB_EWRAM_NOP10, 30, "Thumb in EWRAM: 3 a fetch"},
   };
   for (const auto& c : cases) EXPECT_EQ(Value(c.id), c.clocks) << c.rule;
+}
+
+// LYC written during the line it names matches at once: the flag rises and the
+// V-counter interrupt is requested; moved to another line, the flag drops.
+TEST_F(GBAHwChecks, VCounterMatchesWhenLycIsWrittenDuringItsLine) {
+  RunProgram("midframe", 30);
+  ASSERT_EQ(Magic(), HW_RESULTS_MAGIC) << "hung in case " << Stage();
+  EXPECT_EQ(Value(MF_LYC_LINE), 50u);
+  EXPECT_EQ(Value(MF_LYC_FLAG), 1u);
+  EXPECT_EQ(Value(MF_LYC_IRQ), 1u);
+  EXPECT_EQ(Value(MF_LYC_FLAG_CLEARED), 0u);
+  EXPECT_EQ(Value(MF_VCOUNT_IRQ_LINE), (uint32_t)MF_VOFS_LINE - 1);
+}
+
+// Brightness increase: each component moves EVY/16 of the way to 31.
+static uint16_t Brighten(uint16_t c, int evy) {
+  uint16_t out = 0;
+  for (int shift = 0; shift < 15; shift += 5) {
+    int i = (c >> shift) & 31;
+    out |= (uint16_t)((i + (31 - i) * evy / 16) << shift);
+  }
+  return out;
+}
+
+// Scroll, window and blend registers rewritten in the H-blank before a line (or by
+// the V-counter interrupt of that line once its H-blank has begun) show from the next
+// line on, whole, and the writes at line 227 restore the top of the next frame.
+TEST_F(GBAHwChecks, RegistersWrittenMidFrameShowFromTheNextLine) {
+  RunProgram("midframe", 30);
+  ASSERT_EQ(Magic(), HW_RESULTS_MAGIC) << "hung in case " << Stage();
+  for (int i = 0; i < 3; i++) GBA_RunClocks(GBA_CLOCKS_PER_FRAME);
+  const uint16_t* picture = GBA_FrameBuffers.pixels[GBA_FrameBuffers.drawing ^ 1];
+  int wrong_lines = 0;
+  for (int y = 0; y < 160; y++) {
+    int hofs = y >= MF_HOFS_LINE ? MF_HOFS : 0;
+    int vofs = y >= MF_VOFS_LINE ? MF_VOFS : 0;
+    int left = y >= MF_WIN0H_LINE ? MF_WIN0_LEFT : 0;
+    int right = y >= MF_WIN0H_LINE ? MF_WIN0_RIGHT : 240;
+    int bottom = y >= MF_WIN0V_LINE ? MF_WIN0_BOTTOM : 160;
+    int evy = y >= MF_BLDY_LINE ? MF_BLDY : 0;
+    int first_wrong = -1;
+    for (int x = 0; x < 240 && first_wrong < 0; x++) {
+      uint16_t want = MF_BACKDROP;
+      if (x >= left && x < right && y < bottom) want = Brighten(MF_COLOUR(((x + hofs + y + vofs) & 7) + 1), evy);
+      if (picture[y * 240 + x] != want) first_wrong = x;
+    }
+    if (first_wrong >= 0 && wrong_lines++ < 8)
+      ADD_FAILURE() << "line " << y << " differs from x " << first_wrong << ": " << std::hex
+                    << picture[y * 240 + first_wrong];
+  }
+  EXPECT_EQ(wrong_lines, 0);
 }
 
 }  // namespace
