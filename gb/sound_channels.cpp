@@ -9,7 +9,20 @@ static int wave_index_of(const GB_Psg& p, int pos);
 static bool noise_dense(const GB_Psg& p);
 
 // Squares: which of the eight steps are high, bit n for step n.
-static const uint8_t duty_patterns[4] = {0x80, 0x81, 0xE1, 0x7E};
+static constexpr uint8_t duty_patterns[4] = {0x80, 0x81, 0xE1, 0x7E};
+// For each pattern and step: how many steps on the output changes next (1-7).
+struct DutyChanges {
+  uint8_t steps[4][8];
+  constexpr DutyChanges() : steps{} {
+    for (int d = 0; d < 4; d++)
+      for (int pos = 0; pos < 8; pos++) {
+        int k = 1;
+        while ((((duty_patterns[d] >> ((pos + k) & 7)) ^ (duty_patterns[d] >> ((pos + k - 1) & 7))) & 1) == 0) k++;
+        steps[d][pos] = (uint8_t)k;
+      }
+  }
+};
+static constexpr DutyChanges duty_changes;
 // Noise: NR43 bits 0-2 as the clock divisor, in clocks.
 static const uint32_t noise_divisors[8] = {8, 16, 32, 48, 64, 80, 96, 112};
 
@@ -82,19 +95,15 @@ static float mean_output(const GB_Psg& p, int n) {
   return 2 * mean - (float)output_range(p, n);
 }
 
-// Moves channel n's output to `analog`, heard `at` clocks into the run (`coarse`: a
-// change that comes once per output sample, through the short kernel).
-static void set_analog(GB_Psg& p, SoundSynth& s, int n, float analog, uint32_t at, bool coarse = false) {
+// Moves channel n's output to `analog`, heard `at` clocks into the run.
+static void set_analog(GB_Psg& p, SoundSynth& s, int n, float analog, uint32_t at) {
   GB_PsgChannel& c = p.ch[n];
   if (analog == c.analog) return;
   float delta = analog - c.analog;
   c.analog = analog;
   if (c.left_gain == 0 && c.right_gain == 0) return;
   const uint32_t when = (p.time + at) << p.time_shift;
-  if (coarse)
-    SoundSynth_AddDeltaShort(s, when, delta * c.left_gain, delta * c.right_gain);
-  else
-    SoundSynth_AddDelta(s, when, delta * c.left_gain, delta * c.right_gain);
+  SoundSynth_AddDelta(s, when, delta * c.left_gain, delta * c.right_gain);
 }
 
 // Brings channel n's output up to date; a change is heard `at` clocks into the run.
@@ -174,6 +183,32 @@ static void noise_step(GB_Psg& p, GB_PsgChannel& c) {
   if (p.regs[PSG_NR43] & 0x08) c.lfsr = (uint16_t)((c.lfsr & ~0x40u) | (x << 6));
 }
 
+// Up to this many of the shift register's steps are known ahead from the bits it holds:
+// its next outputs are its low bits, and each new bit is the XOR of two it already has
+// (in 7-bit mode the new bit also lands in bit 6, so only 6 ahead).
+enum { LFSR_AHEAD_15 = 14, LFSR_AHEAD_7 = 6 };
+
+// How many of the register's `bits` lowest bits are 1 (bits <= 14; the machines this
+// builds for may lack a popcount instruction).
+static uint32_t low_bits_set(uint32_t lfsr, uint32_t bits) {
+  static constexpr struct Ones {
+    uint8_t n[128];
+    constexpr Ones() : n{} {
+      for (int i = 1; i < 128; i++) n[i] = (uint8_t)((i & 1) + n[i >> 1]);
+    }
+  } ones;
+  const uint32_t v = lfsr & ((1u << bits) - 1);
+  return ones.n[v & 127] + ones.n[v >> 7];
+}
+
+// `steps` clocks of the shift register at once (no more than the limits above).
+static uint32_t lfsr_advance(uint32_t lfsr, uint32_t steps, bool seven) {
+  const uint32_t mask = (1u << steps) - 1, feedback = (lfsr ^ (lfsr >> 1)) & mask;
+  lfsr = (lfsr >> steps) | (feedback << (15 - steps));
+  if (seven) lfsr = (lfsr & ~(mask << (7 - steps))) | (feedback << (7 - steps));
+  return lfsr;
+}
+
 static bool noise_dense(const GB_Psg& p) { return noise_period(p) < NOISE_WINDOW_CLOCKS; }
 
 // Steps of a timer at `period` clocks in `clocks`, the timer left afterwards, and the
@@ -200,18 +235,21 @@ static void run_square(GB_Psg& p, SoundSynth& s, int n, uint32_t clocks) {
     c.digital = generator_output(p, n);
     return;
   }
-  const uint8_t pattern = duty_patterns[c.duty];
+  // From change to change of the output, then the steps that change nothing.
   uint32_t left = clocks, at = 0;
-  while ((uint32_t)c.timer <= left) {
-    at += (uint32_t)c.timer;
-    left -= (uint32_t)c.timer;
+  for (;;) {
+    const uint32_t steps = duty_changes.steps[c.duty][c.duty_pos];
+    const uint32_t until = (uint32_t)c.timer + (steps - 1) * period;
+    if (until > left) break;
+    at += until;
+    left -= until;
     c.timer = (int32_t)period;
-    int next = (c.duty_pos + 1) & 7;
-    bool changes = ((pattern >> next) ^ (pattern >> c.duty_pos)) & 1;
-    c.duty_pos = next;
-    if (changes) refresh(p, s, n, at);
+    c.duty_pos = (c.duty_pos + (int)steps) & 7;
+    c.digital = ((duty_patterns[c.duty] >> c.duty_pos) & 1) ? c.volume : 0;
+    set_analog(p, s, n, (float)(2 * c.digital - c.volume), at);
   }
-  c.timer -= (int32_t)left;
+  uint32_t last;
+  c.duty_pos = (int)((c.duty_pos + count_steps(c, period, left, &last)) & 7);
 }
 
 static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
@@ -260,36 +298,59 @@ static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
     return;
   }
   // Faster than the output: the output is the mean over each window (noise_sum
-  // counts the clocks the output was high in it).
-  uint32_t at = 0;
+  // counts the clocks the output was high in it). Locals, so they stay in registers.
+  const bool seven = (p.regs[PSG_NR43] & 0x08) != 0;
+  const uint32_t ahead = seven ? LFSR_AHEAD_7 : LFSR_AHEAD_15;
+  uint32_t timer = (uint32_t)c.timer, lfsr = c.lfsr, window = (uint32_t)c.noise_window, at = 0;
+  float sum = c.noise_sum;
+  const bool heard = c.left_gain != 0 || c.right_gain != 0;
   while (at < clocks) {
-    uint32_t chunk = clocks - at, window_left = (uint32_t)(NOISE_WINDOW_CLOCKS - c.noise_window);
-    if (chunk > window_left) chunk = window_left;
-    // Locals and no branches on the bits: this loop runs at the noise's own clock.
-    uint32_t done = 0, high = 0, timer = (uint32_t)c.timer, lfsr = c.lfsr;
-    const uint32_t seven = (p.regs[PSG_NR43] & 0x08) ? 0x40u : 0;
-    while (timer <= chunk - done) {
-      high += timer & (0u - (~lfsr & 1));
-      done += timer;
-      timer = period;
-      uint32_t x = (lfsr ^ (lfsr >> 1)) & 1;
-      lfsr = (lfsr >> 1) | (x << 14);
-      lfsr = (lfsr & ~seven) | (seven & (0u - x));
+    uint32_t chunk = clocks - at;
+    if (chunk > NOISE_WINDOW_CLOCKS - window) chunk = NOISE_WINDOW_CLOCKS - window;
+    // The output is high while bit 0 is clear: up to the first step, then for whole
+    // periods, then for the start of one.
+    uint32_t high;
+    if (timer > chunk) {
+      high = chunk & (0u - (~lfsr & 1));
+      timer -= chunk;
+    } else {
+      high = timer & (0u - (~lfsr & 1));
+      const uint32_t after = chunk - timer, whole = after / period, rest = after % period;
+      if (whole < ahead) {
+        // The outputs of the steps ahead are the register's low bits.
+        high += period * (whole - low_bits_set(lfsr >> 1, whole));
+        lfsr = lfsr_advance(lfsr, whole + 1, seven);
+      } else {
+        lfsr = lfsr_advance(lfsr, 1, seven);
+        for (uint32_t left = whole; left > 0;) {
+          uint32_t steps = left < ahead ? left : ahead;
+          high += period * (steps - low_bits_set(lfsr, steps));
+          lfsr = lfsr_advance(lfsr, steps, seven);
+          left -= steps;
+        }
+      }
+      high += rest & (0u - (~lfsr & 1));
+      timer = period - rest;
     }
-    uint32_t rest = chunk - done;
-    high += rest & (0u - (~lfsr & 1));
-    c.timer = (int32_t)(timer - rest);
-    c.lfsr = (uint16_t)lfsr;
-    c.noise_sum += (float)high;
+    sum += (float)high;
     at += chunk;
-    c.noise_window += (int32_t)chunk;
-    if (c.noise_window == NOISE_WINDOW_CLOCKS) {
-      float mean = (c.noise_sum * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1) * (float)c.volume;
-      set_analog(p, s, 3, mean, at, true);
-      c.noise_window = 0;
-      c.noise_sum = 0;
+    window += chunk;
+    if (window == NOISE_WINDOW_CLOCKS) {
+      // set_analog's work, with what stays the same through the run taken out.
+      float mean = (sum * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1) * (float)c.volume;
+      if (heard) {  // an unchanged level adds nothing: no branch on the noise itself
+        float delta = mean - c.analog;
+        SoundSynth_AddDeltaShort(s, (p.time + at) << p.time_shift, delta * c.left_gain, delta * c.right_gain);
+      }
+      c.analog = mean;
+      window = 0;
+      sum = 0;
     }
   }
+  c.timer = (int32_t)timer;
+  c.lfsr = (uint16_t)lfsr;
+  c.noise_window = (int32_t)window;
+  c.noise_sum = sum;
   c.digital = generator_output(p, 3);
 }
 

@@ -126,6 +126,15 @@ void GBA_DMASetup(int n) {
   }
 }
 
+static bool line_started() {
+  return GBA_LCDPhase == GBA_LCD_PHASE_DRAW || GBA_LCDPhase == GBA_LCD_PHASE_VDRAW;
+}
+
+// Video capture stops by itself when line 162 begins, clearing the enable bit.
+static bool video_capture_ends() {
+  return GBA_LCDLineEvent && line_started() && GBA_IOReg(GBA_IO_VCOUNT) == 162;
+}
+
 static bool start_condition(const GBA_DMAChannel& ch) {
   switch (ch.timing) {
     case GBA_DMA_TIMING_IMMEDIATE:
@@ -134,6 +143,11 @@ static bool start_condition(const GBA_DMAChannel& ch) {
       return GBA_LCDLineEvent && GBA_LCDPhase == GBA_LCD_PHASE_VDRAW && GBA_IOReg(GBA_IO_VCOUNT) == 160;
     case GBA_DMA_TIMING_HBLANK:
       return GBA_LCDLineEvent && GBA_LCDPhase == GBA_LCD_PHASE_HBLANK;
+    case GBA_DMA_TIMING_SPECIAL: {
+      // DMA 3's video capture: one transfer at the start of each of lines 2-161.
+      uint16_t line = GBA_IOReg(GBA_IO_VCOUNT);
+      return GBA_LCDLineEvent && line_started() && line >= 2 && line < 162;
+    }
     default:
       return false;
   }
@@ -163,13 +177,11 @@ int32_t GBA_DMAClocks(int32_t clocks) {
   for (int n = 0; n < 4; n++) {
     GBA_DMAChannel& ch = GBA_DMAChannels[n];
     if (!ch.on) continue;
-    if (ch.timing == GBA_DMA_TIMING_SPECIAL) {
-      // Channels 1 and 2 serve the sound FIFOs through GBA_DMASoundFifoRequest.
-      if (n == 3) {
-        Debug_DebugMsg("DMA3, MODE: START_SPECIAL -- NOT EMULATED");
-        GBA_CPUExitRequest = true;
-        ch.on = false;
-      }
+    // Channels 1 and 2 serve the sound FIFOs through GBA_DMASoundFifoRequest.
+    if (ch.timing == GBA_DMA_TIMING_SPECIAL && n != 3) continue;
+    if (ch.timing == GBA_DMA_TIMING_SPECIAL && !ch.running && video_capture_ends()) {
+      cnt_h(n) &= (uint16_t)~DMA_CNT_ENABLE;
+      ch.on = false;
       continue;
     }
     int32_t used = clocks;  // of this step, the clocks the transfer held the bus

@@ -3,7 +3,6 @@
 // the per-priority lines (objects.cpp), then windows, effects and the paint.
 #include "gba/lcd.h"
 
-#include <array>
 #include <cstring>
 
 #include "gba/gba.h"
@@ -193,6 +192,7 @@ int32_t GBA_LCDClocks(int32_t clocks) {
       }
       lcd.counter += GBA_LCD_DRAW_CLOCKS;
       vcount_compare();
+      GBA_LCDLineEvent = true;
       break;
   }
   return next_event();
@@ -259,13 +259,6 @@ static void clear_layers() {
   L.objects_drawn = false;
 }
 
-// A 4 bpp byte as its two pixels' indices in memory order (low nibble first).
-static constexpr std::array<uint16_t, 256> kNibblePairs = [] {
-  std::array<uint16_t, 256> t{};
-  for (int b = 0; b < 256; b++) t[b] = (uint16_t)((b & 0xF) | (b >> 4) << 8);
-  return t;
-}();
-
 // Text layer: map line and column after scrolling, mosaic in map coordinates.
 // Without horizontal mosaic the line is drawn a tile row at a time: one map entry and
 // one 4- or 8-byte read of the tile's row give 8 pixels.
@@ -310,7 +303,8 @@ static void draw_text_bg(int bg, int y) {
     return;
   }
   // Whole tiles into a line 8 pixels wider than the screen, then the screen's part of
-  // it: the first tile may start left of the screen.
+  // it: the first tile may start left of the screen. A tile row's 8 indices are one
+  // 64-bit word (byte k = pixel k), so a flip is a byte swap and a clear row is a zero.
   uint8_t indices[248];
   uint16_t colours[248];
   int u = (hofs & (width - 1)) & ~7;
@@ -318,29 +312,31 @@ static void draw_text_bg(int bg, int y) {
     uint16_t entry = vram16(row_base + (uint32_t)(u / 256) * 0x800u + ((u / 8) & 31) * 2u);
     int row = (entry & 0x0800) ? 7 - (v & 7) : (v & 7);
     uint32_t tile = entry & 0x3FF;
-    uint8_t px[8];
+    uint64_t px;
     if (bpp8) {
-      memcpy(px, GBA_VRAM + ((char_base + tile * 64 + row * 8) & (GBA_VRAM_SIZE - 8)), 8);
+      memcpy(&px, GBA_VRAM + ((char_base + tile * 64 + row * 8) & (GBA_VRAM_SIZE - 8)), 8);
     } else {
-      const uint8_t* bytes = GBA_VRAM + ((char_base + tile * 32 + row * 4) & (GBA_VRAM_SIZE - 4));
-      for (int i = 0; i < 4; i++) memcpy(px + 2 * i, &kNibblePairs[bytes[i]], 2);
+      uint32_t w;
+      memcpy(&w, GBA_VRAM + ((char_base + tile * 32 + row * 4) & (GBA_VRAM_SIZE - 4)), 4);
+      px = w;  // nibble k to byte k
+      px = (px | px << 16) & 0x0000FFFF0000FFFFull;
+      px = (px | px << 8) & 0x00FF00FF00FF00FFull;
+      px = (px | px << 4) & 0x0F0F0F0F0F0F0F0Full;
     }
-    uint8_t* out = indices + x;
-    if (entry & 0x0400)
-      for (int i = 0; i < 8; i++) out[i] = px[7 - i];
-    else
-      memcpy(out, px, 8);
-    // Indices stay below 256, so the palette needs no mask here.
+    if (px == 0) {  // clear: the colours are never shown, zero keeps them defined
+      memset(indices + x, 0, 8);
+      memset(colours + x, 0, 8 * sizeof(uint16_t));
+      continue;
+    }
+    if (entry & 0x0400) px = __builtin_bswap64(px);
+    memcpy(indices + x, &px, 8);
+    // Indices stay below 256, so the palette needs no mask here; bit 15 is cleared below.
     const uint8_t* bank = GBA_Palette + (bpp8 ? 0 : (entry >> 12) * 32u);
-    for (int i = 0; i < 8; i++) {
-      uint16_t c;
-      memcpy(&c, bank + out[i] * 2u, 2);
-      colours[x + i] = c & 0x7FFF;
-    }
+    for (int i = 0; i < 8; i++) memcpy(colours + x + i, bank + ((px >> (8 * i)) & 0xFF) * 2u, 2);
   }
   const int skip = hofs & 7;
   memcpy(present, indices + skip, 240);
-  memcpy(colour, colours + skip, 240 * sizeof(uint16_t));
+  for (int x = 0; x < 240; x++) colour[x] = colours[x + skip] & 0x7FFF;
 }
 
 // The affine start point and steps of BG2 (i = 0) or BG3 (i = 1) for this line, with

@@ -145,20 +145,30 @@ static void draw_plain_line(const ObjectFetch& o, int ox, int x_start, int x_end
       o.one_dimensional ? (uint32_t)(iy / 8) * (uint32_t)(o.width / 8) : (uint32_t)(iy / 8) * (bpp8 ? 16u : 32u);
   const uint32_t first_unit = (bpp8 ? o.tile / 2 : o.tile) + row;
   const uint32_t bank = bpp8 ? 0 : (uint32_t)o.palette_bank * 16;
+  // The tile row under the pixel, read once per tile as 8 indices (byte k = pixel k).
+  uint32_t row_unit = ~0u;
+  uint64_t row_px = 0;
   for (int x = x_start; x < x_end; x++) {
     if (o.mode != OBJ_MODE_WINDOW && present[x]) continue;  // lower OAM index wins
     int ix = x - ox;
     if (hflip) ix = o.width - 1 - ix;
     const uint32_t unit = first_unit + (uint32_t)(ix >> 3);
-    unsigned index;
-    if (bpp8) {
-      if (o.bitmap_mode && unit < 256) continue;
-      index = GBA_VRAM[OBJ_TILES + (unit & 511) * 64 + (uint32_t)((iy & 7) * 8 + (ix & 7))];
-    } else {
-      if (o.bitmap_mode && unit < 512) continue;
-      uint8_t byte = GBA_VRAM[OBJ_TILES + (unit & 1023) * 32 + (uint32_t)((iy & 7) * 4 + (ix & 7) / 2)];
-      index = (ix & 1) ? byte >> 4 : byte & 0xF;
+    if (unit != row_unit) {
+      row_unit = unit;
+      if (o.bitmap_mode && unit < (bpp8 ? 256u : 512u)) {
+        row_px = 0;  // the bitmap's memory: no object pixels there
+      } else if (bpp8) {
+        memcpy(&row_px, GBA_VRAM + OBJ_TILES + (unit & 511) * 64 + (uint32_t)((iy & 7) * 8), 8);
+      } else {
+        uint32_t w;
+        memcpy(&w, GBA_VRAM + OBJ_TILES + (unit & 1023) * 32 + (uint32_t)((iy & 7) * 4), 4);
+        row_px = w;  // nibble k to byte k
+        row_px = (row_px | row_px << 16) & 0x0000FFFF0000FFFFull;
+        row_px = (row_px | row_px << 8) & 0x00FF00FF00FF00FFull;
+        row_px = (row_px | row_px << 4) & 0x0F0F0F0F0F0F0F0Full;
+      }
     }
+    const unsigned index = (unsigned)(row_px >> (8 * (ix & 7))) & 0xFF;
     if (index == 0) continue;
     if (o.mode == OBJ_MODE_WINDOW) {
       L.obj_window[x] = 1;
@@ -374,14 +384,23 @@ __attribute__((noinline)) static void apply_effects(uint16_t* __restrict out, co
 // behind it, which is what decides whether an alpha blend has a second target. The
 // layers are painted back to front, each pass a plain select over the line; with
 // effects the pass also keeps the layer it covers.
+// Whether any pixel of a layer's line is present. A layer without one would paint
+// nothing, and this test costs far less than its pass.
+static bool line_has_pixels(const uint8_t* present) {
+  uint8_t any = 0;
+  for (int x = 0; x < 240; x++) any |= present[x];
+  return any != 0;
+}
+
 void GBA_ComposeLine(uint16_t* out) {
   GBA_LineLayers& L = GBA_Layers;
   OrderedLayer order[9];
   int n = 0;
   for (int p = 0; p < 4; p++) {
-    if (L.objects_drawn) order[n++] = {L.obj_present[p], L.obj_colour[p], L.obj_semi[p], LAYER_OBJ};
+    if (L.objects_drawn && line_has_pixels(L.obj_present[p]))
+      order[n++] = {L.obj_present[p], L.obj_colour[p], L.obj_semi[p], LAYER_OBJ};
     for (int bg = 0; bg < 4; bg++)
-      if (L.bg_drawn[bg] && (GBA_IOReg(GBA_IO_BG0CNT + 2 * bg) & 3) == p)
+      if (L.bg_drawn[bg] && (GBA_IOReg(GBA_IO_BG0CNT + 2 * bg) & 3) == p && line_has_pixels(L.bg_present[bg]))
         order[n++] = {L.bg_present[bg], L.bg_colour[bg], nullptr, bg};
   }
 

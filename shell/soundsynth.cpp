@@ -11,6 +11,8 @@ std::atomic<int> Sound_RateControl{0};
 // unit step there, delayed by half the kernel so it never reaches back in time. One
 // extra phase (a whole sample later) lets every fraction interpolate between two.
 static float kernel[SOUND_SYNTH_PHASES + 1][SOUND_SYNTH_TAPS];
+// Each phase's difference to the next, for the interpolation.
+static float kernel_slope[SOUND_SYNTH_PHASES][SOUND_SYNTH_TAPS];
 // Short kernels with the same delay, for changes that come about once per output sample
 // anyway (averaged noise): a quarter of the work, a gentler stop band.
 enum { SHORT_TAPS = 8, SHORT_OFFSET = SOUND_SYNTH_TAPS / 2 - SHORT_TAPS / 2 };
@@ -45,6 +47,8 @@ static void build_kernel() {
     // Each impulse sums to exactly one, so a step integrates to its full height.
     for (int i = 0; i < SOUND_SYNTH_TAPS; i++) kernel[p][i] = (float)(taps[i] / sum);
   }
+  for (int p = 0; p < SOUND_SYNTH_PHASES; p++)
+    for (int i = 0; i < SOUND_SYNTH_TAPS; i++) kernel_slope[p][i] = kernel[p + 1][i] - kernel[p][i];
   const double short_half = (double)SHORT_TAPS / 2, short_beta = 5.0;
   for (int p = 0; p < SOUND_SYNTH_PHASES; p++) {
     double fraction = (p + 0.5) / (double)SOUND_SYNTH_PHASES, sum = 0;
@@ -84,24 +88,27 @@ bool SoundSynth_Valid(const SoundSynth& s, uint32_t clock_hz) {
   return true;
 }
 
-void SoundSynth_AddDelta(SoundSynth& s, uint32_t clocks, float left, float right) {
+// Most changes go through here: where the processor has AVX2 its wider vectors halve
+// the work (the same operations in the same order, so the same samples).
+__attribute__((target_clones("avx2", "default"))) void SoundSynth_AddDelta(SoundSynth& s, uint32_t clocks,
+                                                                          float left, float right) {
   uint64_t pos = s.start_fraction + (uint64_t)clocks * s.block_step;
   uint32_t index = (uint32_t)(pos >> 32);
   if (index >= SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;  // never past the buffer
   const uint32_t fraction = (uint32_t)pos, low_bits = 32 - SOUND_SYNTH_PHASE_BITS;
   const float between = (float)(fraction & ((1u << low_bits) - 1)) * (1.0f / (float)(1u << low_bits));
   const float* __restrict a = kernel[fraction >> low_bits];
-  const float* __restrict b = a + SOUND_SYNTH_TAPS;
+  const float* __restrict d = kernel_slope[fraction >> low_bits];
   if (left == right) {
     // Both sides alike (the usual mix): one buffer for both, half the work.
     float* __restrict c = &s.pending[2][index];
-    for (int i = 0; i < SOUND_SYNTH_TAPS; i++) c[i] += left * (a[i] + (b[i] - a[i]) * between);
+    for (int i = 0; i < SOUND_SYNTH_TAPS; i++) c[i] += left * (a[i] + d[i] * between);
     return;
   }
   float* __restrict l = &s.pending[0][index];
   float* __restrict r = &s.pending[1][index];
   for (int i = 0; i < SOUND_SYNTH_TAPS; i++) {
-    float k = a[i] + (b[i] - a[i]) * between;
+    float k = a[i] + d[i] * between;
     l[i] += left * k;
     r[i] += right * k;
   }
@@ -113,6 +120,12 @@ void SoundSynth_AddDeltaShort(SoundSynth& s, uint32_t clocks, float left, float 
   if (index >= SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;
   const float* __restrict k = short_kernel[(uint32_t)pos >> (32 - SOUND_SYNTH_PHASE_BITS)];
   index += SHORT_OFFSET;
+  if (left == right) {  // the usual mix, as above
+    if (left == 0) return;
+    float* __restrict out = &s.pending[2][index];
+    for (int i = 0; i < SHORT_TAPS; i++) out[i] += left * k[i];
+    return;
+  }
   for (int side = 0; side < 3; side++) {
     float amount = side == 2 ? (left == right ? left : 0) : (left == right ? 0 : side == 0 ? left : right);
     if (amount == 0) continue;
@@ -129,19 +142,22 @@ void SoundSynth_EndBlock(SoundSynth& s, uint32_t clocks, SampleRing& ring, float
   uint32_t samples = (uint32_t)(end >> 32);
   if (samples > SOUND_SYNTH_MAX_SAMPLES) samples = SOUND_SYNTH_MAX_SAMPLES;
   int16_t out[2 * SOUND_SYNTH_MAX_SAMPLES];
-  for (int side = 0; side < 2; side++) {
-    double level = s.level[side], dc = s.dc[side];
-    const float* pending = s.pending[side];
-    const float* both = s.pending[2];
-    for (uint32_t i = 0; i < samples; i++) {
-      level += pending[i] + both[i];
-      double filtered = level - dc;
-      dc = level - filtered * s.hpf_keep;
-      out[2 * i + side] = clamp16(filtered * gain);
-    }
-    s.level[side] = level;
-    s.dc[side] = dc;
+  // Both sides in one pass: their filters are two independent chains that overlap.
+  double left = s.level[0], right = s.level[1], dc_left = s.dc[0], dc_right = s.dc[1];
+  const float *pending_left = s.pending[0], *pending_right = s.pending[1], *both = s.pending[2];
+  for (uint32_t i = 0; i < samples; i++) {
+    left += pending_left[i] + both[i];
+    right += pending_right[i] + both[i];
+    double filtered_left = left - dc_left, filtered_right = right - dc_right;
+    dc_left = left - filtered_left * s.hpf_keep;
+    dc_right = right - filtered_right * s.hpf_keep;
+    out[2 * i] = clamp16(filtered_left * gain);
+    out[2 * i + 1] = clamp16(filtered_right * gain);
   }
+  s.level[0] = left;
+  s.level[1] = right;
+  s.dc[0] = dc_left;
+  s.dc[1] = dc_right;
   if (push) SampleRing_PushBlock(ring, out, (int)samples);
   // The impulses that reach past the block move to the front.
   for (int side = 0; side < 3; side++) {

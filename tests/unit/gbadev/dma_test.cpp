@@ -134,6 +134,34 @@ TEST_F(GBADMA, Channel0RefusesSpecialTiming) {
   EXPECT_EQ(GBA_DMAClocks(100), INT32_MAX);
 }
 
+// DMA 3's special timing is video capture: a transfer at the start of each of lines
+// 2-161, and line 162 switches the channel off.
+TEST_F(GBADMA, VideoCaptureCopiesOncePerLineFromLine2To161) {
+  for (int i = 0; i < 2 * 160; i++) Poke16(0x02000000 + 2 * i, (uint16_t)(0x1000 + i));
+  Setup(3, 0x02000000, 0x06000000, 2, ENABLE | SPECIAL | REPEAT | IRQ);
+  EXPECT_TRUE(GBA_DMAChannels[3].on);
+  RunDevices(2 * 1232 - 1);
+  EXPECT_EQ(GBA_DMAChannels[3].src, 0x02000000u);
+  EXPECT_EQ(Reg(GBA_IO_IF) & 0x0800, 0);
+  RunDevices(1);  // line 2 begins
+  EXPECT_EQ(GBA_MemPeek16(0x06000000), 0x1000);
+  EXPECT_EQ(GBA_MemPeek16(0x06000002), 0x1001);
+  EXPECT_EQ(GBA_MemPeek16(0x06000004), 0);
+  RunDevices(1231);
+  EXPECT_EQ(Reg(GBA_IO_IF) & 0x0800, 0x0800);      // at the end of each transfer
+  EXPECT_EQ(GBA_DMAChannels[3].src, 0x02000004u);  // once per line
+  RunDevices(158 * 1232 + 2);  // into line 161, the last one captured
+  EXPECT_EQ(GBA_DMAChannels[3].src - 0x02000000u, 160u * 4);
+  EXPECT_EQ(GBA_MemPeek16(0x0600027E), 0x113F);
+  EXPECT_NE(Control(3) & ENABLE, 0);
+  RunDevices(1232);  // line 162 ends the capture
+  EXPECT_FALSE(GBA_DMAChannels[3].on);
+  EXPECT_EQ(Control(3) & ENABLE, 0);
+  RunDevices(280896);
+  EXPECT_EQ(GBA_DMAChannels[3].src - 0x02000000u, 160u * 4);
+  EXPECT_EQ(GBA_MemPeek16(0x06000280), 0);
+}
+
 TEST_F(GBADMA, ABlockThatWritesAnotherChannelsControlArmsIt) {
   // DMA 3 writes DMA 0's source, destination and count/control words.
   GBA_MemPoke32(0x02000000, 0x02000100);

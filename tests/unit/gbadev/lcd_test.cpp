@@ -138,6 +138,19 @@ TEST_F(GBALCDAffine, IdentityScaleAndReferencePointStep) {
   EXPECT_EQ(Pixel(4, 0), BACKDROP);
 }
 
+// A reference point written outside V-blank becomes the origin of the next line
+// drawn, and the top of every later frame.
+TEST_F(GBALCDAffine, ReferencePointWrittenMidFrameIsTheNextLinesOrigin) {
+  RunDevices(3 * 1232 + 961);  // in the H-blank of line 3
+  EXPECT_EQ(Pixel(0, 3), 0x58);
+  IO(GBA_IO_BG2Y_L, 0x0100);  // y = 1.0
+  RunDevices(3 * 1232);
+  EXPECT_EQ(Pixel(0, 4), 0x48);  // row 1, not row 4
+  EXPECT_EQ(Pixel(0, 5), 0x50);
+  RunDevices(280896 - 6 * 1232 - 961 + 1000);  // line 0 of the next frame drawn
+  EXPECT_EQ(Pixel(0, 0), 0x48);
+}
+
 TEST_F(GBALCDAffine, OutsideIsTransparentUnlessWrapped) {
   IO32(GBA_IO_BG2X_L, 0x0FFFF800);  // -8.0
   Line(0);

@@ -168,6 +168,48 @@ TEST(GBSoundNoise, ShiftRegisterStepsAtEveryDivisorAndShift) {
   }
 }
 
+// Noise clocked faster than the output is heard as the mean of each window: the clocks
+// its output was high in (bit 0 clear) must be counted exactly, whatever the run lengths
+// the devices hand over, in both register widths, across many steps per window.
+TEST(GBSoundNoise, DenseNoiseWindowsCountTheHighClocksExactly) {
+  const uint8_t settings[] = {0x00, 0x08, 0x01, 0x09, 0x11, 0x19, 0x10, 0x0B, 0x20};
+  for (uint8_t nr43 : settings) {
+    PowerUp();
+    OpenMixer();
+    Write(NR42, 0xF0);
+    Write(NR43, nr43);
+    Write(NR44, 0x80);
+    const GB_PsgChannel& c = GB_Sound.psg.ch[3];
+    const bool seven = (nr43 & 8) != 0;
+    const uint32_t period = ((nr43 & 7) ? 16u * (nr43 & 7) : 8u) << (nr43 >> 4);
+    ASSERT_LT(period, 190u);
+    // The reference: one clock at a time from the trigger on.
+    unsigned lfsr = c.lfsr, timer = (unsigned)c.timer, window = (unsigned)c.noise_window;
+    float sum = c.noise_sum;
+    auto reference_clocks = [&](long clocks) {
+      for (long i = 0; i < clocks; i++) {
+        sum += (lfsr & 1) ? 0 : 1;
+        if (--timer == 0) {
+          unsigned x = (lfsr ^ (lfsr >> 1)) & 1;
+          lfsr = (lfsr >> 1) | (x << 14);
+          if (seven) lfsr = (lfsr & ~0x40u) | (x << 6);
+          timer = period;
+        }
+        if (++window == 190) window = 0, sum = 0;
+      }
+    };
+    // Odd run lengths, so windows and steps fall at every offset of a run.
+    for (long clocks : {1L, 7L, 189L, 190L, 191L, 333L, 4097L, 12345L, 3L, 65536L}) {
+      RunClocks(clocks);
+      reference_clocks(clocks);
+      ASSERT_EQ(c.lfsr, lfsr) << "NR43 " << (int)nr43 << " after " << clocks;
+      ASSERT_EQ((unsigned)c.timer, timer) << "NR43 " << (int)nr43;
+      ASSERT_EQ((unsigned)c.noise_window, window) << "NR43 " << (int)nr43;
+      ASSERT_EQ(c.noise_sum, sum) << "NR43 " << (int)nr43;
+    }
+  }
+}
+
 // Lengths count at 256 Hz on the frame sequencer's even steps: NRx1 length L leaves
 // 64 - L steps (wave: 256 - L).
 TEST(GBSoundLength, ExpiryOnTheFrameSequencer) {
