@@ -304,6 +304,9 @@ static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
   uint32_t timer = (uint32_t)c.timer, lfsr = c.lfsr, window = (uint32_t)c.noise_window, at = 0;
   float sum = c.noise_sum;
   const bool heard = c.left_gain != 0 || c.right_gain != 0;
+  // Division by the period as a multiplication: exact for every period and every count
+  // of clocks below a window.
+  const uint32_t reciprocal = 65536 / period + 1;
   while (at < clocks) {
     uint32_t chunk = clocks - at;
     if (chunk > NOISE_WINDOW_CLOCKS - window) chunk = NOISE_WINDOW_CLOCKS - window;
@@ -315,7 +318,7 @@ static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
       timer -= chunk;
     } else {
       high = timer & (0u - (~lfsr & 1));
-      const uint32_t after = chunk - timer, whole = after / period, rest = after % period;
+      const uint32_t after = chunk - timer, whole = (after * reciprocal) >> 16, rest = after - whole * period;
       if (whole < ahead) {
         // The outputs of the steps ahead are the register's low bits.
         high += period * (whole - low_bits_set(lfsr >> 1, whole));

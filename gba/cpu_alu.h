@@ -88,15 +88,17 @@ static inline void SetNZ(uint32_t r) {
   uint32_t& p = GBA_CPUState.CPSR;
   p = (p & ~(GBA_CPSR_N | GBA_CPSR_Z)) | (r & GBA_CPSR_N) | (r == 0 ? GBA_CPSR_Z : 0);
 }
+// Z, C (and V) are gathered as one small number and shifted once: fewer instructions
+// than placing each flag on its own, on the hottest path of the ALU handlers.
 static inline void SetNZC(uint32_t r, bool c) {
   uint32_t& p = GBA_CPUState.CPSR;
-  p = (p & ~(GBA_CPSR_N | GBA_CPSR_Z | GBA_CPSR_C)) | (r & GBA_CPSR_N) | (r == 0 ? GBA_CPSR_Z : 0) |
-      (c ? GBA_CPSR_C : 0);
+  const uint32_t zc = (uint32_t)(r == 0) * 2u + (uint32_t)c;
+  p = (p & ~(GBA_CPSR_N | GBA_CPSR_Z | GBA_CPSR_C)) | (r & GBA_CPSR_N) | zc << 29;
 }
 static inline void SetNZCV(uint32_t r, bool c, bool v) {
   uint32_t& p = GBA_CPUState.CPSR;
-  p = (p & 0x0FFFFFFFu) | (r & GBA_CPSR_N) | (r == 0 ? GBA_CPSR_Z : 0) | (c ? GBA_CPSR_C : 0) |
-      (v ? GBA_CPSR_V : 0);
+  const uint32_t zcv = (uint32_t)(r == 0) * 4u + (uint32_t)c * 2u + (uint32_t)v;
+  p = (p & 0x0FFFFFFFu) | (r & GBA_CPSR_N) | zcv << 28;
 }
 
 // a + b + carry_in, flags set when `s`.
