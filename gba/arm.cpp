@@ -680,7 +680,7 @@ static int ArmRun(int clocks, bool& switched) {
     // The fetch two ahead happens before the instruction executes.
     const uint32_t op = next;
     next = after;
-    after = WindowFetch32(w, pc + 8);
+    after = WindowFetchAhead32(w, pc + 8);
     if (w.bios) GBA_BiosLastOpcode = after;
     s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
     if (prefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 2, GBA_SequentialFetch);

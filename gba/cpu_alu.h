@@ -222,14 +222,20 @@ struct CodeWindow {
   uint32_t mask;
   uint32_t start, span;
   bool bios;  // the BIOS is executing: its prefetch is what reads of it return
+  // Where the loop's fetch two ahead of pc reads (WindowFetchAhead): the window itself,
+  // or for a one-instruction window a copy of that opcode taken on entry. Fetches
+  // have no side effects and nothing executes between entering and that fetch, so
+  // the hot path needs no test for a null base.
+  const uint8_t* ahead_base;
+  uint32_t ahead_mask;
 };
 
 // `ahead` is how far past pc the pipeline fetches (8 ARM, 4 Thumb).
 static inline CodeWindow CodeWindowAt(uint32_t pc, uint32_t ahead) {
   static const uint8_t unmapped[4] = {0, 0, 0, 0};
-  CodeWindow w{nullptr, 0, pc, 1, pc < GBA_BIOS_SIZE};
+  static uint8_t ahead_copy[4];  // one window per interpreter, and per file
+  CodeWindow w{nullptr, 0, pc, 1, pc < GBA_BIOS_SIZE, ahead_copy, 0};
   const uint32_t r = pc >> 24;
-  if (r > 0xF || r == GBA_REGION_VRAM) return w;
   uint32_t start = r << 24, end = start + 0x1000000u;
   if (r == GBA_REGION_BIOS) {  // the latch follows the BIOS proper, not its mirrors
     if (pc < GBA_BIOS_SIZE)
@@ -237,13 +243,34 @@ static inline CodeWindow CodeWindowAt(uint32_t pc, uint32_t ahead) {
     else
       start = GBA_BIOS_SIZE;
   }
-  if (pc - start + ahead >= end - start) return w;
+  if (r > 0xF || r == GBA_REGION_VRAM || pc - start + ahead >= end - start) {
+    if (ahead == 8) {
+      const uint32_t v = FetchArm(pc + 8);
+      memcpy(ahead_copy, &v, 4);
+    } else {
+      const uint16_t v = FetchThumb(pc + ahead);
+      memcpy(ahead_copy, &v, 2);
+    }
+    return w;
+  }
   const GBA_RegionEntry& e = GBA_Regions[r];
   w.base = e.base ? e.base : unmapped;
   w.mask = e.base ? e.mask : 0;
   w.start = start;
   w.span = end - start - ahead;
+  w.ahead_base = w.base;
+  w.ahead_mask = w.mask;
   return w;
+}
+static inline uint32_t WindowFetchAhead32(const CodeWindow& w, uint32_t a) {
+  uint32_t v;
+  memcpy(&v, w.ahead_base + (a & w.ahead_mask & ~3u), 4);
+  return v;
+}
+static inline uint16_t WindowFetchAhead16(const CodeWindow& w, uint32_t a) {
+  uint16_t v;
+  memcpy(&v, w.ahead_base + (a & w.ahead_mask & ~1u), 2);
+  return v;
 }
 static inline uint32_t WindowFetch32(const CodeWindow& w, uint32_t a) {
   if (!w.base) return FetchArm(a);

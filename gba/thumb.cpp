@@ -593,7 +593,7 @@ static int ThumbRun(int clocks, bool& switched) {
     // The fetch two ahead happens before the instruction executes.
     const uint32_t op = next;
     next = after;
-    after = WindowFetch16(w, pc + 4);
+    after = WindowFetchAhead16(w, pc + 4);
     if (w.bios) GBA_BiosLastOpcode = BiosLatch(w, pc);
     s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
     if (prefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 1, GBA_SequentialFetch);

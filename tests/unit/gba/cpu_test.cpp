@@ -151,3 +151,34 @@ TEST_F(GBACore, RandomInstructionsKeepTheCoreConsistent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Code in VRAM is fetched an instruction at a time (its mirrors are uneven): a loop
+// there computes what the same loop computes in IWRAM, in both states.
+TEST_F(GBACore, LoopInVramRunsAsInIwram) {
+  for (bool thumb : {false, true}) {
+    uint32_t result[2][3];
+    const uint32_t bases[2] = {IWRAM + 0x200, 0x06000200u};
+    for (int k = 0; k < 2; k++) {
+      // r0 = 0; r1 = 5; do r0 += r1 while (--r1); then a jump to itself.
+      if (thumb)
+        Thumb(bases[k], {0x2000, 0x2105, 0x1840, 0x3901, 0xD1FC, 0xE7FE});
+      else
+        Arm(bases[k], {0xE3A00000, 0xE3A01005, 0xE0800001, 0xE2511001, 0x1AFFFFFC, 0xEAFFFFFE});
+      Cpu().R[0] = Cpu().R[1] = 0xDEAD;
+      GBA_HaltState = GBA_HALT_RUNNING;
+      GBA_CPUExitRequest = false;
+      GBA_Execute(2000);
+      result[k][0] = Cpu().R[0];
+      result[k][1] = Cpu().R[1];
+      result[k][2] = Cpu().R[15] - bases[k];
+    }
+    EXPECT_EQ(result[0][0], 15u) << thumb;
+    EXPECT_EQ(result[1][0], 15u) << thumb;
+    EXPECT_EQ(result[1][1], result[0][1]) << thumb;
+    EXPECT_EQ(result[1][2], result[0][2]) << thumb;
+  }
+}
+
+}  // namespace
