@@ -720,8 +720,12 @@ static int ArmRun(int clocks, bool& switched) {
     // one-instruction window (null base) is entered again for its copy of the opcode.
     if (w.base && pc - w.start < w.span) {
       if (prefetch || !GBA_SequentialFetch) Sequence(true);
-    } else
-      EnterCode(w, pc, true);
+      if (prefetch) GBA_PrefetchRestart(pc);  // the loop's form is its window's
+      next = WindowFetch32(w, pc);
+      after = WindowFetch32(w, pc + 4);
+      continue;
+    }
+    EnterCode(w, pc, true);
     if (CodePrefetch) GBA_PrefetchRestart(pc);
     next = WindowFetch32(w, pc);
     after = WindowFetch32(w, pc + 4);

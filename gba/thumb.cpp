@@ -632,8 +632,12 @@ static int ThumbRun(int clocks, bool& switched) {
     // one-instruction window (null base) is entered again for its copy of the opcode.
     if (w.base && pc - w.start < w.span) {
       if (prefetch || !GBA_SequentialFetch) Sequence(true);
-    } else
-      EnterCode(w, pc, true);
+      if (prefetch) GBA_PrefetchRestart(pc);  // the loop's form is its window's
+      next = WindowFetch16(w, pc);
+      after = WindowFetch16(w, pc + 2);
+      continue;
+    }
+    EnterCode(w, pc, true);
     if (CodePrefetch) GBA_PrefetchRestart(pc);
     next = WindowFetch16(w, pc);
     after = WindowFetch16(w, pc + 2);
