@@ -63,26 +63,30 @@ void box_size(const std::string& text, int* width, int* height) {
 
 }  // namespace
 
-static void show_box(const char* text, const char* caption, int kind, SDL_Window* owner) {
-  Uint32 flags = kind == MESSAGEBOX_ERROR     ? SDL_MESSAGEBOX_ERROR
-                 : kind == MESSAGEBOX_WARNING ? SDL_MESSAGEBOX_WARNING
-                                              : SDL_MESSAGEBOX_INFORMATION;
-  if (SDL_ShowSimpleMessageBox(flags, caption, text, owner) == 0) return;
-  if (!Ui_GLContext) {
-    fprintf(stderr, "[%s] %s\n", caption, text);  // no window at all yet (or any more)
-    return;
-  }
+// Our own box whenever the program's windows are up: its event loop is ours, so the
+// title keeps counting while it is open. SDL's box runs a loop of its own (the X11 one
+// wherever the X server has the core fonts it draws with), and is kept for when there
+// is no window yet, or ours could not open.
+static bool show_own_box(const char* text, const char* caption, int kind) {
+  if (!Ui_GLContext) return false;
   BoxState box = {text ? text : "", kind, false};
   int width, height;
   box_size(box.text, &width, &height);
   ToolWindowDesc desc = {caption, width, height, draw_box, nullptr, nullptr, TOOLWINDOW_CENTERED, &box};
   ToolWindow* window = nullptr;
-  if (ToolWindow_Open(&window, &desc)) {
-    ToolWindow_RunModal(&window, &box.done);
-    ToolWindow_Close(&window);
-  } else {
-    fprintf(stderr, "[%s] %s\n", caption, text);
-  }
+  if (!ToolWindow_Open(&window, &desc)) return false;
+  ToolWindow_RunModal(&window, &box.done);
+  ToolWindow_Close(&window);
+  return true;
+}
+
+static void show_box(const char* text, const char* caption, int kind, SDL_Window* owner) {
+  if (show_own_box(text, caption, kind)) return;
+  Uint32 flags = kind == MESSAGEBOX_ERROR     ? SDL_MESSAGEBOX_ERROR
+                 : kind == MESSAGEBOX_WARNING ? SDL_MESSAGEBOX_WARNING
+                                              : SDL_MESSAGEBOX_INFORMATION;
+  if (SDL_ShowSimpleMessageBox(flags, caption, text, owner) == 0) return;
+  fprintf(stderr, "[%s] %s\n", caption, text);  // no window at all yet (or any more)
 }
 
 void MessageBox_Show(const char* text, const char* caption, int kind, SDL_Window* owner) {

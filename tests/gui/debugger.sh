@@ -4,7 +4,10 @@
 # steps with F7, and closes with the ROM when auto_close_debugger is set. The GBA I/O
 # viewer's tabs each change what it shows. The GB map and tile viewers show, pixel for
 # pixel, what the model draws from our savegame program's bytes, on the GB and the GBC,
-# and the palette viewer its GBC colours.
+# and the palette viewer its GBC colours. Every other window (the GB ones on savegame,
+# the GBA ones and each I/O tab on hello.gba, the SGB viewer on sgb_border) equals its
+# reference picture in tests/gui/reference/, made once from a game standing still and
+# looked at, outside the few values that change while it runs.
 # Pictures of every window are left in OUTDIR.
 #   debugger.sh BRINDLECAST OUTDIR GB_ROM GBA_ROM SGB_ROM SAVEGAME_ROM MODEL
 set -u
@@ -60,12 +63,33 @@ shoot() {  # ID FILE WIDTH HEIGHT MIN-COLOURS
   # Moved to the top left corner and raised, so nothing covers it.
   xdotool windowmove "$1" 0 0 windowraise "$1" 2>/dev/null
   gui_wait 10 position_is "$1" "0 0 " || fail "$2: the window did not move"
+  park_pointer
   gui_shoot_settled "$1" "$out/$2" || { fail "$2: no picture"; return; }
   colours=$(gui_colours "$out/$2")
   [ "$colours" -ge "$5" ] || fail "$2: only $colours colours"
   xdotool windowmove "$1" 900 20 2>/dev/null
 }
 position_is() { [ "$(gui_position "$1")" = "$2" ]; }
+# Off every window the pictures show, so no hover highlight differs between runs.
+park_pointer() { xdotool mousemove 1590 990; gui_wait 10 gui_pointer_at 1590 990; }
+
+# matches_reference PICTURE NAME [AREA...]: the picture equals tests/gui/reference/NAME.png
+# (a picture of the window made once and looked at), pixel for pixel, outside the AREAs
+# ("X0,Y0,X1,Y1", inclusive) that show live values (the line a frame is at, timers).
+matches_reference() {
+  local picture=$1 name=$2 reference="$here/reference/$2.png" area x0 y0 x1 y1 blank=() differing
+  shift 2
+  [ -f "$picture" ] || return 0  # its window failed already
+  [ -f "$reference" ] || { fail "$name: no reference picture $reference (the window's is $picture)"; return; }
+  for area in "$@"; do
+    IFS=, read -r x0 y0 x1 y1 <<<"$area"
+    blank+=(-draw "rectangle $x0,$y0 $x1,$y1")
+  done
+  convert "$picture" -fill black "${blank[@]}" "$out/blanked_$name.png"
+  convert "$reference" -fill black "${blank[@]}" "$out/blanked_reference_$name.png"
+  differing=$(compare -metric AE "$out/blanked_reference_$name.png" "$out/blanked_$name.png" \
+    "$out/difference_$name.png" 2>&1) || fail "$name differs from its reference picture in $differing pixels"
+}
 
 open_and_shoot() {  # ROW TITLE FILE WIDTH HEIGHT MIN-COLOURS: sets id
   id=$(gui_menu "$main" $debug_menu_x $debug_menu_y $item_x "$1" "$2") ||
@@ -109,6 +133,8 @@ matches_model() {  # WINDOW-PICTURE CROP MODEL-MODE WHAT
   differing=$(compare -metric AE "$out/model_$3.ppm" "$out/crop_$3.png" null: 2>&1) ||
     fail "$4 differs from the model's picture in $differing pixels"
 }
+# The GB I/O viewer's live values: DIV, and the timer and DIV counts of the Clocks group.
+gb_io_live="200,56,222,69 380,242,418,255 380,268,418,281"
 mkdir -p "$work/savegame"
 cp "$savegame_rom" "$work/savegame/savegame.gb"  # its save lands beside the copy
 for hw in GB GBC; do
@@ -118,6 +144,19 @@ for hw in GB GBC; do
     "the $hw map viewer"
   open_and_shoot $row_tiles "Tile Viewer" "savegame_${hw}_tiles.png" 407 234 3
   [ -n "${id:-}" ] && matches_model "$out/savegame_${hw}_tiles.png" 128x192+6+24 TILES "the $hw tile viewer"
+  if [ $hw = GB ]; then
+    # The windows that show text, on a game standing still in a loop (done: jr done).
+    open_and_shoot $row_disasm Disassembly savegame_GB_disassembly.png 350 500 20
+    matches_reference "$out/savegame_GB_disassembly.png" savegame_GB_disassembly
+    open_and_shoot $row_memory "Memory Viewer" savegame_GB_memory.png 650 315 20
+    matches_reference "$out/savegame_GB_memory.png" savegame_GB_memory
+    open_and_shoot $row_io "I/O Viewer" savegame_GB_io.png 565 398 20
+    matches_reference "$out/savegame_GB_io.png" savegame_GB_io $gb_io_live
+    open_and_shoot $row_sprites "Sprite Viewer" savegame_GB_sprites.png 305 175 3
+    matches_reference "$out/savegame_GB_sprites.png" savegame_GB_sprites
+    open_and_shoot $row_palette "Palette Viewer" savegame_GB_palette.png 218 270 3
+    matches_reference "$out/savegame_GB_palette.png" savegame_GB_palette
+  fi
   if [ $hw = GBC ]; then
     # The palette viewer's squares of BG palettes 0 and 1 (centres 20 pixels apart from
     # 26,37), one pixel each, against the program's eight colours.
@@ -138,9 +177,13 @@ echo "GB map, tile and palette viewers against the model done ($failures failure
 
 # ---- GBA: every GBA window ------------------------------------------------------------
 start "$gba_rom" ''
+# The program stands still in a loop (b 0x08000160) once it has drawn its text.
 open_and_shoot $row_disasm Disassembly gba_disassembly.png 600 500 20
+matches_reference "$out/gba_disassembly.png" gba_disassembly
 open_and_shoot $row_memory "Memory Viewer" gba_memory.png 610 315 20
+matches_reference "$out/gba_memory.png" gba_memory
 open_and_shoot $row_io "I/O Viewer" gba_io.png 500 360 20
+matches_reference "$out/gba_io.png" gba_io
 # The other tabs of the I/O viewer (their labels' centres along the top): each click
 # must change what it shows.
 if [ -n "${id:-}" ]; then
@@ -149,20 +192,28 @@ if [ -n "${id:-}" ]; then
   for tab in "110 backgrounds" "180 dma" "232 timers" "288 sound" "340 other"; do
     gui_click_changes "$id" "${tab%% *}" 14 "$out/gba_io_before.png" "$out/gba_io_${tab#* }.png" ||
       fail "the I/O viewer's ${tab#* } tab showed nothing new"
+    park_pointer
+    gui_shoot_settled "$id" "$out/gba_io_${tab#* }.png"
+    matches_reference "$out/gba_io_${tab#* }.png" "gba_io_${tab#* }"
   done
   rm -f "$out/gba_io_before.png"
   xdotool windowmove "$id" 900 20 2>/dev/null
 fi
 open_and_shoot $row_tiles "Tile Viewer" gba_tiles.png 467 298 20
+matches_reference "$out/gba_tiles.png" gba_tiles
 open_and_shoot $row_map "Map Viewer" gba_map.png 482 313 20
+matches_reference "$out/gba_map.png" gba_map
 open_and_shoot $row_sprites "Sprite Viewer" gba_sprites.png 305 255 20
+matches_reference "$out/gba_sprites.png" gba_sprites
 open_and_shoot $row_palette "Palette Viewer" gba_palette.png 375 270 20
+matches_reference "$out/gba_palette.png" gba_palette
 stop
 echo "GBA windows done ($failures failures so far)"
 
 # ---- SGB: the SGB viewer, and every window closing with the ROM ------------------------
 start "$sgb_rom" 'hardware_type=SGB\r\nauto_close_debugger=true\r\n'
 open_and_shoot $row_sgb "SGB Viewer" sgb_viewer.png 670 540 20
+matches_reference "$out/sgb_viewer.png" sgb_viewer
 gui_menu "$main" $debug_menu_x $debug_menu_y $item_x $row_palette "Palette Viewer" >/dev/null ||
   fail "no SGB-mode palette viewer"
 gui_key "$main" ctrl+c || fail "the main window did not take the focus for Ctrl+C"

@@ -3,7 +3,8 @@
 # with a battery cartridge and a clock cartridge of our own (tests/roms/savegame.s:
 # each boot adds one to the count at 0x10 of its RAM; the clock one also sets a
 # halted clock): Ctrl+E, File > Exit, File > Close, File > Close without saving,
-# loading another ROM over a running game, and the window's close button. Also the
+# Cancel in the Load dialog (nothing written or closed), loading another ROM over a
+# running game, and the window's close button. Also the
 # game's whole picture, shot with F12, against the one the model draws from the
 # program's own bytes, and the frame skip after two error boxes.
 #   saves.sh BRINDLECAST SAVEGAME.gb SAVEGAME_RTC.gb MODEL.py OUTDIR
@@ -111,6 +112,16 @@ round() {
   check_save "$first" $n1 "Close without saving with $first"
 
   start "$first"
+  # The Load dialog's Cancel button (at 581,395 of the dialog) changes nothing: the game
+  # runs on, and nothing is saved or closed.
+  before=$(fingerprint "$first")
+  gui_key "$main" ctrl+l || fail "the main window did not take the focus for Ctrl+L"
+  dialog=$(gui_wait_window "Load ROM" 10) || fail "Ctrl+L opened no Load ROM window"
+  gui_click "$dialog" 581 395
+  gui_wait_gone "Load ROM" 10 || fail "Cancel did not close the Load ROM window"
+  sleep 1.5  # the title's next one-second count, so it tells the state after Cancel
+  main=$(gui_wait_running 10) || fail "$first did not run on after Cancel in the Load dialog"
+  [ "$(fingerprint "$first")" = "$before" ] || fail "Cancel in the Load dialog wrote $first's save files"
   gui_key "$main" ctrl+l || fail "the main window did not take the focus for Ctrl+L"
   dialog=$(gui_wait_window "Load ROM" 10) || fail "Ctrl+L opened no Load ROM window"
   gui_focus "$dialog" || fail "the Load ROM window did not take the focus"
@@ -124,7 +135,7 @@ round() {
   python3 "$here/wm_close.py" "$main"
   ended "the window's close button"
   check_save "$second" $((n2 += 1)) "the window's close button with $second"
-  echo "$first: Ctrl+E, File > Exit, Close, Close without saving, loading $second over it;" \
+  echo "$first: Ctrl+E, File > Exit, Close, Close without saving, Cancel, loading $second over it;" \
        "$second: the close button (boots now $n1 and $n2)"
 }
 
@@ -148,9 +159,18 @@ round clock battery 1 4
 
 # --- Error boxes leave the automatic frame skip as it was ------------------------------
 # F12 without a screenshots folder opens an error box; the title keeps counting while it
-# is open, and after two of them the game runs on without a frame skip ("(N)").
+# is open, and after two of them the game runs on without a frame skip ("(N)"). The box
+# is the program's own even where SDL could show one of its own (whose event loop would
+# stop the title): here SDL would use the zenity found on the PATH, which only says
+# that it was asked.
 rm -rf "$work/screenshots"
+mkdir "$work/path"
+printf '#!/bin/sh\ntouch "%s"\nsleep 20\n' "$work/zenity_asked" >"$work/path/zenity"
+chmod +x "$work/path/zenity"
+saved_path=$PATH
+export PATH="$work/path:$PATH"
 start battery
+PATH=$saved_path
 for box in 1 2; do
   gui_key "$main" F12 || fail "the main window did not take the focus for F12"
   error=$(gui_wait_window Error 10) || fail "F12 without a screenshots folder showed no error box"
@@ -164,6 +184,7 @@ gui_wait 20 gui_fps_near_60 "$main" || fail "no rate near 60 after the boxes: '$
 case "$(gui_title "$main")" in
   *"fps ("*) fail "a frame skip after two error boxes: '$(gui_title "$main")'" ;;
 esac
+[ -e "$work/zenity_asked" ] && fail "an error box was left to SDL's own"
 echo "error boxes: the title counted 0 fps while open, then '$(gui_title "$main")'"
 gui_app_quit "$main" || fail "Ctrl+E did not end the program"
 echo "PASS"
