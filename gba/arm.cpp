@@ -715,11 +715,12 @@ static int ArmRun(int clocks, bool& switched) {
     if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
     // The jump charged the refill; the target's own fetch follows it in sequence.
     GBA_GamePakBusUsed = false;
-    // A jump inside a window keeps it: the region, and with it the costs, stay. A
+    // A jump inside a window keeps it: the region, and with it the costs, stay (a
+    // WAITCNT write ends the slice), so only a change of sequence recomputes them. A
     // one-instruction window (null base) is entered again for its copy of the opcode.
-    if (w.base && pc - w.start < w.span)
-      Sequence(true);
-    else
+    if (w.base && pc - w.start < w.span) {
+      if (prefetch || !GBA_SequentialFetch) Sequence(true);
+    } else
       EnterCode(w, pc, true);
     if (CodePrefetch) GBA_PrefetchRestart(pc);
     next = WindowFetch32(w, pc);
