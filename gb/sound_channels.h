@@ -61,7 +61,8 @@ struct GB_PsgChannel {
   int frequency;            // 11-bit period value (channel 4: unused)
   int32_t timer;            // clocks to the waveform's next step
   int digital;              // the generator's output, 0-15
-  int analog;               // the output: 2 x digital - the channel's range (0 when off)
+  float analog;             // the output: 2 x digital - the channel's range (0 when off); a mean
+                            // over a window for fast noise and very high tones, kept unrounded
   float left_gain;          // the channel's share of the left output per analog unit
   float right_gain;         // the same for the right
   int volume;               // envelope volume 0-15 (channels 1, 2, 4)

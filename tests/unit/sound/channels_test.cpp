@@ -186,6 +186,11 @@ TEST(GBSoundNoise, DenseNoiseWindowsCountTheHighClocksExactly) {
     // The reference: one clock at a time from the trigger on.
     unsigned lfsr = c.lfsr, timer = (unsigned)c.timer, window = (unsigned)c.noise_window;
     float sum = c.noise_sum;
+    // The output after a window is that window's mean level, unrounded: rounding it
+    // while the synthesizer is handed the exact changes lets the two drift apart, a
+    // low rumble under fast noise.
+    float mean = 0;
+    bool window_ended = false;
     auto reference_clocks = [&](long clocks) {
       for (long i = 0; i < clocks; i++) {
         sum += (lfsr & 1) ? 0 : 1;
@@ -195,7 +200,11 @@ TEST(GBSoundNoise, DenseNoiseWindowsCountTheHighClocksExactly) {
           if (seven) lfsr = (lfsr & ~0x40u) | (x << 6);
           timer = period;
         }
-        if (++window == 190) window = 0, sum = 0;
+        if (++window == 190) {
+          mean = (sum * (2.0f / 190.0f) - 1) * (float)c.volume;
+          window_ended = true;
+          window = 0, sum = 0;
+        }
       }
     };
     // Odd run lengths, so windows and steps fall at every offset of a run.
@@ -206,6 +215,7 @@ TEST(GBSoundNoise, DenseNoiseWindowsCountTheHighClocksExactly) {
       ASSERT_EQ((unsigned)c.timer, timer) << "NR43 " << (int)nr43;
       ASSERT_EQ((unsigned)c.noise_window, window) << "NR43 " << (int)nr43;
       ASSERT_EQ(c.noise_sum, sum) << "NR43 " << (int)nr43;
+      if (window_ended) ASSERT_FLOAT_EQ(c.analog, mean) << "NR43 " << (int)nr43 << " after " << clocks;
     }
   }
 }
