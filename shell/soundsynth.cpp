@@ -89,9 +89,15 @@ bool SoundSynth_Valid(const SoundSynth& s, uint32_t clock_hz) {
 }
 
 // Most changes go through here: where the processor has AVX2 its wider vectors halve
-// the work (the same operations in the same order, so the same samples).
-__attribute__((target_clones("avx2", "default"))) void SoundSynth_AddDelta(SoundSynth& s, uint32_t clocks,
-                                                                          float left, float right) {
+// the work (the same operations in the same order, so the same samples). Only gcc on
+// x86-64 builds the clones: clang 14 leaves the plain symbol out of a C++ clone set,
+// so the fuzzing build would not link.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SOUND_SYNTH_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define SOUND_SYNTH_WIDE_VECTORS
+#endif
+SOUND_SYNTH_WIDE_VECTORS void SoundSynth_AddDelta(SoundSynth& s, uint32_t clocks, float left, float right) {
   uint64_t pos = s.start_fraction + (uint64_t)clocks * s.block_step;
   uint32_t index = (uint32_t)(pos >> 32);
   if (index >= SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;  // never past the buffer
