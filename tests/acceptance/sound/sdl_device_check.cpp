@@ -38,10 +38,16 @@ static bool check_file(const char* path) {
   while (fread(v, sizeof v, 1, f) == 1) values.insert(values.end(), v, v + 2);
   fclose(f);
   size_t pairs = values.size() / 2;
-  printf("pairs in file=%zu\n", pairs);
-  if (pairs < (size_t)BUFFER_BYTES / 4) return false;
-  for (size_t i = 0; i < pairs; i++) {
-    int16_t want_left = (int16_t)(i & 0x7FFF);
+  // SDL opens a device paused and its thread writes silence (0, 0) until it is started:
+  // on a busy machine a buffer of it can reach the file before our first. Our pairs
+  // are never (0, 0) (the right side is the left's complement), so that silence is
+  // told apart and passed over; after it the stream must be whole and in order.
+  size_t first = 0;
+  while (first < pairs && values[2 * first] == 0 && values[2 * first + 1] == 0) first++;
+  printf("pairs in file=%zu (%zu of silence before the stream)\n", pairs, first);
+  if (pairs - first < (size_t)BUFFER_BYTES / 4) return false;
+  for (size_t i = first; i < pairs; i++) {
+    int16_t want_left = (int16_t)((i - first) & 0x7FFF);
     if (values[2 * i] != want_left || values[2 * i + 1] != (int16_t)~want_left) {
       printf("pair %zu is (%d, %d), expected (%d, %d)\n", i, values[2 * i], values[2 * i + 1],
              want_left, (int16_t)~want_left);
