@@ -3,6 +3,8 @@
 // another layout is refused by its length). State with pointers or host data has a
 // save/load pair. Nothing of the running machine changes before every section of the
 // incoming state has been checked.
+#include <zlib.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -18,8 +20,6 @@
 #include "gb/sound.h"
 #include "shell/config.h"
 #include "shell/statesections.h"
-
-#include <zlib.h>
 
 // ---- Function pairs ------------------------------------------------------------
 
@@ -114,13 +114,31 @@ static int load_sample_ring(const uint8_t* data, size_t size, int apply) {
 
 // ---- The table ------------------------------------------------------------------
 
-#define GB_RECORD(tag, version, object) {StateId(tag), version, (void*)&(object), sizeof(object), nullptr, nullptr}
-#define GB_FUNCTIONS(tag, version, save, load) {StateId(tag), version, nullptr, 0, save, load}
+#define GB_RECORD(tag, version, object) \
+  { StateId(tag), version, (void*)&(object), sizeof(object), nullptr, nullptr }
+#define GB_FUNCTIONS(tag, version, save, load) \
+  { StateId(tag), version, nullptr, 0, save, load }
 
 enum {
-  ROW_MODE, ROW_CPU, ROW_MEMORY, ROW_DEVICES, ROW_LCD, ROW_RENDER, ROW_SOUND, ROW_MBC, ROW_RTC, ROW_EEPROM,
-  ROW_SGB_VIDEO, ROW_SGB_RECEIVER, ROW_PRINTER, ROW_BG_PALETTE, ROW_OBJ_PALETTE, ROW_ACCEL, ROW_RUMBLE,
-  ROW_FRAMES, ROW_FRAME_INDEX,
+  ROW_MODE,
+  ROW_CPU,
+  ROW_MEMORY,
+  ROW_DEVICES,
+  ROW_LCD,
+  ROW_RENDER,
+  ROW_SOUND,
+  ROW_MBC,
+  ROW_RTC,
+  ROW_EEPROM,
+  ROW_SGB_VIDEO,
+  ROW_SGB_RECEIVER,
+  ROW_PRINTER,
+  ROW_BG_PALETTE,
+  ROW_OBJ_PALETTE,
+  ROW_ACCEL,
+  ROW_RUMBLE,
+  ROW_FRAMES,
+  ROW_FRAME_INDEX,
 };
 
 static const StateSection gb_sections[] = {
@@ -152,51 +170,61 @@ static constexpr size_t GB_SECTION_COUNT = sizeof gb_sections / sizeof gb_sectio
 
 // ---- Checks of the incoming records ----------------------------------------------
 
-static bool in_range(int v, int low, int high) { return v >= low && v <= high; }
-
 // The fields that index memory or tables; anything else a game could have set itself.
 static bool records_fit(const StateIncoming& in) {
   const GB_MemoryState m = in.record(ROW_MEMORY, GB_Memory);
-  if (!in_range(m.vram_bank, 0, 1) || !in_range(m.wram_bank, 1, GB_WRAM_BANKS - 1)) return false;
+  if (!State_InRange(m.vram_bank, 0, 1) || !State_InRange(m.wram_bank, 1, GB_WRAM_BANKS - 1)) return false;
   const int rom_banks = GB_MemHost.rom_banks, ram_banks = GB_MemHost.ram_banks ? GB_MemHost.ram_banks : 1;
-  if (!in_range(m.rom_bank, 0, rom_banks - 1) || !in_range(m.rom_bank0, 0, rom_banks - 1)) return false;
-  if (!in_range(m.ram_bank, 0, ram_banks - 1)) return false;
+  if (!State_InRange(m.rom_bank, 0, rom_banks - 1) || !State_InRange(m.rom_bank0, 0, rom_banks - 1))
+    return false;
+  if (!State_InRange(m.ram_bank, 0, ram_banks - 1)) return false;
   // The boot ROM overlay needs the image this session loaded.
-  if (m.boot_rom_loaded != GB_Memory.boot_rom_loaded || (m.boot_rom_mapped && !GB_MemHost.boot_rom)) return false;
+  if (m.boot_rom_loaded != GB_Memory.boot_rom_loaded || (m.boot_rom_mapped && !GB_MemHost.boot_rom))
+    return false;
 
   const int mode = in.record(ROW_MODE, GB_GBCMode);
-  if (!in_range(mode, 0, 1) || (mode && GB_HardwareType != HW_GBC && GB_HardwareType != HW_GBA)) return false;
+  if (!State_InRange(mode, 0, 1) || (mode && GB_HardwareType != HW_GBC && GB_HardwareType != HW_GBA))
+    return false;
 
   const GB_CPURegistersState cpu = in.record(ROW_CPU, GB_CPURegisters);
-  if (!in_range(cpu.state, CPU_RUNNING, CPU_STOPPED) || !in_range(cpu.double_speed, 0, 1)) return false;
+  if (!State_InRange(cpu.state, CPU_RUNNING, CPU_STOPPED) || !State_InRange(cpu.double_speed, 0, 1))
+    return false;
 
   const GB_LCDState lcd = in.record(ROW_LCD, GB_LCD);
-  if (!in_range(lcd.mode, 0, 3) || !in_range(lcd.line, 0, GB_LCD_LINES - 1)) return false;
+  if (!State_InRange(lcd.mode, 0, 3) || !State_InRange(lcd.line, 0, GB_LCD_LINES - 1)) return false;
 
   const GB_DevicesState d = in.record(ROW_DEVICES, GB_Devices);
-  if (!in_range(d.hdma_mode, HDMA_NONE, HDMA_HBLANK) || d.serial_period < 0) return false;
-  if (!in_range(d.oam_dma_copied, 0, GB_OAM_SIZE)) return false;
+  if (!State_InRange(d.hdma_mode, HDMA_NONE, HDMA_HBLANK) || d.serial_period < 0) return false;
+  if (!State_InRange(d.oam_dma_copied, 0, GB_OAM_SIZE)) return false;
 
   const GB_SoundState s = in.record(ROW_SOUND, GB_Sound);
-  if (!GB_PsgValid(s.psg) || s.psg.time_shift != 0 || !SoundSynth_Valid(s.synth, GB_SOUND_CLOCK_HZ)) return false;
+  if (!GB_PsgValid(s.psg) || s.psg.time_shift != 0 || !SoundSynth_Valid(s.synth, GB_SOUND_CLOCK_HZ))
+    return false;
 
   const GB_RTCState rtc = in.record(ROW_RTC, GB_RTC);
-  if (!in_range(rtc.selected, 0, 12)) return false;
+  if (!State_InRange(rtc.selected, 0, 12)) return false;
 
   const GB_MBC7EepromState e = in.record(ROW_EEPROM, GB_MBC7Eeprom);
-  if (!in_range(e.address, 0, 0xFF) || !in_range(e.state, EEPROM_IDLE, EEPROM_WRITE_PENDING)) return false;
+  if (!State_InRange(e.address, 0, 0xFF) || !State_InRange(e.state, EEPROM_IDLE, EEPROM_WRITE_PENDING))
+    return false;
 
   SGB_ReceiverState r = in.record(ROW_SGB_RECEIVER, SGB_Receiver);
-  if (!in_range(r.bit_position, 0, 7) || !in_range(r.byte_position, 0, SGB_PACKET_BYTES)) return false;
-  if (!in_range(r.packets_expected, 0, SGB_MAX_PACKETS) || !in_range(r.packets_received, 0, SGB_MAX_PACKETS)) return false;
+  if (!State_InRange(r.bit_position, 0, 7) || !State_InRange(r.byte_position, 0, SGB_PACKET_BYTES))
+    return false;
+  if (!State_InRange(r.packets_expected, 0, SGB_MAX_PACKETS) ||
+      !State_InRange(r.packets_received, 0, SGB_MAX_PACKETS))
+    return false;
   if (r.receiving && r.packets_received >= SGB_MAX_PACKETS) return false;
-  if (!in_range(r.current_player, 0, 3)) return false;
+  if (!State_InRange(r.current_player, 0, 3)) return false;
 
-  if (!in_range(in.record(ROW_FRAME_INDEX, GB_DrawBufferIndex), 0, 1)) return false;
+  if (!State_InRange(in.record(ROW_FRAME_INDEX, GB_DrawBufferIndex), 0, 1)) return false;
 
   const GB_PrinterStateRecord p = in.record(ROW_PRINTER, GB_Printer);
-  if (!in_range(p.receive_state, PRINTER_WAIT_MAGIC1, PRINTER_TRAILER) || !in_range(p.data_length, 0, 0xFFFF)) return false;
-  if (!in_range(p.position, 0, 0xFFFF) || !in_range(p.packet_count, 0, GB_PRINTER_MAX_PACKETS)) return false;
+  if (!State_InRange(p.receive_state, PRINTER_WAIT_MAGIC1, PRINTER_TRAILER) ||
+      !State_InRange(p.data_length, 0, 0xFFFF))
+    return false;
+  if (!State_InRange(p.position, 0, 0xFFFF) || !State_InRange(p.packet_count, 0, GB_PRINTER_MAX_PACKETS))
+    return false;
   return true;
 }
 
@@ -209,16 +237,8 @@ int GB_StateUpdate(std::vector<uint8_t>& state, std::vector<uint8_t>& runs) {
 }
 
 int GB_StateLoad(const uint8_t* data, size_t size, std::string& error) {
-  StateIncoming in;
-  if (!StateSections_Parse(gb_sections, GB_SECTION_COUNT, data, size, in, error)) return 0;
-  if (!records_fit(in)) {
-    error = "The state file is damaged (its values don't fit this game).";
-    return 0;
-  }
-  // A state of an older layout without some device: that device starts from power-on.
-  if (!in.all_present) GB_Reset();
   const int print_counter = GB_Printer.print_counter;  // file numbers belong to this run
-  StateSections_Apply(gb_sections, GB_SECTION_COUNT, in);
+  if (!StateSections_Load(gb_sections, GB_SECTION_COUNT, data, size, records_fit, GB_Reset, error)) return 0;
   GB_Printer.print_counter = print_counter;
   // What is derived from the records: the bus map and the line renderer.
   GB_MemUpdateMap();

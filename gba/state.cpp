@@ -3,6 +3,8 @@
 // state of another layout is refused by its length); the devices that keep their
 // record inside their own file hand it over through a save/load pair. Nothing of the
 // running machine changes before every section has been checked.
+#include <zlib.h>
+
 #include <cstddef>
 #include <cstring>
 
@@ -20,8 +22,6 @@
 #include "gba/sound.h"
 #include "gba/timers.h"
 #include "shell/statesections.h"
-
-#include <zlib.h>
 
 // The sound not yet played, so a loaded state goes on sounding exactly as it would have:
 // the count, then the pairs, in a section of one size whatever the count (rewind
@@ -41,17 +41,29 @@ static int load_sample_ring(const uint8_t* data, size_t size, int apply) {
   return apply ? SampleRing_LoadBuffered(GBA_SampleRing, data + 4, (size_t)n * 4) : 1;
 }
 
-#define GBA_RECORD(tag, version, object) {StateId(tag), version, (void*)&(object), sizeof(object), nullptr, nullptr}
-#define GBA_FUNCTIONS(tag, version, save, load) {StateId(tag), version, nullptr, 0, save, load}
+#define GBA_RECORD(tag, version, object) \
+  { StateId(tag), version, (void*)&(object), sizeof(object), nullptr, nullptr }
+#define GBA_FUNCTIONS(tag, version, save, load) \
+  { StateId(tag), version, nullptr, 0, save, load }
 
-enum { ROW_CPU, ROW_HALT, ROW_DMA, ROW_LCD_PHASE, ROW_SOUND, ROW_WINDOWS, ROW_MOSAIC, ROW_FRAMES, ROW_PREFETCH };
+enum {
+  ROW_CPU,
+  ROW_HALT,
+  ROW_DMA,
+  ROW_LCD_PHASE,
+  ROW_SOUND,
+  ROW_WINDOWS,
+  ROW_MOSAIC,
+  ROW_FRAMES,
+  ROW_PREFETCH
+};
 
 static const StateSection gba_sections[] = {
     GBA_RECORD("CPU ", 1, GBA_CPUState),
     GBA_RECORD("HALT", 1, GBA_HaltState),
     GBA_RECORD("DMA ", 1, GBA_DMAChannels),
     GBA_RECORD("LCDP", 1, GBA_LCDPhase),
-    GBA_RECORD("SND ", 3, GBA_Sound),  // 3: channel outputs kept unrounded
+    GBA_RECORD("SND ", 3, GBA_Sound),    // 3: channel outputs kept unrounded
     GBA_RECORD("WIN ", 1, GBA_Windows),  // decoded when the registers were written
     GBA_RECORD("MOSA", 1, GBA_Mosaic),
     GBA_RECORD("FBUF", 1, GBA_FrameBuffers),
@@ -86,45 +98,47 @@ static const StateSection gba_sections[] = {
 };
 static constexpr size_t GBA_SECTION_COUNT = sizeof gba_sections / sizeof gba_sections[0];
 
-static bool in_range(int v, int low, int high) { return v >= low && v <= high; }
-
 // The fields that index memory or tables; anything else a game could have set itself.
 static bool records_fit(const StateIncoming& in) {
   const GBA_CPURegisters cpu = in.record(ROW_CPU, GBA_CPUState);
-  if (!in_range(cpu.ModeIndex, GBA_MODEINDEX_USER, GBA_MODEINDEX_SYSTEM) || !in_range(cpu.ThumbState, 0, 1))
+  if (!State_InRange(cpu.ModeIndex, GBA_MODEINDEX_USER, GBA_MODEINDEX_SYSTEM) ||
+      !State_InRange(cpu.ThumbState, 0, 1))
     return false;
-  if (!in_range(in.record(ROW_HALT, GBA_HaltState), GBA_HALT_RUNNING, GBA_HALT_STOPPED)) return false;
+  if (!State_InRange(in.record(ROW_HALT, GBA_HaltState), GBA_HALT_RUNNING, GBA_HALT_STOPPED)) return false;
   const int phase = in.record(ROW_LCD_PHASE, GBA_LCDPhase);
-  if (!in_range(phase, GBA_LCD_PHASE_DRAW, GBA_LCD_PHASE_VHBLANK)) return false;
+  if (!State_InRange(phase, GBA_LCD_PHASE_DRAW, GBA_LCD_PHASE_VHBLANK)) return false;
 
   GBA_DMAChannel dma[4];
   memcpy(dma, GBA_DMAChannels, sizeof dma);
   if (in.data[ROW_DMA]) memcpy(dma, in.data[ROW_DMA], sizeof dma);
   for (const GBA_DMAChannel& c : dma)
-    if (!in_range(c.timing, GBA_DMA_TIMING_IMMEDIATE, GBA_DMA_TIMING_SPECIAL)) return false;
+    if (!State_InRange(c.timing, GBA_DMA_TIMING_IMMEDIATE, GBA_DMA_TIMING_SPECIAL)) return false;
 
   const GBA_SoundState s = in.record(ROW_SOUND, GBA_Sound);
-  if (!GB_PsgValid(s.psg) || s.psg.time_shift != 2 || !SoundSynth_Valid(s.synth, GBA_SOUND_CLOCK_HZ)) return false;
-  if (!in_range(s.psg_ratio, 0, 3) || !in_range(s.clock_carry, 0, 3)) return false;
+  if (!GB_PsgValid(s.psg) || s.psg.time_shift != 2 || !SoundSynth_Valid(s.synth, GBA_SOUND_CLOCK_HZ))
+    return false;
+  if (!State_InRange(s.psg_ratio, 0, 3) || !State_InRange(s.clock_carry, 0, 3)) return false;
   for (const GBA_SoundFifo& f : s.fifo)
-    if (!in_range(f.read_pos, 0, GBA_FIFO_BYTES - 1) || !in_range(f.write_pos, 0, GBA_FIFO_BYTES - 1) ||
-        !in_range(f.count, 0, GBA_FIFO_BYTES) || !in_range(f.timer, 0, 1))
+    if (!State_InRange(f.read_pos, 0, GBA_FIFO_BYTES - 1) ||
+        !State_InRange(f.write_pos, 0, GBA_FIFO_BYTES - 1) || !State_InRange(f.count, 0, GBA_FIFO_BYTES) ||
+        !State_InRange(f.timer, 0, 1))
       return false;
 
   const GBA_WindowBounds w = in.record(ROW_WINDOWS, GBA_Windows);
   for (int i = 0; i < 2; i++)
-    if (!in_range(w.left[i], 0, 240) || !in_range(w.right[i], 0, 240) || !in_range(w.top[i], 0, 160) ||
-        !in_range(w.bottom[i], 0, 160))
+    if (!State_InRange(w.left[i], 0, 240) || !State_InRange(w.right[i], 0, 240) ||
+        !State_InRange(w.top[i], 0, 160) || !State_InRange(w.bottom[i], 0, 160))
       return false;
   const GBA_MosaicSizes m = in.record(ROW_MOSAIC, GBA_Mosaic);
-  if (!in_range(m.bg_width, 1, 16) || !in_range(m.bg_height, 1, 16) || !in_range(m.obj_width, 1, 16) ||
-      !in_range(m.obj_height, 1, 16))
+  if (!State_InRange(m.bg_width, 1, 16) || !State_InRange(m.bg_height, 1, 16) ||
+      !State_InRange(m.obj_width, 1, 16) || !State_InRange(m.obj_height, 1, 16))
     return false;
   const GBA_PrefetchBuffer prefetch = in.record(ROW_PREFETCH, GBA_Prefetch);
-  if (!in_range(prefetch.count, 0, GBA_PREFETCH_HALFWORDS) || prefetch.progress < 0) return false;
+  if (!State_InRange(prefetch.count, 0, GBA_PREFETCH_HALFWORDS) || prefetch.progress < 0) return false;
   int drawing = GBA_FrameBuffers.drawing;  // the pictures themselves can't be wrong
-  if (in.data[ROW_FRAMES]) memcpy(&drawing, in.data[ROW_FRAMES] + offsetof(GBA_FrameBufferSet, drawing), sizeof drawing);
-  if (!in_range(drawing, 0, 1)) return false;
+  if (in.data[ROW_FRAMES])
+    memcpy(&drawing, in.data[ROW_FRAMES] + offsetof(GBA_FrameBufferSet, drawing), sizeof drawing);
+  if (!State_InRange(drawing, 0, 1)) return false;
   return true;
 }
 
@@ -135,17 +149,9 @@ int GBA_StateUpdate(std::vector<uint8_t>& state, std::vector<uint8_t>& runs) {
 }
 
 int GBA_StateLoad(const uint8_t* data, size_t size, std::string& error) {
-  StateIncoming in;
-  if (!StateSections_Parse(gba_sections, GBA_SECTION_COUNT, data, size, in, error)) return 0;
-  if (!records_fit(in)) {
-    error = "The state file is damaged (its values don't fit this game).";
+  if (!StateSections_Load(gba_sections, GBA_SECTION_COUNT, data, size, records_fit, GBA_Reset, error))
     return 0;
-  }
-  // A state of an older layout without some device: that device starts from power-on.
-  if (!in.all_present) GBA_Reset();
-  StateSections_Apply(gba_sections, GBA_SECTION_COUNT, in);
-  GBA_SelectRenderer();  // by DISPCNT's mode
-  GBA_OAMChanged = true;  // the objects of each line are sorted again
+  GBA_SelectRenderer();   // by DISPCNT's mode
   GBA_OAMChanged = true;  // the per-line object lists are gathered from the loaded OAM
   return 1;
 }

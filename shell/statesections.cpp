@@ -94,7 +94,8 @@ static void put_run(std::vector<uint8_t>& runs, size_t offset, const uint8_t* ol
 // the old bytes go to `runs` and the new ones over them. Whole blocks are compared with
 // memcmp (most of a machine stays as it was), short equal gaps stay inside a run so
 // headers don't outweigh them.
-static void update_region(uint8_t* old, const uint8_t* now, size_t size, size_t base, std::vector<uint8_t>& runs) {
+static void update_region(uint8_t* old, const uint8_t* now, size_t size, size_t base,
+                          std::vector<uint8_t>& runs) {
   enum { BLOCK = 256, WORD = 8, GAP_WORDS = 4 };
   auto differs = [&](size_t at) {
     uint64_t x, y;
@@ -137,8 +138,9 @@ int StateSections_Update(const StateSection* table, size_t count, std::vector<ui
       s.save(written[i]);
       length = written[i].size();
     }
-    if (state.size() - at < 12 || State_Get32(&state[at]) != s.id || State_Get32(&state[at + 4]) != s.version ||
-        State_Get32(&state[at + 8]) != length || state.size() - at - 12 < length)
+    if (state.size() - at < 12 || State_Get32(&state[at]) != s.id ||
+        State_Get32(&state[at + 4]) != s.version || State_Get32(&state[at + 8]) != length ||
+        state.size() - at - 12 < length)
       return 0;
     at += 12 + length;
   }
@@ -151,5 +153,18 @@ int StateSections_Update(const StateSection* table, size_t count, std::vector<ui
     update_region(&state[at + 12], now, length, at + 12, runs);
     at += 12 + length;
   }
+  return 1;
+}
+
+int StateSections_Load(const StateSection* table, size_t count, const uint8_t* data, size_t size,
+                       bool (*fits)(const StateIncoming&), void (*reset)(), std::string& error) {
+  StateIncoming in;
+  if (!StateSections_Parse(table, count, data, size, in, error)) return 0;
+  if (!fits(in)) {
+    error = "The state file is damaged (its values don't fit this game).";
+    return 0;
+  }
+  if (!in.all_present) reset();
+  StateSections_Apply(table, count, in);
   return 1;
 }

@@ -50,6 +50,12 @@ int StateSections_Parse(const StateSection* table, size_t count, const uint8_t* 
                         StateIncoming& in, std::string& error);
 // Copies the records in and applies the function pairs (after a successful parse).
 void StateSections_Apply(const StateSection* table, size_t count, const StateIncoming& in);
+// A machine's whole load: parse, `fits` (the machine's range checks on the incoming
+// records), then, touching the machine only now, `reset` when a section is missing (that
+// device starts from power-on) and the records copied in. 0 with `error` set refuses.
+int StateSections_Load(const StateSection* table, size_t count, const uint8_t* data, size_t size,
+                       bool (*fits)(const StateIncoming&), void (*reset)(), std::string& error);
+inline bool State_InRange(int v, int low, int high) { return v >= low && v <= high; }
 
 // Little-endian helpers for the function pairs.
 inline void State_Put32(std::vector<uint8_t>& out, uint32_t v) {
