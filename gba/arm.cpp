@@ -10,11 +10,14 @@
 #include "gba/cpu_alu.h"
 #include "shell/console.h"
 
-typedef int (*ArmHandler)(uint32_t op);  // returns the clocks charged, | JUMPED after a jump
+typedef int (*ArmHandler)(uint32_t op);  // returns the clocks charged, with the marks below
 
-// Added to the clocks a handler returns when it wrote R15 or needs a fresh pipeline
-// (also a jump to the next instruction): the loop's one test for leaving the sequence.
-constexpr int JUMPED = 1 << 24;
+// Marks on the clocks a handler returns, so the loop does only the bookkeeping the
+// instruction needs. SLOW: it may have used the bus or set GBA_CPUExitRequest (every
+// access, a PSR transfer, a mode change); without it the sequence can only change at a
+// 128 KB boundary and no exit can be pending. JUMPED: it wrote R15 or needs a fresh
+// pipeline (also a jump to the next instruction).
+constexpr int SLOW = 1 << 23, JUMPED = 1 << 24, CLOCKS = SLOW - 1;
 
 static uint32_t CodeRegion;  // region of the executing instruction
 static int CodeCost;         // its fetch cost: GBA_FetchCost32(CodeRegion, GBA_SequentialFetch)
@@ -74,7 +77,7 @@ static inline void BiosStartupExit(uint32_t target) {
     s.CPSR = s.SPSR;
     GBA_CPUChangeMode(s.CPSR & GBA_CPSR_MODE);
   }
-  return F();
+  return F() | SLOW;  // an invalid mode asks the run loop to stop
 }
 
 // A write of the program counter; with S outside User mode it is an exception return
@@ -580,6 +583,15 @@ static int PcGuard(uint32_t op) {
   const int clocks = h(op);
   return GBA_CPUState.R[15] != pc ? clocks | JUMPED : clocks;
 }
+// The handlers that access memory, transfer a PSR or report a message.
+template <ArmHandler h>
+static int Slow(uint32_t op) {
+  return h(op) | SLOW;
+}
+template <ArmHandler h>
+static int SlowPcGuard(uint32_t op) {
+  return PcGuard<h>(op) | SLOW;
+}
 
 // ----------------------------------------------------------------------------------
 // Decoding: index = opcode bits 20-27 (high 8) and bits 4-7 (low 4).
@@ -595,11 +607,11 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
           case 0x10:
             return ArmMrsCpsr;
           case 0x12:
-            return ArmMsrCpsrReg;
+            return Slow<ArmMsrCpsrReg>;
           case 0x14:
-            return ArmMrsSpsr;
+            return Slow<ArmMrsSpsr>;
           case 0x16:
-            return ArmMsrSpsrReg;
+            return Slow<ArmMsrSpsrReg>;
           default:
             return DataProcAt<ImmShiftForm>(index);
         }
@@ -614,19 +626,19 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
           if (slot <= 0x03) return PcGuard<ArmMultiply>;  // MUL, MLA
           if (slot <= 0x07) return ArmStall;
           if (slot <= 0x0F) return PcGuard<ArmMultiplyLong>;  // UMULL, UMLAL, SMULL, SMLAL
-          if (slot == 0x10 || slot == 0x14) return PcGuard<ArmSwap>;
+          if (slot == 0x10 || slot == 0x14) return SlowPcGuard<ArmSwap>;
           return ArmStall;
         case 1:
-          return PcGuard<ArmHalfwordTransfer>;  // STRH, LDRH
+          return SlowPcGuard<ArmHalfwordTransfer>;  // STRH, LDRH
         default:
-          return (slot & 1) ? PcGuard<ArmHalfwordTransfer> : ArmStall;  // LDRSB, LDRSH
+          return (slot & 1) ? SlowPcGuard<ArmHalfwordTransfer> : ArmStall;  // LDRSB, LDRSH
       }
     case 1:
       switch (slot) {
         case 0x12:
-          return ArmMsrCpsrImm;
+          return Slow<ArmMsrCpsrImm>;
         case 0x16:
-          return ArmMsrSpsrImm;
+          return Slow<ArmMsrSpsrImm>;
         case 0x10:
         case 0x14:
           return ArmUndefined;
@@ -634,18 +646,18 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
           return DataProcAt<ImmForm>(index);
       }
     case 2:
-      return PcGuard<ArmSingleImm>;
+      return SlowPcGuard<ArmSingleImm>;
     case 3:
-      return bit4 ? ArmUndefined : PcGuard<ArmSingleReg>;
+      return bit4 ? ArmUndefined : SlowPcGuard<ArmSingleReg>;
     case 4:
-      return PcGuard<ArmBlockTransfer>;
+      return SlowPcGuard<ArmBlockTransfer>;
     case 5:
       return (slot & 0x10) ? ArmBranchLink : ArmBranch;
     case 6:
       return ArmUndefined;
     default:
       if (slot & 0x10) return ArmSoftwareInterrupt;
-      return bit4 ? ArmCoprocessorRegister : ArmUndefined;
+      return bit4 ? Slow<ArmCoprocessorRegister> : ArmUndefined;
   }
 }
 
@@ -705,13 +717,31 @@ static int ArmRun(int clocks, bool& switched) {
     if (prefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 2, GBA_SequentialFetch);
     int used =
         (op >> 28 == 0xE || ConditionPassed(op >> 28)) ? kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op) : CodeCost;
-    if (used < JUMPED) {
+    if (used < SLOW) {  // no access, no exit request
       clocks -= used;
       if (prefetch) GBA_PrefetchAfter(used);
       pc += 4;
       s.R[15] = pc;
-      // A data access to the cartridge breaks the code's sequence, and the cartridge
-      // takes a first access at the start of every 128 KB block.
+      // The cartridge takes a first access at the start of every 128 KB block.
+      const bool sequential = (pc & 0x1FFFF) != 0;
+      if (sequential != GBA_SequentialFetch) Sequence(sequential);
+      if (clocks <= 0) break;
+      if (pc - w.start >= w.span) {
+        EnterCode(w, pc, GBA_SequentialFetch);
+        if (CodeForm != form) {
+          switched = true;
+          break;
+        }
+      }
+      continue;
+    }
+    if (used < JUMPED) {
+      used -= SLOW;
+      clocks -= used;
+      if (prefetch) GBA_PrefetchAfter(used);
+      pc += 4;
+      s.R[15] = pc;
+      // A data access to the cartridge breaks the code's sequence too.
       const bool sequential = !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0;
       GBA_GamePakBusUsed = false;
       if (sequential != GBA_SequentialFetch) Sequence(sequential);
@@ -731,7 +761,7 @@ static int ArmRun(int clocks, bool& switched) {
     }
     // A jump or a program counter write; every one is word-aligned, also the
     // unpredictable ones (a multiply or a base write-back into R15).
-    used -= JUMPED;
+    used &= CLOCKS;
     clocks -= used;
     if (prefetch) GBA_PrefetchAfter(used);
     if (Leave) {
