@@ -10,12 +10,18 @@
 #include "gba/cpu_alu.h"
 #include "shell/console.h"
 
-typedef int (*ArmHandler)(uint32_t op);  // returns the clocks charged
+typedef int (*ArmHandler)(uint32_t op);  // returns the clocks charged, with the marks below
+
+// Marks on the clocks a handler returns, so the loop does only the bookkeeping the
+// instruction needs. SLOW: it may have used the bus or set GBA_CPUExitRequest (every
+// access, a PSR transfer, a mode change); without it the sequence can only change at a
+// 128 KB boundary and no exit can be pending. JUMPED: it wrote R15 or needs a fresh
+// pipeline (also a jump to the next instruction).
+constexpr int SLOW = 1 << 23, JUMPED = 1 << 24, CLOCKS = SLOW - 1;
 
 static uint32_t CodeRegion;  // region of the executing instruction
 static int CodeCost;         // its fetch cost: GBA_FetchCost32(CodeRegion, GBA_SequentialFetch)
 static bool Leave;           // stop after this instruction: the instruction set changed
-static bool Refill;          // refill the pipeline after this instruction, as a jump does
 
 static bool CodePrefetch;    // code in ROM with the prefetch buffer on: costs per fetch
 static int FetchBug;         // code in ROM, buffer off: the extra clocks of an N fetch over an S one
@@ -32,7 +38,6 @@ static inline uint32_t Reg(uint32_t n, uint32_t pc_offset) {
 
 // Program counter writes stay word-aligned in ARM state (the loop adds 4 afterwards).
 static inline uint32_t JumpArm(uint32_t target) {
-  Refill = true;  // also when the target is the next instruction
   GBA_CPUState.R[15] = (target & ~3u) - 4;
   return GBA_CPUState.R[15];
 }
@@ -42,7 +47,6 @@ static inline uint32_t JumpThumb(uint32_t target) {
   s.ThumbState = 1;
   s.R[15] = (target & ~1u) - 4;
   Leave = true;
-  Refill = true;
   GBA_CPUSwitchedState = true;
   return s.R[15];
 }
@@ -64,10 +68,38 @@ static inline void BiosStartupExit(uint32_t target) {
 // ----------------------------------------------------------------------------------
 // Data processing
 
+// TST, TEQ, CMP and CMN with Rd = R15 outside User mode copy the SPSR into the CPSR
+// without a jump (arm.gba 234, 235). Out of line, as is the write of R15 below: the
+// common end of a data-processing instruction then saves no registers.
+[[gnu::noinline, gnu::cold]] static int DataProcTestIntoPc() {
+  GBA_CPURegisters& s = GBA_CPUState;
+  if (s.ModeIndex != GBA_MODEINDEX_USER) {
+    s.CPSR = s.SPSR;
+    GBA_CPUChangeMode(s.CPSR & GBA_CPSR_MODE);
+  }
+  return F() | SLOW;  // an invalid mode asks the run loop to stop
+}
+
+// A write of the program counter; with S outside User mode it is an exception return
+// that restores the CPSR from the SPSR.
+[[gnu::noinline, gnu::cold]] static int DataProcWritePc(uint32_t r, bool set) {
+  GBA_CPURegisters& s = GBA_CPUState;
+  if (set && s.ModeIndex != GBA_MODEINDEX_USER) {
+    uint32_t mode_before = s.CPSR & GBA_CPSR_MODE;
+    s.CPSR = s.SPSR;
+    GBA_CPUChangeMode(s.CPSR & GBA_CPSR_MODE);
+    BiosExceptionReturn(mode_before, r);
+  } else {
+    BiosStartupExit(r);
+  }
+  uint32_t t = (s.CPSR & GBA_CPSR_T) ? JumpThumb(r) : JumpArm(r);
+  return (GBA_FetchCost32(GBA_Region(t), GBA_SequentialFetch) + N32(t) + S32(t)) | JUMPED;
+}
+
 // The operation and the S bit come from the handler table (bits 21-24 and 20 of the
 // opcode), so each of the 32 forms compiles to its own straight-line code.
 template <uint32_t opcode, bool set>
-static inline int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carry) {
+[[gnu::always_inline]] static inline int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carry) {
   GBA_CPURegisters& s = GBA_CPUState;
   const uint32_t rd = (op >> 12) & 15;
   uint32_t r;
@@ -134,31 +166,10 @@ static inline int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shift
       if (set) SetNZC(r, shifter_carry);
       break;
   }
-  if (!write) {
-    // TST, TEQ, CMP and CMN with Rd = R15 outside User mode copy the SPSR into the CPSR
-    // without a jump (arm.gba 234, 235).
-    if (rd == 15 && s.ModeIndex != GBA_MODEINDEX_USER) {
-      s.CPSR = s.SPSR;
-      GBA_CPUChangeMode(s.CPSR & GBA_CPSR_MODE);
-    }
-    return F();
-  }
-  if (rd != 15) {
-    s.R[rd] = r;
-    return F();
-  }
-  // A write of the program counter; with S outside User mode it is an exception
-  // return that restores the CPSR from the SPSR.
-  if (set && s.ModeIndex != GBA_MODEINDEX_USER) {
-    uint32_t mode_before = s.CPSR & GBA_CPSR_MODE;
-    s.CPSR = s.SPSR;
-    GBA_CPUChangeMode(s.CPSR & GBA_CPSR_MODE);
-    BiosExceptionReturn(mode_before, r);
-  } else {
-    BiosStartupExit(r);
-  }
-  uint32_t t = (s.CPSR & GBA_CPSR_T) ? JumpThumb(r) : JumpArm(r);
-  return GBA_FetchCost32(GBA_Region(t), GBA_SequentialFetch) + N32(t) + S32(t);
+  if (rd == 15) [[unlikely]]
+    return write ? DataProcWritePc(r, set) : DataProcTestIntoPc();
+  if (write) s.R[rd] = r;
+  return F();
 }
 
 template <uint32_t opcode, bool set, uint32_t shift>
@@ -315,7 +326,7 @@ static int ArmMultiplyLong(uint32_t op) {
 
 static int ArmStall(uint32_t) {
   GBA_CPUState.R[15] -= 4;  // stays on the instruction
-  return GBA_STALL_CLOCKS;
+  return GBA_STALL_CLOCKS | JUMPED;
 }
 
 static int ArmSwap(uint32_t op) {
@@ -342,7 +353,7 @@ static int ArmSwap(uint32_t op) {
 
 static int LoadIntoPc(uint32_t value) {
   JumpArm(value);
-  return N32(value) + S32(value);
+  return (N32(value) + S32(value)) | JUMPED;
 }
 
 static int ArmHalfwordTransfer(uint32_t op) {
@@ -478,7 +489,7 @@ static int ArmBlockTransfer(uint32_t op) {
       JumpThumb(pc_value);
     else
       JumpArm(pc_value);
-    clocks += N32(pc_value) + S32(pc_value);
+    clocks += (N32(pc_value) + S32(pc_value)) | JUMPED;
   }
   return clocks;
 }
@@ -495,7 +506,7 @@ static int ArmBranch(uint32_t op) {
   uint32_t target = BranchTarget(op);
   if (target == s.R[15]) GBA_CPUIdleLoop = true;
   uint32_t t = JumpArm(target);
-  return F() + N32(t) + S32(t);
+  return (F() + N32(t) + S32(t)) | JUMPED;
 }
 
 static int ArmBranchLink(uint32_t op) {
@@ -503,7 +514,7 @@ static int ArmBranchLink(uint32_t op) {
   uint32_t target = BranchTarget(op);
   s.R[14] = s.R[15] + 4;
   uint32_t t = JumpArm(target);
-  return F() + N32(t) + S32(t);
+  return (F() + N32(t) + S32(t)) | JUMPED;
 }
 
 static int ArmBranchExchange(uint32_t op) {
@@ -512,10 +523,10 @@ static int ArmBranchExchange(uint32_t op) {
   int fetch = F();
   if (value & 1) {
     JumpThumb(value);
-    return 2 * fetch + N32(value & ~1u);
+    return (2 * fetch + N32(value & ~1u)) | JUMPED;
   }
   uint32_t t = JumpArm(value);
-  return 2 * fetch + N32(t);
+  return (2 * fetch + N32(t)) | JUMPED;
 }
 
 // ----------------------------------------------------------------------------------
@@ -529,7 +540,7 @@ static int ArmUndefined(uint32_t) {
   GBA_CPUEnterException(GBA_EXCEPTION_UNDEFINED_ARM);
   s.R[15] -= 4;
   GBA_CPUExitRequest = true;
-  return clocks;
+  return clocks | JUMPED;
 }
 
 static int ArmSoftwareInterrupt(uint32_t op) {
@@ -543,11 +554,10 @@ static int ArmSoftwareInterrupt(uint32_t op) {
     s.R[15] += 4;
     GBA_CPUEnterException(GBA_EXCEPTION_SWI_ARM);
     s.R[15] -= 4;
-    return clocks;
+    return clocks | JUMPED;
   }
   GBA_SWI(number);
-  Refill = true;  // the real call would return through the BIOS with a fresh pipeline
-  return GBA_SWI_HLE_CLOCKS;
+  return GBA_SWI_HLE_CLOCKS | JUMPED;  // the real call returns through the BIOS: a fresh pipeline
 }
 
 static int ArmCoprocessorRegister(uint32_t op) {
@@ -565,6 +575,24 @@ static int ArmCoprocessorRegister(uint32_t op) {
   return F() + 2;
 }
 
+// Handlers that may write R15 through a general register path (a multiply, a swap or
+// a load into it, a base write-back): such an unpredictable write is a jump too.
+template <ArmHandler h>
+static int PcGuard(uint32_t op) {
+  const uint32_t pc = GBA_CPUState.R[15];
+  const int clocks = h(op);
+  return GBA_CPUState.R[15] != pc ? clocks | JUMPED : clocks;
+}
+// The handlers that access memory, transfer a PSR or report a message.
+template <ArmHandler h>
+static int Slow(uint32_t op) {
+  return h(op) | SLOW;
+}
+template <ArmHandler h>
+static int SlowPcGuard(uint32_t op) {
+  return PcGuard<h>(op) | SLOW;
+}
+
 // ----------------------------------------------------------------------------------
 // Decoding: index = opcode bits 20-27 (high 8) and bits 4-7 (low 4).
 
@@ -579,11 +607,11 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
           case 0x10:
             return ArmMrsCpsr;
           case 0x12:
-            return ArmMsrCpsrReg;
+            return Slow<ArmMsrCpsrReg>;
           case 0x14:
-            return ArmMrsSpsr;
+            return Slow<ArmMrsSpsr>;
           case 0x16:
-            return ArmMsrSpsrReg;
+            return Slow<ArmMsrSpsrReg>;
           default:
             return DataProcAt<ImmShiftForm>(index);
         }
@@ -595,22 +623,22 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
       }
       switch ((low >> 1) & 3) {  // bits 5-6
         case 0:
-          if (slot <= 0x03) return ArmMultiply;  // MUL, MLA
+          if (slot <= 0x03) return PcGuard<ArmMultiply>;  // MUL, MLA
           if (slot <= 0x07) return ArmStall;
-          if (slot <= 0x0F) return ArmMultiplyLong;  // UMULL, UMLAL, SMULL, SMLAL
-          if (slot == 0x10 || slot == 0x14) return ArmSwap;
+          if (slot <= 0x0F) return PcGuard<ArmMultiplyLong>;  // UMULL, UMLAL, SMULL, SMLAL
+          if (slot == 0x10 || slot == 0x14) return SlowPcGuard<ArmSwap>;
           return ArmStall;
         case 1:
-          return ArmHalfwordTransfer;  // STRH, LDRH
+          return SlowPcGuard<ArmHalfwordTransfer>;  // STRH, LDRH
         default:
-          return (slot & 1) ? ArmHalfwordTransfer : ArmStall;  // LDRSB, LDRSH
+          return (slot & 1) ? SlowPcGuard<ArmHalfwordTransfer> : ArmStall;  // LDRSB, LDRSH
       }
     case 1:
       switch (slot) {
         case 0x12:
-          return ArmMsrCpsrImm;
+          return Slow<ArmMsrCpsrImm>;
         case 0x16:
-          return ArmMsrSpsrImm;
+          return Slow<ArmMsrSpsrImm>;
         case 0x10:
         case 0x14:
           return ArmUndefined;
@@ -618,18 +646,18 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
           return DataProcAt<ImmForm>(index);
       }
     case 2:
-      return ArmSingleImm;
+      return SlowPcGuard<ArmSingleImm>;
     case 3:
-      return bit4 ? ArmUndefined : ArmSingleReg;
+      return bit4 ? ArmUndefined : SlowPcGuard<ArmSingleReg>;
     case 4:
-      return ArmBlockTransfer;
+      return SlowPcGuard<ArmBlockTransfer>;
     case 5:
       return (slot & 0x10) ? ArmBranchLink : ArmBranch;
     case 6:
       return ArmUndefined;
     default:
       if (slot & 0x10) return ArmSoftwareInterrupt;
-      return bit4 ? ArmCoprocessorRegister : ArmUndefined;
+      return bit4 ? Slow<ArmCoprocessorRegister> : ArmUndefined;
   }
 }
 
@@ -644,10 +672,17 @@ static inline void Sequence(bool sequential) {
                  : 0;
   GBA_CPUFetchClocks = CodeCost + FetchBug;  // a load's or a store's fetch (a store's is N)
 }
+
+// The loop is compiled once per kind of code: read through the prefetch buffer, in the
+// BIOS (whose prefetch is what reads of it return), and the rest.
+enum ArmForm { FORM_PLAIN, FORM_PREFETCH, FORM_BIOS };
+static int CodeForm;
+
 static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
   w = CodeWindowAt(pc, 8);
   CodeRegion = GBA_Region(pc);
   CodePrefetch = GBA_IsRomRegion(CodeRegion) && GBA_PrefetchEnabled;
+  CodeForm = CodePrefetch ? FORM_PREFETCH : w.bios ? FORM_BIOS : FORM_PLAIN;
   Sequence(sequential);
 }
 
@@ -655,51 +690,80 @@ static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
 // save around each handler call.
 static CodeWindow Window;
 
-// The loop, compiled once for code read through the prefetch buffer and once for the
-// rest. It returns with `switched` set when the code it entered needs the other form;
-// the pipeline is then in the record, in step with R15.
-template <bool prefetch>
+// The loop for one form. It returns with `switched` set when the code it entered needs
+// another form; the pipeline is then in the record, in step with R15. On entry pc is
+// inside the window (it was entered for pc), so the window is tested only where pc
+// moves on.
+template <int form>
 static int ArmRun(int clocks, bool& switched) {
+  constexpr bool prefetch = form == FORM_PREFETCH;
   GBA_CPURegisters& s = GBA_CPUState;
   CodeWindow& w = Window;
   uint32_t pc = s.R[15];
   uint32_t next = s.Pipeline[0], after = s.Pipeline[1];  // opcodes at pc and pc + 4
-  while (clocks > 0) {
-    if (GBA_CPUExitRequest) {
-      GBA_CPUExitRequest = false;
-      break;
-    }
+  bool run = clocks > 0;
+  if (run && GBA_CPUExitRequest) {
+    GBA_CPUExitRequest = false;
+    run = false;
+  }
+  while (run) {
     GBA_CPUClocksLeft = clocks;  // where accesses of this instruction happen (cpu.h)
-    if (pc - w.start >= w.span) {
-      EnterCode(w, pc, GBA_SequentialFetch);
-      if (CodePrefetch != prefetch) {
-        switched = true;
-        break;
-      }
-    }
     // The fetch two ahead happens before the instruction executes.
     const uint32_t op = next;
     next = after;
     after = WindowFetchAhead32(w, pc + 8);
-    if (w.bios) GBA_BiosLastOpcode = after;
-    s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
+    if (form == FORM_BIOS) GBA_BiosLastOpcode = after;
+    s.GBA_PreviousPC = pc;  // the interrupt entry's cost and the next slice's sequence
     if (prefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 2, GBA_SequentialFetch);
-    const int used =
+    int used =
         (op >> 28 == 0xE || ConditionPassed(op >> 28)) ? kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op) : CodeCost;
-    clocks -= used;
-    if (prefetch) GBA_PrefetchAfter(used);
-    if (s.R[15] == pc && !Refill) {
+    if (used < SLOW) {  // no access, no exit request
+      clocks -= used;
+      if (prefetch) GBA_PrefetchAfter(used);
       pc += 4;
       s.R[15] = pc;
-      // A data access to the cartridge breaks the code's sequence, and the cartridge
-      // takes a first access at the start of every 128 KB block.
-      bool sequential = !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0;
+      // The cartridge takes a first access at the start of every 128 KB block.
+      const bool sequential = (pc & 0x1FFFF) != 0;
+      if (sequential != GBA_SequentialFetch) Sequence(sequential);
+      if (clocks <= 0) break;
+      if (pc - w.start >= w.span) {
+        EnterCode(w, pc, GBA_SequentialFetch);
+        if (CodeForm != form) {
+          switched = true;
+          break;
+        }
+      }
+      continue;
+    }
+    if (used < JUMPED) {
+      used -= SLOW;
+      clocks -= used;
+      if (prefetch) GBA_PrefetchAfter(used);
+      pc += 4;
+      s.R[15] = pc;
+      // A data access to the cartridge breaks the code's sequence too.
+      const bool sequential = !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0;
       GBA_GamePakBusUsed = false;
       if (sequential != GBA_SequentialFetch) Sequence(sequential);
+      if (clocks <= 0) break;
+      if (GBA_CPUExitRequest) {
+        GBA_CPUExitRequest = false;
+        break;
+      }
+      if (pc - w.start >= w.span) {
+        EnterCode(w, pc, GBA_SequentialFetch);
+        if (CodeForm != form) {
+          switched = true;
+          break;
+        }
+      }
       continue;
     }
     // A jump or a program counter write; every one is word-aligned, also the
     // unpredictable ones (a multiply or a base write-back into R15).
+    used &= CLOCKS;
+    clocks -= used;
+    if (prefetch) GBA_PrefetchAfter(used);
     if (Leave) {
       s.R[15] += 4;
       // Thumb code follows with the refill charged: its first fetch is in sequence.
@@ -708,7 +772,6 @@ static int ArmRun(int clocks, bool& switched) {
       GBA_CPUFlushPipeline();
       return clocks;
     }
-    Refill = false;
     const uint32_t from = pc;
     pc = (s.R[15] + 4) & ~3u;
     s.R[15] = pc;
@@ -723,14 +786,19 @@ static int ArmRun(int clocks, bool& switched) {
       if (prefetch) GBA_PrefetchRestart(pc);  // the loop's form is its window's
       next = WindowFetch32(w, pc);
       after = WindowFetch32(w, pc + 4);
-      continue;
+    } else {
+      EnterCode(w, pc, true);
+      if (CodePrefetch) GBA_PrefetchRestart(pc);
+      next = WindowFetch32(w, pc);
+      after = WindowFetch32(w, pc + 4);
+      if (CodeForm != form) {
+        switched = true;
+        break;
+      }
     }
-    EnterCode(w, pc, true);
-    if (CodePrefetch) GBA_PrefetchRestart(pc);
-    next = WindowFetch32(w, pc);
-    after = WindowFetch32(w, pc + 4);
-    if (CodePrefetch != prefetch) {
-      switched = true;
+    if (clocks <= 0) break;
+    if (GBA_CPUExitRequest) {
+      GBA_CPUExitRequest = false;
       break;
     }
   }
@@ -751,10 +819,20 @@ int GBA_ARMExecute(int clocks) {
     s.Pipeline[1] = WindowFetch32(Window, pc + 4);
     s.PipelineTag = pc;
   }
-  Leave = Refill = false;
+  Leave = false;
   for (;;) {
     bool switched = false;
-    clocks = CodePrefetch ? ArmRun<true>(clocks, switched) : ArmRun<false>(clocks, switched);
+    switch (CodeForm) {
+      case FORM_PREFETCH:
+        clocks = ArmRun<FORM_PREFETCH>(clocks, switched);
+        break;
+      case FORM_BIOS:
+        clocks = ArmRun<FORM_BIOS>(clocks, switched);
+        break;
+      default:
+        clocks = ArmRun<FORM_PLAIN>(clocks, switched);
+        break;
+    }
     if (!switched) return clocks;
   }
 }

@@ -3,6 +3,7 @@
 // run loop advances the devices but not the CPU.
 #include "gba/dma.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -83,6 +84,7 @@ void GBA_DMASetup(int n) {
   if (!(cnt & DMA_CNT_ENABLE)) {
     ch.on = false;
     ch.running = false;
+    ch.pending = false;
     ch.timing = GBA_DMA_TIMING_IMMEDIATE;
     return;
   }
@@ -97,13 +99,14 @@ void GBA_DMASetup(int n) {
   ch.src_step = src_steps[(cnt >> DMA_CNT_SRC_SHIFT) & 3] * unit;
   ch.dst_step = dst_steps[dst_control] * unit;
   ch.dst_reload = dst_control == 3;
-  load_count(n);
-  // The addresses are latched when the channel is switched on; rewriting the control
-  // register of an armed channel (games do it to change the repeat or IRQ bit) leaves
-  // a running sound stream where it is.
+  // Addresses and count are latched when the channel is switched on; rewriting the
+  // control register of an armed channel (games do it to change the repeat or IRQ bit)
+  // leaves a running sound stream where it is and keeps the count of this start.
   if (!was_on) {
+    load_count(n);
     ch.src = source_from_register(n, ch.word);
     ch.dst = dest_from_register(n, ch.word);
+    ch.pending = false;
   }
   ch.on = true;
   ch.running = false;
@@ -170,55 +173,116 @@ static void copy_block(GBA_DMAChannel& ch) {
   }
 }
 
+// Channels 1 and 2 in the special timing serve the sound FIFOs through
+// GBA_DMASoundFifoRequest and never take part in the bus schedule.
+static bool scheduled(int n) {
+  const GBA_DMAChannel& ch = GBA_DMAChannels[n];
+  return ch.on && !(ch.timing == GBA_DMA_TIMING_SPECIAL && n != 3);
+}
+
+// The highest-priority channel that wants the bus at clock t of the step: one under way
+// (a lower one is paused while a higher one runs), one whose start came while another
+// held the bus, or an immediate one whose start delay has passed.
+static int ready_channel(int32_t t) {
+  for (int n = 0; n < 4; n++) {
+    if (!scheduled(n)) continue;
+    const GBA_DMAChannel& ch = GBA_DMAChannels[n];
+    if (ch.running || ch.pending || (ch.timing == GBA_DMA_TIMING_IMMEDIATE && ch.delay <= t)) return n;
+  }
+  return -1;
+}
+
+// The whole block is copied at the start and the bus held for its cost; false when the
+// block switched the channel itself off.
+static bool start(GBA_DMAChannel& ch) {
+  ch.pending = false;
+  ch.delay = 0;
+  ch.running = true;
+  ch.left = ch.cost;
+  copy_block(ch);
+  return ch.running;
+}
+
+static void finish(int n) {
+  GBA_DMAChannel& ch = GBA_DMAChannels[n];
+  ch.running = false;
+  if (ch.dst_reload) ch.dst = dest_from_register(n, ch.word);
+  uint16_t& cnt = cnt_h(n);
+  if (cnt & DMA_CNT_IRQ) GBA_InterruptRequest((uint16_t)(GBA_IRQ_DMA0 << n));
+  if (!ch.repeat || ch.timing == GBA_DMA_TIMING_IMMEDIATE) {
+    cnt &= (uint16_t)~DMA_CNT_ENABLE;
+    ch.on = false;
+  } else {
+    load_count(n);  // a repeat takes CNT_L again
+    compute_cost(n);
+  }
+}
+
+// The step is played out in order: transfers under way use its clocks by priority, an
+// immediate transfer starts at its own clock, and the blanking and line starts come at
+// its end (the clocks before them were the CPU's).
 int32_t GBA_DMAClocks(int32_t clocks) {
   GBA_DMAActive = false;
   GBA_DMAOverrun = 0;
-  int32_t next = INT32_MAX;  // the earliest start of a delayed immediate transfer
-  for (int n = 0; n < 4; n++) {
-    GBA_DMAChannel& ch = GBA_DMAChannels[n];
-    if (!ch.on) continue;
-    // Channels 1 and 2 serve the sound FIFOs through GBA_DMASoundFifoRequest.
-    if (ch.timing == GBA_DMA_TIMING_SPECIAL && n != 3) continue;
-    if (ch.timing == GBA_DMA_TIMING_SPECIAL && !ch.running && video_capture_ends()) {
-      cnt_h(n) &= (uint16_t)~DMA_CNT_ENABLE;
-      ch.on = false;
+  // Delays run from the start of this step; a channel armed by a block copied in it
+  // counts from the next one.
+  bool delayed[4];
+  for (int n = 0; n < 4; n++)
+    delayed[n] = scheduled(n) && !GBA_DMAChannels[n].running &&
+                 GBA_DMAChannels[n].timing == GBA_DMA_TIMING_IMMEDIATE;
+  int32_t t = 0, ended_at = -1;
+  while (t < clocks) {
+    int n = ready_channel(t);
+    if (n < 0) {
+      int32_t soonest = INT32_MAX;
+      for (int m = 0; m < 4; m++)
+        if (scheduled(m) && !GBA_DMAChannels[m].running && GBA_DMAChannels[m].timing == GBA_DMA_TIMING_IMMEDIATE)
+          soonest = std::min(soonest, GBA_DMAChannels[m].delay);
+      if (soonest > clocks) break;
+      t = std::max(t, soonest);
       continue;
     }
-    int32_t used = clocks;  // of this step, the clocks the transfer held the bus
-    if (!ch.running) {
-      if (!start_condition(ch)) continue;
-      if (ch.timing == GBA_DMA_TIMING_IMMEDIATE) {
-        ch.delay -= clocks;
-        if (ch.delay > 0) {
-          if (ch.delay < next) next = ch.delay;
-          continue;
-        }
-        used = -ch.delay;
-        ch.delay = 0;
-      }
-      ch.running = true;
-      ch.left = ch.cost;
-      copy_block(ch);
-      if (!ch.running) continue;  // the block rewrote this channel's own control register
+    GBA_DMAChannel& ch = GBA_DMAChannels[n];
+    if (!ch.running && !start(ch)) {
+      t = std::min(clocks, t + ch.cost);  // its block switched it off or set it up anew
+      continue;
     }
-    ch.left -= used;
-    if (ch.left > 0) {
-      GBA_DMAActive = true;
-      return ch.left;
+    if (ch.left > clocks - t) {
+      ch.left -= clocks - t;
+      t = clocks;
+      break;
     }
-    GBA_DMAOverrun = -ch.left;
-    ch.running = false;
-    if (ch.dst_reload) ch.dst = dest_from_register(n, ch.word);
-    uint16_t& cnt = cnt_h(n);
-    if (cnt & DMA_CNT_IRQ) GBA_InterruptRequest((uint16_t)(GBA_IRQ_DMA0 << n));
-    if (!ch.repeat || ch.timing == GBA_DMA_TIMING_IMMEDIATE) {
-      cnt &= (uint16_t)~DMA_CNT_ENABLE;
+    t += ch.left;
+    ch.left = 0;
+    ended_at = t;
+    finish(n);
+  }
+  for (int n = 0; n < 4; n++) {
+    GBA_DMAChannel& ch = GBA_DMAChannels[n];
+    if (delayed[n] && !ch.running) ch.delay -= clocks;
+    if (!scheduled(n) || ch.running || ch.timing == GBA_DMA_TIMING_IMMEDIATE) continue;
+    if (ch.timing == GBA_DMA_TIMING_SPECIAL && video_capture_ends()) {
+      cnt_h(n) &= (uint16_t)~DMA_CNT_ENABLE;
       ch.on = false;
-    } else {
-      load_count(n);  // a repeat takes CNT_L again
-      compute_cost(n);
+      ch.pending = false;
+    } else if (start_condition(ch)) {
+      ch.pending = true;  // taken below, or when the higher channels are done
     }
   }
+  // At the end of the step: the channel that holds the bus from here, if any.
+  for (;;) {
+    int n = ready_channel(0);
+    if (n < 0) break;
+    GBA_DMAChannel& ch = GBA_DMAChannels[n];
+    if (!ch.running && !start(ch)) continue;
+    GBA_DMAActive = true;
+    return ch.left;
+  }
+  if (ended_at >= 0) GBA_DMAOverrun = clocks - ended_at;
+  int32_t next = INT32_MAX;  // the earliest start of a delayed immediate transfer
+  for (int n = 0; n < 4; n++)
+    if (scheduled(n) && GBA_DMAChannels[n].timing == GBA_DMA_TIMING_IMMEDIATE && !GBA_DMAChannels[n].running)
+      next = std::min(next, std::max<int32_t>(GBA_DMAChannels[n].delay, 1));
   return next;
 }
 

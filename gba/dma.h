@@ -25,6 +25,7 @@ struct GBA_DMAChannel {
   int32_t left;     // clocks still to run; equals cost until the transfer starts
   bool running;     // the block has been copied and the bus is held
   int32_t delay;    // immediate timing: clocks from the end of the last device step to the start
+  bool pending;     // its start condition came while a higher channel held the bus
 };
 
 // An immediate transfer starts this many clocks after the write that enables it; the

@@ -2,12 +2,61 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "shell/rom.h"
+
+// libarchive and the dozen libraries it brings (XML, Unicode tables, crypto, four
+// compressors) are opened the first time an archive is, not at start-up: most runs
+// open no archive, and loading them would cost every run about 1.6 MB and its time.
+#define ARCHIVE_FUNCTIONS(X)                                                                      \
+  X(archive_read_new) X(archive_read_free) X(archive_read_support_filter_gzip)                    \
+  X(archive_read_support_filter_none) X(archive_read_support_format_tar)                          \
+  X(archive_read_support_format_raw) X(archive_read_support_format_7zip)                          \
+  X(archive_read_support_format_zip) X(archive_read_open_filename) X(archive_read_open_memory)     \
+  X(archive_read_next_header) X(archive_read_data) X(archive_error_string) X(archive_format)       \
+  X(archive_filter_code) X(archive_entry_pathname) X(archive_entry_filetype)                      \
+  X(archive_entry_size_is_set) X(archive_entry_size)
+
+namespace {
+struct Library {
+#define ARCHIVE_POINTER(name) decltype(&::name) name = nullptr;
+  ARCHIVE_FUNCTIONS(ARCHIVE_POINTER)
+#undef ARCHIVE_POINTER
+};
+}  // namespace
+
+static const char* const kLibraryName = "libarchive.so.13";
+
+// The library's functions, or null with the reason in *why (not installed, too old).
+static const Library* library(std::string* why) {
+  static Library lib;
+  static bool tried = false, ok = false;
+  static std::string failure;
+  if (!tried) {
+    tried = true;
+    void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      failure = std::string(kLibraryName) + " could not be loaded";
+    } else {
+      ok = true;
+#define ARCHIVE_RESOLVE(name)                                        \
+  lib.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
+  if (!lib.name) {                                                   \
+    ok = false;                                                      \
+    failure = std::string(kLibraryName) + " has no " #name;          \
+  }
+      ARCHIVE_FUNCTIONS(ARCHIVE_RESOLVE)
+#undef ARCHIVE_RESOLVE
+    }
+  }
+  if (!ok) *why = failure;
+  return ok ? &lib : nullptr;
+}
 
 enum { READ_BLOCK_BYTES = 64 * 1024 };
 
@@ -46,7 +95,7 @@ static bool is_rom_name(const std::string& name) {
 }
 
 // Reads the current entry whole; 0 when it is larger than the largest cartridge (*too_big) or broken.
-static int read_entry(struct archive* a, FileData* out, bool* too_big) {
+static int read_entry(const Library* L, struct archive* a, FileData* out, bool* too_big) {
   size_t capacity = 0, size = 0;
   uint8_t* data = nullptr;
   *too_big = false;
@@ -67,7 +116,7 @@ static int read_entry(struct archive* a, FileData* out, bool* too_big) {
       data = bigger;
       capacity = grown;
     }
-    la_ssize_t n = archive_read_data(a, data + size, capacity - size);
+    la_ssize_t n = L->archive_read_data(a, data + size, capacity - size);
     if (n < 0) {
       free(data);
       return 0;
@@ -85,13 +134,19 @@ static int read_entry(struct archive* a, FileData* out, bool* too_big) {
   return 1;
 }
 
-typedef int (*OpenFn)(struct archive* a, const void* source, size_t size);
+typedef int (*OpenFn)(const Library* L, struct archive* a, const void* source, size_t size);
 
 static int extract(const char* archive_name, OpenFn open, const void* source, size_t source_size, ArchiveRom* rom,
                    std::string* error) {
   const std::string shown = base_name(archive_name);
   const bool gzip = ends_with_nocase(archive_name, ".gz");
-  struct archive* a = archive_read_new();
+  std::string why;
+  const Library* L = library(&why);
+  if (!L) {
+    *error = "Archives cannot be opened: " + why + " (install the libarchive13 package). " + shown + " was not loaded.";
+    return 0;
+  }
+  struct archive* a = L->archive_read_new();
   if (!a) {
     *error = "Not enough memory to open " + shown + ".";
     return 0;
@@ -99,15 +154,15 @@ static int extract(const char* archive_name, OpenFn open, const void* source, si
   if (gzip) {
     // A plain compressed ROM, or (named so) a tar of ROMs inside the gzip. Tar only
     // when the name says so: it would take a ROM of zero bytes for an empty tar.
-    archive_read_support_filter_gzip(a);
-    if (ends_with_nocase(archive_name, ".tar.gz")) archive_read_support_format_tar(a);
-    archive_read_support_format_raw(a);
+    L->archive_read_support_filter_gzip(a);
+    if (ends_with_nocase(archive_name, ".tar.gz")) L->archive_read_support_format_tar(a);
+    L->archive_read_support_format_raw(a);
   } else if (ends_with_nocase(archive_name, ".7z")) {
-    archive_read_support_filter_none(a);
-    archive_read_support_format_7zip(a);
+    L->archive_read_support_filter_none(a);
+    L->archive_read_support_format_7zip(a);
   } else {
-    archive_read_support_filter_none(a);
-    archive_read_support_format_zip(a);
+    L->archive_read_support_filter_none(a);
+    L->archive_read_support_format_zip(a);
   }
   auto damaged = [&](const char* why) {
     *error = "The archive " + shown + " is damaged or is not a " +
@@ -116,24 +171,24 @@ static int extract(const char* archive_name, OpenFn open, const void* source, si
     if (why && *why) *error += std::string(" (") + why + ")";
     *error += ".";
   };
-  if (open(a, source, source_size) != ARCHIVE_OK) {
-    damaged(archive_error_string(a));
-    archive_read_free(a);
+  if (open(L, a, source, source_size) != ARCHIVE_OK) {
+    damaged(L->archive_error_string(a));
+    L->archive_read_free(a);
     return 0;
   }
   int result = 0;
   bool found = false;
   for (;;) {
     struct archive_entry* entry = nullptr;
-    int r = archive_read_next_header(a, &entry);
+    int r = L->archive_read_next_header(a, &entry);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) {
-      damaged(archive_error_string(a));
+      damaged(L->archive_error_string(a));
       break;
     }
     // Only gzip's raw format has no real entry; it is named after the archive.
-    bool raw = archive_format(a) == ARCHIVE_FORMAT_RAW;
-    if (raw && archive_filter_code(a, 0) != ARCHIVE_FILTER_GZIP) {
+    bool raw = L->archive_format(a) == ARCHIVE_FORMAT_RAW;
+    if (raw && L->archive_filter_code(a, 0) != ARCHIVE_FILTER_GZIP) {
       damaged("no gzip data");
       break;
     }
@@ -141,8 +196,8 @@ static int extract(const char* archive_name, OpenFn open, const void* source, si
     if (raw) {
       name = shown.substr(0, shown.size() - 3);
     } else {
-      const char* n = archive_entry_pathname(entry);
-      if (!n || archive_entry_filetype(entry) != AE_IFREG) continue;
+      const char* n = L->archive_entry_pathname(entry);
+      if (!n || L->archive_entry_filetype(entry) != AE_IFREG) continue;
       name = n;
     }
     if (!is_rom_name(name)) {
@@ -150,18 +205,18 @@ static int extract(const char* archive_name, OpenFn open, const void* source, si
       continue;
     }
     found = true;
-    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > (la_int64_t)ARCHIVE_MAX_ROM_BYTES) {
+    if (L->archive_entry_size_is_set(entry) && L->archive_entry_size(entry) > (la_int64_t)ARCHIVE_MAX_ROM_BYTES) {
       *error = "The ROM " + base_name(name) + " in " + shown +
                " is larger than 32 MB, the largest cartridge: it was not loaded.";
       break;
     }
     bool too_big = false;
-    if (!read_entry(a, &rom->image, &too_big)) {
+    if (!read_entry(L, a, &rom->image, &too_big)) {
       if (too_big)
         *error = "The ROM " + base_name(name) + " in " + shown +
                  " is larger than 32 MB, the largest cartridge: it was not loaded.";
       else
-        damaged(archive_error_string(a));
+        damaged(L->archive_error_string(a));
       break;
     }
     if (rom->image.size == 0) {
@@ -176,15 +231,15 @@ static int extract(const char* archive_name, OpenFn open, const void* source, si
   }
   if (!result && !found && error->empty())
     *error = "The archive " + shown + " holds no ROM (a file ending in " + rom_endings_text + ").";
-  archive_read_free(a);
+  L->archive_read_free(a);
   return result;
 }
 
-static int open_file(struct archive* a, const void* path, size_t) {
-  return archive_read_open_filename(a, (const char*)path, READ_BLOCK_BYTES);
+static int open_file(const Library* L, struct archive* a, const void* path, size_t) {
+  return L->archive_read_open_filename(a, (const char*)path, READ_BLOCK_BYTES);
 }
-static int open_memory(struct archive* a, const void* data, size_t size) {
-  return archive_read_open_memory(a, data, size);
+static int open_memory(const Library* L, struct archive* a, const void* data, size_t size) {
+  return L->archive_read_open_memory(a, data, size);
 }
 
 int Archive_ExtractRom(const char* path, ArchiveRom* rom, std::string* error) {

@@ -35,8 +35,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# SDL opens libGL itself, so no library dependency names it; the menus need the font.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, fonts-dejavu-core")
+# SDL opens libGL itself and we open libarchive when an archive is loaded, so no
+# library dependency names them; the menus need the font.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libarchive13, fonts-dejavu-core")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -24,7 +24,7 @@ grep -v '/$' "$work/contents.txt" | sed 's/^/  /'
 [ "$(dpkg-deb -f "$deb" Package)" = brindlecast ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 libgl1 fonts-dejavu-core; do
+for lib in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 libgl1 libarchive13 fonts-dejavu-core; do
   grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 for f in usr/bin/brindlecast usr/bin/brindlecast-headless \

@@ -121,6 +121,59 @@ TEST_F(GBADMA, VBlankRepeatWithReloadWritesTheSameDestinationEachFrame) {
   EXPECT_EQ(GBA_MemPeek32(0x02001010), 0u);
 }
 
+// A blanking transfer starts where its period begins: the clocks before that were the
+// CPU's, and the bus is held for the whole cost from there.
+TEST_F(GBADMA, BlankingTransferHoldsTheBusFromTheStartOfItsPeriod) {
+  // EWRAM to IWRAM, 8 halfwords: 3 + 1 + 2 + 7 x (3 + 1) = 34 clocks.
+  Setup(0, 0x02000000, 0x03000000, 8, ENABLE | HBLANK | IRQ);
+  RunDevices(GBA_LCD_DRAW_CLOCKS);  // ends where line 0's H-blank begins
+  EXPECT_TRUE(GBA_DMAActive);
+  RunDevices(33);
+  EXPECT_TRUE(GBA_DMAActive);
+  EXPECT_EQ(Reg(GBA_IO_IF) & 0x0100, 0);
+  RunDevices(1);
+  EXPECT_FALSE(GBA_DMAActive);
+  EXPECT_EQ(Reg(GBA_IO_IF) & 0x0100, 0x0100);
+}
+
+// Channel 0 goes first. A lower channel whose start comes while a higher one holds the
+// bus waits and runs after it, in the same H-blank; a higher channel that starts while a
+// lower one runs pauses it.
+TEST_F(GBADMA, LowerChannelsWaitForHigherOnesAndKeepTheirStart) {
+  for (int i = 0; i < 8; i++) Poke16(0x02000000 + 2 * i, (uint16_t)(0x500 + i));
+  Setup(0, 0x02000000, 0x03000000, 4, ENABLE | HBLANK);        // 18 clocks
+  Setup(3, 0x02000008, 0x03000100, 4, ENABLE | HBLANK | IRQ);  // 18 clocks
+  RunDevices(GBA_LCD_DRAW_CLOCKS);
+  EXPECT_EQ(GBA_MemPeek16(0x03000000), 0x500);
+  EXPECT_EQ(GBA_MemPeek16(0x03000100), 0);  // waiting for channel 0
+  RunDevices(18);                           // channel 0 ends, channel 3 starts
+  EXPECT_FALSE(GBA_DMAChannels[0].on);
+  EXPECT_EQ(GBA_MemPeek16(0x03000106), 0x507);
+  EXPECT_TRUE(GBA_DMAActive);
+  RunDevices(17);
+  EXPECT_EQ(Reg(GBA_IO_IF) & 0x0800, 0);
+  RunDevices(1);
+  EXPECT_EQ(Reg(GBA_IO_IF) & 0x0800, 0x0800);
+  EXPECT_FALSE(GBA_DMAActive);
+
+}
+
+TEST_F(GBADMA, AHigherChannelStartingPausesTheOneRunning) {
+  // Channel 3: 0x200 halfwords EWRAM to IWRAM, 3 + 1 + 2 + 511 x 4 = 2050 clocks from
+  // clock 2; channel 0's H-blank transfer (18 clocks) comes at clock 960 in between.
+  Setup(0, 0x02000000, 0x03000000, 4, ENABLE | HBLANK | IRQ);
+  Setup(3, 0x02000000, 0x03001000, 0x200, ENABLE | IRQ);
+  RunDevices(GBA_LCD_DRAW_CLOCKS + 18);
+  EXPECT_EQ(Reg(GBA_IO_IF) & 0x0900, 0x0100);
+  EXPECT_EQ(GBA_DMAChannels[3].left, 2050 - (GBA_LCD_DRAW_CLOCKS - 2));
+  RunDevices(2 + 2050 + 18 - (GBA_LCD_DRAW_CLOCKS + 18) - 1);
+  EXPECT_EQ(Reg(GBA_IO_IF) & 0x0800, 0);
+  EXPECT_TRUE(GBA_DMAActive);
+  RunDevices(1);
+  EXPECT_EQ(Reg(GBA_IO_IF) & 0x0800, 0x0800);
+  EXPECT_FALSE(GBA_DMAActive);
+}
+
 TEST_F(GBADMA, ImmediateRepeatRunsOnceAndSwitchesOff) {
   Setup(2, 0x02000000, 0x02001000, 2, ENABLE | REPEAT);
   GBA_DMAClocks(1000);
@@ -177,14 +230,54 @@ TEST_F(GBADMA, ABlockThatWritesAnotherChannelsControlArmsIt) {
   EXPECT_FALSE(GBA_DMAChannels[0].on);
 }
 
-TEST_F(GBADMA, RewritingAnArmedChannelKeepsItsAddresses) {
+// The address and count registers are copied in when the enable bit goes from 0 to 1:
+// writing them, or the control register again, while the channel is armed changes only
+// the next start.
+TEST_F(GBADMA, RewritingAnArmedChannelKeepsItsAddressesAndCount) {
   Setup(1, 0x02000000, 0x02001000, 1, ENABLE | VBLANK | REPEAT);
   GBA_DMAChannels[1].src = 0x02000040;  // as if it had run
+  IO32(GBA_IO_DMA1SAD, 0x02003000);
+  IO32(GBA_IO_DMA1DAD, 0x02004000);
+  IO(GBA_IO_DMA1CNT_L, 9);
   IO(GBA_IO_DMA1CNT_H, ENABLE | VBLANK | REPEAT | IRQ);
   EXPECT_EQ(GBA_DMAChannels[1].src, 0x02000040u);
+  EXPECT_EQ(GBA_DMAChannels[1].dst, 0x02001000u);
+  EXPECT_EQ(GBA_DMAChannels[1].count, 1u);
   IO(GBA_IO_DMA1CNT_H, 0);
   IO(GBA_IO_DMA1CNT_H, ENABLE | VBLANK);
-  EXPECT_EQ(GBA_DMAChannels[1].src, 0x02000000u);
+  EXPECT_EQ(GBA_DMAChannels[1].src, 0x02003000u);
+  EXPECT_EQ(GBA_DMAChannels[1].dst, 0x02004000u);
+  EXPECT_EQ(GBA_DMAChannels[1].count, 9u);
+}
+
+// Every address control with both unit sizes; misaligned register values are used
+// rounded down to the unit.
+TEST_F(GBADMA, AddressControlsAndForcedAlignment) {
+  enum : uint16_t { DST_DEC = 1 << 5, SRC_DEC = 1 << 7 };
+  struct Case {
+    uint32_t src, dst;
+    uint16_t control;
+    uint32_t src_after, dst_after;  // the channel's addresses after 3 units
+  } cases[] = {
+      {0x02000103, 0x03000102, 0, 0x02000108, 0x03000108},
+      {0x02000103, 0x03000102, WORD, 0x0200010C, 0x0300010C},
+      {0x02000100, 0x03000100, SRC_DEC | DST_DEC, 0x020000FA, 0x030000FA},
+      {0x02000100, 0x03000100, WORD | SRC_FIXED | DST_FIXED, 0x02000100, 0x03000100},
+      {0x02000101, 0x03000101, DST_RELOAD, 0x02000106, 0x03000100},  // the destination comes back
+  };
+  for (const Case& c : cases) {
+    for (uint32_t i = 0; i < 8; i++) GBA_MemPoke32(0x020000F0 + 4 * i, 0x11111111u * (i + 1));
+    for (uint32_t i = 0; i < 8; i++) GBA_MemPoke32(0x030000F0 + 4 * i, 0);
+    Setup(3, c.src, c.dst, 3, (uint16_t)(c.control | ENABLE));
+    GBA_DMAClocks(1000);
+    EXPECT_EQ(GBA_DMAChannels[3].src, c.src_after) << std::hex << c.src << " " << c.control;
+    EXPECT_EQ(GBA_DMAChannels[3].dst, c.dst_after) << std::hex << c.src << " " << c.control;
+    // The first unit lands at the aligned destination with the aligned source's data.
+    if (c.control & WORD)
+      EXPECT_EQ(GBA_MemPeek32(c.dst & ~3u), GBA_MemPeek32(c.src & ~3u)) << std::hex << c.src << " " << c.control;
+    else
+      EXPECT_EQ(GBA_MemPeek16(c.dst & ~1u), GBA_MemPeek16(c.src & ~1u)) << std::hex << c.src << " " << c.control;
+  }
 }
 
 TEST_F(GBADMA, SoundFifoRefillFromRom) {
