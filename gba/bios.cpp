@@ -166,9 +166,24 @@ static uint32_t ArcTan(int32_t x) {
   return (uint32_t)MulShift(x, b, 16);
 }
 
+// The angle of (x, y) on the whole circle, 0x10000 to a turn like ArcTan's results, in
+// integers so every host gives the same bits: ArcTan of the smaller over the larger
+// coordinate (at most 1, where its polynomial holds), placed in the octant. The axes
+// give exact quarter turns; (0, 0) gives 0.
 static uint32_t ArcTan2(int16_t x, int16_t y) {
-  double angle = atan2(y / 16384.0, x / 16384.0) * 10430.21875;
-  return (uint32_t)(int32_t)angle & 0xFFFF;
+  if (y == 0) return x >= 0 ? 0x0000 : 0x8000;
+  if (x == 0) return y > 0 ? 0x4000 : 0xC000;
+  int32_t ax = x < 0 ? -x : x, ay = y < 0 ? -y : y;
+  bool near_x_axis = ay <= ax;
+  int32_t ratio = near_x_axis ? (ay << 14) / ax : (ax << 14) / ay;
+  int32_t a = (int32_t)ArcTan(ratio);
+  int32_t first_quadrant = near_x_axis ? a : 0x4000 - a;
+  int32_t angle;
+  if (x > 0)
+    angle = y > 0 ? first_quadrant : 0x10000 - first_quadrant;
+  else
+    angle = y > 0 ? 0x8000 - first_quadrant : 0x8000 + first_quadrant;
+  return (uint32_t)angle & 0xFFFF;
 }
 
 // ----------------------------------------------------------------------------------

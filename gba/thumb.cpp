@@ -11,12 +11,16 @@
 #include "gba/cpu_alu.h"
 #include "shell/console.h"
 
-typedef int (*ThumbHandler)(uint32_t op);  // returns the clocks charged
+typedef int (*ThumbHandler)(uint32_t op);  // returns the clocks charged, with the marks below
+
+// Marks a handler adds above the clocks it charged, so the loop's common path tests one
+// register: R15 was written (the pipeline is refilled), the loop must return after
+// the instruction (with kJump), or a data access may need a look (the cartridge bus
+// was used, an exit was requested, or a store reached the code fetched ahead).
+enum : int { kClocks = 0xFFFF, kJump = 0x10000, kLeave = 0x20000, kCheck = 0x40000 };
 
 static uint32_t CodeRegion;  // region of the executing instruction
 static int CodeCost;         // its fetch cost: GBA_FetchCost16(CodeRegion, GBA_SequentialFetch)
-static bool Leave;           // return after this instruction
-static bool Refill;          // a jump: refill the pipeline after this instruction
 
 static bool CodePrefetch;    // code in ROM with the prefetch buffer on: costs per fetch
 static int FetchBug;         // code in ROM, buffer off: the extra clocks of an N fetch over an S one
@@ -30,8 +34,8 @@ static inline int CodeN16() { return GBA_Cost16N(CodeRegion); }
 static inline uint32_t& Low(uint32_t op, int shift) { return GBA_CPUState.R[(op >> shift) & 7]; }
 
 // Program counter writes stay halfword-aligned in Thumb state (the loop adds 2).
+// The handler returns kJump with its clocks, also when the target is the next instruction.
 static inline uint32_t JumpThumb(uint32_t target) {
-  Refill = true;  // also when the target is the next instruction
   GBA_CPUState.R[15] = (target & ~1u) - 2;
   return GBA_CPUState.R[15];
 }
@@ -167,7 +171,7 @@ static int ThumbHiAdd(uint32_t op) {
     return F16();
   }
   JumpThumb(r);
-  return F16() + N16(r) + S16(r);
+  return kJump | (F16() + N16(r) + S16(r));
 }
 
 static int ThumbHiCmp(uint32_t op) {
@@ -184,12 +188,12 @@ static int ThumbHiMov(uint32_t op) {
     return F16();
   }
   JumpThumb(r);
-  return F16() + N16(r) + S16(r);
+  return kJump | (F16() + N16(r) + S16(r));
 }
 
 static int ThumbStall(uint32_t) {
   GBA_CPUState.R[15] -= 2;  // stays on the instruction
-  return GBA_STALL_CLOCKS;
+  return kJump | (int)GBA_STALL_CLOCKS;
 }
 
 static int ThumbBranchExchange(uint32_t op) {
@@ -200,24 +204,53 @@ static int ThumbBranchExchange(uint32_t op) {
   int fetch = F16();
   if (value & 1) {
     uint32_t t = JumpThumb(value);
-    return fetch + N16(t) + S16(t);
+    return kJump | (fetch + N16(t) + S16(t));
   }
   uint32_t target = value & ~3u;
   s.CPSR &= ~GBA_CPSR_T;
   s.ThumbState = 0;
   s.R[15] = target - 2;
-  Leave = Refill = true;  // leaving implies a refill
   GBA_CPUSwitchedState = true;
-  return fetch + N32(target) + S32(target);
+  return kLeave | kJump | (fetch + N32(target) + S32(target));
 }
 
 // ----------------------------------------------------------------------------------
 // Loads and stores
 
+// Code in RAM: ThumbFast fetches each opcode as it executes it, so a store into the two
+// halfwords the hardware has already fetched must leave their old opcodes to execute.
+static bool CodeWritable;  // the code window is RAM
+static bool AheadHeld;     // a store reached them: Held has the opcodes to execute
+static uint32_t Held[2];   // the opcodes at R15 + 2 and R15 + 4 before the store
+
+// The code the loops fetch from. Kept outside their frames: fewer registers to save
+// around each handler call.
+static CodeWindow Window;
+
+// Before a store of up to 4 bytes at `address`.
+static inline void GuardAhead(uint32_t address) {
+  if (!CodeWritable || AheadHeld) return;
+  const uint32_t pc = GBA_CPUState.R[15];
+  if ((address >> 24) != (pc >> 24)) return;
+  // Offsets within the region's mirror: the store starts within the two halfwords
+  // or less than a word before them.
+  const uint32_t mask = Window.mask;
+  if (((address - (pc + 2)) & mask) >= 4 && (((pc + 2) - address) & mask) >= 4) return;
+  Held[0] = WindowFetch16(Window, pc + 2);
+  Held[1] = WindowFetch16(Window, pc + 4);
+  AheadHeld = true;
+}
+
+// A data access: whether the loop must look at the cartridge bus, an exit request or
+// a store into the code ahead after this instruction.
+static inline int Checked(int clocks) {
+  return (GBA_GamePakBusUsed | GBA_CPUExitRequest | AheadHeld) ? clocks | kCheck : clocks;
+}
+
 static int ThumbLoadPcRelative(uint32_t op) {
   uint32_t address = ((GBA_CPUState.R[15] + 4) & ~2u) + (op & 0xFF) * 4;
   Low(op, 8) = GBA_MemRead32(address);
-  return F16I() + N32(address) + 1;
+  return Checked(F16I() + N32(address) + 1);
 }
 
 static inline uint32_t RegisterOffsetAddress(uint32_t op) {
@@ -225,38 +258,41 @@ static inline uint32_t RegisterOffsetAddress(uint32_t op) {
 }
 
 static int StoreWord(uint32_t address, uint32_t value) {
+  GuardAhead(address & ~3u);
   GBA_MemWrite32(address, value);
-  return CodeN16() + N32(address);
+  return Checked(CodeN16() + N32(address));
 }
 static int StoreHalf(uint32_t address, uint32_t value) {
+  GuardAhead(address & ~1u);
   GBA_MemWrite16(address, (uint16_t)value);
-  return CodeN16() + N16(address);
+  return Checked(CodeN16() + N16(address));
 }
 static int StoreByte(uint32_t address, uint32_t value) {
+  GuardAhead(address & ~1u);  // some areas take a byte as a halfword
   GBA_MemWrite8(address, (uint8_t)value);
-  return CodeN16() + N16(address);
+  return Checked(CodeN16() + N16(address));
 }
 static int LoadWord(uint32_t& rd, uint32_t address) {
   rd = GBA_MemRead32(address);
-  return F16I() + N32(address) + 1;
+  return Checked(F16I() + N32(address) + 1);
 }
 static int LoadHalf(uint32_t& rd, uint32_t address) {
   uint32_t v = GBA_MemRead16(address & ~1u);
   rd = (address & 1) ? Ror32(v, 8) : v;
-  return F16I() + N16(address) + 1;
+  return Checked(F16I() + N16(address) + 1);
 }
 static int LoadByte(uint32_t& rd, uint32_t address) {
   rd = GBA_MemRead8(address);
-  return F16I() + N16(address) + 1;
+  return Checked(F16I() + N16(address) + 1);
 }
 static int LoadSignedByte(uint32_t& rd, uint32_t address) {
   rd = (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address);
-  return F16I() + N16(address) + 1;
+  return Checked(F16I() + N16(address) + 1);
 }
 static int LoadSignedHalf(uint32_t& rd, uint32_t address) {
   rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address)
                      : (uint32_t)(int32_t)(int16_t)GBA_MemRead16(address);
-  return F16I() + N16(address) + 1;
+  return Checked(F16I() + N16(address) + 1);
 }
 
 static int ThumbStrReg(uint32_t op) { return StoreWord(RegisterOffsetAddress(op), Low(op, 0)); }
@@ -307,19 +343,24 @@ static int ThumbPush(uint32_t op) {
   int clocks = CodeN16();
   if (n == 0) {
     s.R[13] -= 0x40;
+    GuardAhead(s.R[13] & ~3u);
     GBA_MemWrite32(s.R[13] & ~3u, StoredPc());
-    return clocks + N32(s.R[13] + 0x40);
+    return Checked(clocks + N32(s.R[13] + 0x40));
   }
   uint32_t end = s.R[13];
   uint32_t address = s.R[13] - 4 * n;
   s.R[13] = address;
   for (int i = 0; i < 8; i++) {
     if (!(list & (1u << i))) continue;
+    GuardAhead(address & ~3u);
     GBA_MemWrite32(address & ~3u, s.R[i]);
     address += 4;
   }
-  if (lr) GBA_MemWrite32(address & ~3u, s.R[14]);
-  return clocks + N32(end) + (n - 1) * S32(end);
+  if (lr) {
+    GuardAhead(address & ~3u);
+    GBA_MemWrite32(address & ~3u, s.R[14]);
+  }
+  return Checked(clocks + N32(end) + (n - 1) * S32(end));
 }
 
 static int ThumbPop(uint32_t op) {
@@ -331,7 +372,7 @@ static int ThumbPop(uint32_t op) {
     uint32_t value = GBA_MemRead32(s.R[13] & ~3u);
     s.R[13] += 0x40;
     uint32_t t = JumpThumb(value);
-    return GBA_FetchCost16(GBA_Region(t), GBA_SequentialFetch) + N32(s.R[13]) + N16(t) + S16(t) + 1;
+    return kJump | (GBA_FetchCost16(GBA_Region(t), GBA_SequentialFetch) + N32(s.R[13]) + N16(t) + S16(t) + 1);
   }
   uint32_t address = s.R[13];
   for (int i = 0; i < 8; i++) {
@@ -342,13 +383,13 @@ static int ThumbPop(uint32_t op) {
   uint32_t end = address + (pc ? 4 : 0);
   if (!pc) {
     s.R[13] = address;
-    return F16I() + 1 + N32(end) + (n - 1) * S32(end);
+    return Checked(F16I() + 1 + N32(end) + (n - 1) * S32(end));
   }
   uint32_t value = GBA_MemRead32(address & ~3u);
   s.R[13] = address + 4;
   uint32_t t = JumpThumb(value);
-  return GBA_FetchCost16(GBA_Region(t), GBA_SequentialFetch) + N32(end) + (n - 1) * S32(end) + N16(t) +
-         S16(t) + 1;
+  return kJump | (GBA_FetchCost16(GBA_Region(t), GBA_SequentialFetch) + N32(end) + (n - 1) * S32(end) +
+                  N16(t) + S16(t) + 1);
 }
 
 static int ThumbStmia(uint32_t op) {
@@ -357,21 +398,23 @@ static int ThumbStmia(uint32_t op) {
   uint32_t base = s.R[rb];
   int n = std::popcount(list);
   if (n == 0) {
+    GuardAhead(base & ~3u);
     GBA_MemWrite32(base & ~3u, StoredPc());
     s.R[rb] = base + 0x40;
-    return CodeN16() + N32(base + 0x40);
+    return Checked(CodeN16() + N32(base + 0x40));
   }
   uint32_t moved = base + 4 * n, address = base;
   bool first = true;
   for (uint32_t i = 0; i < 8; i++) {
     if (!(list & (1u << i))) continue;
     uint32_t value = (i == rb && !first) ? moved : s.R[i];
+    GuardAhead(address & ~3u);
     GBA_MemWrite32(address & ~3u, value);
     address += 4;
     first = false;
   }
   s.R[rb] = moved;
-  return CodeN16() + N32(moved) + (n - 1) * S32(moved);
+  return Checked(CodeN16() + N32(moved) + (n - 1) * S32(moved));
 }
 
 static int ThumbLdmia(uint32_t op) {
@@ -383,7 +426,7 @@ static int ThumbLdmia(uint32_t op) {
     uint32_t value = GBA_MemRead32(base & ~3u);
     s.R[rb] = base + 0x40;
     uint32_t t = JumpThumb(value);
-    return F16() + 1 + N32(base + 0x40) + N16(t) + S16(t);
+    return kJump | (F16() + 1 + N32(base + 0x40) + N16(t) + S16(t));
   }
   uint32_t moved = base + 4 * n, address = base;
   for (uint32_t i = 0; i < 8; i++) {
@@ -392,7 +435,7 @@ static int ThumbLdmia(uint32_t op) {
     address += 4;
   }
   if (!(list & (1u << rb))) s.R[rb] = moved;
-  return F16I() + 1 + N32(moved) + (n - 1) * S32(moved);
+  return Checked(F16I() + 1 + N32(moved) + (n - 1) * S32(moved));
 }
 
 // ----------------------------------------------------------------------------------
@@ -405,7 +448,7 @@ static int ThumbBranchConditional(uint32_t op) {
   uint32_t target = s.R[15] + 4 + ((uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1);
   if (target == s.R[15]) GBA_CPUIdleLoop = true;
   JumpThumb(target);
-  return F16() + N16(target) + S16(target);
+  return kJump | (F16() + N16(target) + S16(target));
 }
 
 static int ThumbBranch(uint32_t op) {
@@ -413,7 +456,7 @@ static int ThumbBranch(uint32_t op) {
   uint32_t target = s.R[15] + 4 + ((uint32_t)((int32_t)(op << 21) >> 20));
   if (target == s.R[15]) GBA_CPUIdleLoop = true;
   JumpThumb(target);
-  return F16() + N16(target) + S16(target);
+  return kJump | (F16() + N16(target) + S16(target));
 }
 
 static int ThumbBranchLinkHigh(uint32_t op) {
@@ -427,7 +470,7 @@ static int ThumbBranchLinkLow(uint32_t op) {
   uint32_t target = s.R[14] + (op & 0x7FF) * 2;
   s.R[14] = (s.R[15] + 2) | 1;
   JumpThumb(target);
-  return F16() + N16(target) + S16(target);
+  return kJump | (F16() + N16(target) + S16(target));
 }
 
 // ----------------------------------------------------------------------------------
@@ -439,26 +482,24 @@ static int ThumbUndefined(uint32_t) {
   s.R[15] += 2;
   GBA_CPUEnterException(GBA_EXCEPTION_UNDEFINED_THUMB);
   s.R[15] -= 2;
-  Leave = Refill = true;  // leaving implies a refill
-  return GBA_Cost16N(0) + GBA_Cost16S(0) + 1;
+  return kLeave | kJump | (GBA_Cost16N(0) + GBA_Cost16S(0) + 1);
 }
 
 static int ThumbSoftwareInterrupt(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   int number = op & 0xFF;
-  Leave = Refill = true;  // leaving implies a refill
   if (GBA_BiosPresent || number == 4 || number == 5) {
     if (!GBA_BiosPresent && number == 5) s.R[0] = s.R[1] = 1;
     int clocks = F16() + GBA_Cost16N(0) + GBA_Cost16S(0);
     s.R[15] += 2;
     GBA_CPUEnterException(GBA_EXCEPTION_SWI_THUMB);
     s.R[15] -= 2;
-    return clocks;
+    return kLeave | kJump | clocks;
   }
   GBA_SWI(number);
   // The reset functions continue in ARM state with R15 = target - 4.
   if (!s.ThumbState) s.R[15] += 2;
-  return GBA_SWI_HLE_CLOCKS;
+  return kLeave | kJump | (int)GBA_SWI_HLE_CLOCKS;
 }
 
 // ----------------------------------------------------------------------------------
@@ -548,11 +589,28 @@ static inline void Sequence(bool sequential) {
                  : 0;
   GBA_CPUFetchClocks = CodeCost + FetchBug;  // a load's or a store's fetch (a store's is N)
 }
+
+// The code window can run in ThumbFast: ROM with the prefetch buffer off, or RAM, with
+// no BIOS latch to follow and no one-instruction window.
+static bool CodeFast;
+
 static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
   w = CodeWindowAt(pc, 4);
   CodeRegion = GBA_Region(pc);
   CodePrefetch = GBA_IsRomRegion(CodeRegion) && GBA_PrefetchEnabled;
+  CodeWritable = CodeRegion == GBA_REGION_EWRAM || CodeRegion == GBA_REGION_IWRAM ||
+                 CodeRegion == GBA_REGION_PALETTE || CodeRegion == GBA_REGION_OAM;
+  CodeFast = w.base && !w.bios && !CodePrefetch && (CodeWritable || GBA_IsRomRegion(CodeRegion));
   Sequence(sequential);
+}
+
+// The sequence of the instruction at pc, reached in order: a data access to the
+// cartridge breaks it, and the cartridge takes a first access at the start of every
+// 128 KB block.
+static inline void FollowOn(uint32_t pc) {
+  const bool sequential = !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0;
+  GBA_GamePakBusUsed = false;
+  if (sequential != GBA_SequentialFetch) Sequence(sequential);
 }
 
 // What reads of the BIOS return while it executes Thumb code: the word fetched with
@@ -564,15 +622,13 @@ static inline uint32_t BiosLatch(const CodeWindow& w, uint32_t pc) {
   return v;
 }
 
-// The code the loop fetches from. Kept outside the loop's frame: fewer registers to
-// save around each handler call.
-static CodeWindow Window;
-
-// The loop, compiled once for code read through the prefetch buffer and once for the
-// rest. It returns with `switched` set when the code it entered needs the other form;
+// The loop for everything ThumbFast does not run: code read through the prefetch
+// buffer, the BIOS, one-instruction windows, and opcodes held in the pipeline that
+// memory no longer has. It keeps the pipeline itself, fetching two ahead before each
+// instruction, and returns with `switched` set when the code needs the other loop;
 // the pipeline is then in the record, in step with R15.
 template <bool prefetch>
-static int ThumbRun(int clocks, bool& switched) {
+static int ThumbCareful(int clocks, bool& switched) {
   GBA_CPURegisters& s = GBA_CPUState;
   CodeWindow& w = Window;
   uint32_t pc = s.R[15];
@@ -590,6 +646,10 @@ static int ThumbRun(int clocks, bool& switched) {
         break;
       }
     }
+    if (CodeFast && next == WindowFetch16(w, pc) && after == WindowFetch16(w, pc + 2)) {
+      switched = true;  // the pipeline is what memory holds
+      break;
+    }
     // The fetch two ahead happens before the instruction executes.
     const uint32_t op = next;
     next = after;
@@ -597,23 +657,21 @@ static int ThumbRun(int clocks, bool& switched) {
     if (w.bios) GBA_BiosLastOpcode = BiosLatch(w, pc);
     s.GBA_PreviousPC = pc;  // the timers place an access by it (GBA_CPUSliceClocks)
     if (prefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 1, GBA_SequentialFetch);
-    const int used = kThumbTable[op >> 6](op);
+    const int result = kThumbTable[op >> 6](op);
+    const int used = result & kClocks;
+    AheadHeld = false;  // this loop's pipeline already holds them
     clocks -= used;
     if (prefetch) GBA_PrefetchAfter(used);
-    if (s.R[15] == pc && !Refill) {
+    if (!(result & kJump)) {
       pc += 2;
       s.R[15] = pc;
-      // A data access to the cartridge breaks the code's sequence, and the cartridge
-      // takes a first access at the start of every 128 KB block.
-      bool sequential = !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0;
-      GBA_GamePakBusUsed = false;
-      if (sequential != GBA_SequentialFetch) Sequence(sequential);
+      FollowOn(pc);
       continue;
     }
     // A jump, a program counter write, or an instruction after which the run loop looks
     // at the machine (exceptions, software interrupts, a change of state).
     s.R[15] = (s.R[15] + 2) & ~1u;
-    if (Leave) {
+    if (result & kLeave) {
       // The code that follows (the other state, an exception vector) has its refill
       // charged: its first fetch is in sequence.
       s.GBA_PreviousPC = s.R[15] - (s.ThumbState ? 2 : 4);
@@ -621,7 +679,6 @@ static int ThumbRun(int clocks, bool& switched) {
       GBA_CPUFlushPipeline();
       return clocks;
     }
-    Refill = false;
     const uint32_t from = pc;
     pc = s.R[15];
     if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
@@ -652,21 +709,145 @@ static int ThumbRun(int clocks, bool& switched) {
   return clocks;
 }
 
+// Where ThumbFast must next look before an instruction: the end of the window, the
+// next 128 KB block, or after an instruction fetched out of sequence, the next one.
+static inline uint32_t FastEnd(uint32_t pc) {
+  if (!GBA_SequentialFetch) return pc + 2;
+  const uint32_t block = (pc | 0x1FFFF) + 1, window = Window.start + Window.span;
+  return block < window ? block : window;
+}
+
+// The loop for a window of ROM (prefetch buffer off) or RAM: each opcode is fetched
+// as it executes, which gives what the pipeline would hold, as nothing writes ROM and
+// GuardAhead catches a store into RAM already fetched. What the old loop checked after
+// every instruction is left to the marks the handlers return and to the window's end.
+static int ThumbFast(int clocks, bool& switched) {
+  GBA_CPURegisters& s = GBA_CPUState;
+  uint32_t pc = s.R[15];
+  const uint8_t* base = Window.base;
+  uint32_t mask = Window.mask;
+  uint32_t end = FastEnd(pc);
+  if (clocks <= 0) goto stop;
+  if (GBA_CPUExitRequest) {
+    GBA_CPUExitRequest = false;
+    goto stop;
+  }
+  for (;;) {
+    if (pc >= end) {  // reached in sequence
+      FollowOn(pc);
+      if (pc - Window.start >= Window.span) {
+        s.GBA_PreviousPC = pc - 2;
+        EnterCode(Window, pc, GBA_SequentialFetch);
+        if (!CodeFast) {
+          switched = true;
+          goto stop;
+        }
+        base = Window.base;
+        mask = Window.mask;
+      }
+      end = FastEnd(pc);
+    }
+    GBA_CPUClocksLeft = clocks;  // where accesses of this instruction happen (cpu.h)
+    uint16_t op;
+    memcpy(&op, base + (pc & mask & ~1u), 2);
+    const int result = kThumbTable[op >> 6](op);
+    if (result <= kClocks) {
+      clocks -= result;
+      pc += 2;
+      s.R[15] = pc;
+      if (clocks > 0) continue;
+      s.GBA_PreviousPC = pc - 2;
+      FollowOn(pc);
+      goto stop;
+    }
+    clocks -= result & kClocks;
+    if (!(result & kJump)) {
+      // A data access that needs a look, taken before the next instruction.
+      pc += 2;
+      s.R[15] = pc;
+      s.GBA_PreviousPC = pc - 2;
+      if (AheadHeld) {
+        AheadHeld = false;
+        FollowOn(pc);
+        s.Pipeline[0] = Held[0];
+        s.Pipeline[1] = Held[1];
+        s.PipelineTag = pc | 1;
+        switched = true;  // ThumbCareful executes what the pipeline holds
+        return clocks;
+      }
+      if (clocks <= 0 || GBA_CPUExitRequest) {
+        if (clocks > 0) GBA_CPUExitRequest = false;
+        FollowOn(pc);
+        goto stop;
+      }
+      end = pc;  // FollowOn before the next instruction
+      continue;
+    }
+    // A jump, a program counter write, or an instruction after which the run loop looks
+    // at the machine (exceptions, software interrupts, a change of state).
+    s.R[15] = (s.R[15] + 2) & ~1u;
+    if (result & kLeave) {
+      // The code that follows (the other state, an exception vector) has its refill
+      // charged: its first fetch is in sequence.
+      s.GBA_PreviousPC = s.R[15] - (s.ThumbState ? 2 : 4);
+      GBA_GamePakBusUsed = false;
+      GBA_CPUFlushPipeline();
+      return clocks;
+    }
+    {
+      const uint32_t from = pc;
+      pc = s.R[15];
+      s.GBA_PreviousPC = from;
+      if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
+      // The jump charged the refill; the target's own fetch follows it in sequence.
+      GBA_GamePakBusUsed = false;
+      if (pc - Window.start >= Window.span) {
+        EnterCode(Window, pc, true);
+        if (!CodeFast) {
+          if (CodePrefetch) GBA_PrefetchRestart(pc);
+          switched = true;
+          goto stop;
+        }
+        base = Window.base;
+        mask = Window.mask;
+      } else if (!GBA_SequentialFetch) {
+        Sequence(true);
+      }
+      end = FastEnd(pc);
+      if (clocks <= 0) goto stop;
+      if (GBA_CPUExitRequest) {
+        GBA_CPUExitRequest = false;
+        goto stop;
+      }
+    }
+  }
+stop:
+  s.Pipeline[0] = WindowFetch16(Window, pc);
+  s.Pipeline[1] = WindowFetch16(Window, pc + 2);
+  s.PipelineTag = pc | 1;
+  return clocks;
+}
+
 int GBA_ThumbExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   const uint32_t pc = s.R[15];
   // A DMA transfer from the cartridge since the last instruction moved its address.
   EnterCode(Window, pc, pc == s.GBA_PreviousPC + 2 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0);
   GBA_GamePakBusUsed = false;
+  AheadHeld = false;
   if (s.PipelineTag != (pc | 1)) {
     s.Pipeline[0] = WindowFetch16(Window, pc);
     s.Pipeline[1] = WindowFetch16(Window, pc + 2);
     s.PipelineTag = pc | 1;
   }
-  Leave = Refill = false;
   for (;;) {
     bool switched = false;
-    clocks = CodePrefetch ? ThumbRun<true>(clocks, switched) : ThumbRun<false>(clocks, switched);
+    const bool fast = CodeFast && s.Pipeline[0] == WindowFetch16(Window, s.R[15]) &&
+                      s.Pipeline[1] == WindowFetch16(Window, s.R[15] + 2);
+    if (fast)
+      clocks = ThumbFast(clocks, switched);
+    else
+      clocks = CodePrefetch ? ThumbCareful<true>(clocks, switched) : ThumbCareful<false>(clocks, switched);
     if (!switched) return clocks;
   }
 }

@@ -31,7 +31,9 @@ TEST_F(GBABios, Division) {
     int32_t num, den, quotient, remainder;
     uint32_t abs_quotient;
   } cases[] = {
+      {-1234, 10, -123, -4, 123},
       {-7, 2, -3, -1, 3},
+      {-7, -2, 3, -1, 3},
       {7, -2, -3, 1, 3},
       {100, 7, 14, 2, 14},
       {INT32_MIN, -1, INT32_MIN, 0, 0x80000000u},  // wraps like the hardware
@@ -47,6 +49,8 @@ TEST_F(GBABios, Division) {
     R(1) = (uint32_t)c.num;
     GBA_SWI(0x07);
     EXPECT_EQ((int32_t)R(0), c.quotient) << c.num << "/" << c.den;
+    EXPECT_EQ((int32_t)R(1), c.remainder) << c.num << "/" << c.den;
+    EXPECT_EQ(R(3), c.abs_quotient) << c.num << "/" << c.den;
   }
   R(0) = 5;
   R(1) = 0;
@@ -65,16 +69,6 @@ TEST_F(GBABios, SquareRootAndArcTangents) {
     GBA_SWI(0x08);
     EXPECT_EQ(R(0), c.out) << c.in;
   }
-  struct {
-    int16_t x, y;
-    uint32_t angle;
-  } atan2_cases[] = {{0, 0x4000, 0x3FFF}, {0x4000, 0, 0}, {0, -0x4000, 0xC001}, {-0x4000, 0, 0x7FFF}};
-  for (const auto& c : atan2_cases) {
-    R(0) = (uint32_t)(int32_t)c.x;
-    R(1) = (uint32_t)(int32_t)c.y;
-    GBA_SWI(0x0A);
-    EXPECT_EQ(R(0), c.angle) << c.x << "," << c.y;
-  }
   // ArcTan's polynomial stays within half a percent of the true angle (0x4000 = pi/2)
   // and is odd but for rounding.
   for (int32_t t : {0x1000, 0x2000, 0x3000, 0x4000}) {
@@ -89,6 +83,39 @@ TEST_F(GBABios, SquareRootAndArcTangents) {
   }
   R(0) = 0x7FFFFFFF;  // products wrap in 32 bits instead of overflowing on the host
   GBA_SWI(0x09);
+}
+
+// ArcTan2 maps the whole circle onto 0-0xFFFF with 0x4000 a quarter turn: the axes
+// exactly, mirror images by the quadrant rules, and every angle close to the true one.
+TEST_F(GBABios, ArcTan2CoversTheWholeCircle) {
+  auto arctan2 = [](int32_t x, int32_t y) {
+    R(0) = (uint32_t)x;
+    R(1) = (uint32_t)y;
+    GBA_SWI(0x0A);
+    return R(0);
+  };
+  struct {
+    int32_t x, y;
+    uint32_t angle;
+  } axes[] = {{0x4000, 0, 0},      {0, 0x4000, 0x4000}, {-0x4000, 0, 0x8000}, {0, -0x4000, 0xC000},
+              {0, 0, 0},           {1, 0, 0},           {-0x8000, 0, 0x8000}, {0, 0x7FFF, 0x4000},
+              {0, -0x8000, 0xC000}};
+  for (const auto& c : axes) EXPECT_EQ(arctan2(c.x, c.y), c.angle) << c.x << "," << c.y;
+  int worst = 0;
+  for (int32_t x = -0x7FFF; x <= 0x7FFF; x += 0x3F1) {
+    for (int32_t y = -0x7FFF; y <= 0x7FFF; y += 0x3E7) {
+      uint32_t got = arctan2(x, y);
+      ASSERT_LE(got, 0xFFFFu);
+      double want = std::atan2(y, x) / (2 * M_PI) * 65536.0;
+      int error = (int)std::lround(std::remainder(got - want, 65536.0));
+      worst = std::max(worst, std::abs(error));
+      EXPECT_EQ(arctan2(-x, y), (0x8000u - got) & 0xFFFF) << x << "," << y;
+      EXPECT_EQ(arctan2(x, -y), (0x10000u - got) & 0xFFFF) << x << "," << y;
+      // The upper sign bits of the registers do not matter: only 16 bits are read.
+      EXPECT_EQ(arctan2(x & 0xFFFF, (y & 0xFFFF) | 0x12340000), got) << x << "," << y;
+    }
+  }
+  EXPECT_LE(worst, 41);  // ArcTan's own error: 8152 for 45 degrees instead of 8192
 }
 
 TEST_F(GBABios, CpuSetCopiesAndFills) {

@@ -1,5 +1,7 @@
 // The run loop: budgets and carry, HALT and STOP, the keypad interrupt, IRQ entry
 // through the built-in BIOS, and interrupts raised by the timers.
+#include <vector>
+
 #include "gba_fixture.h"
 
 namespace {
@@ -115,6 +117,100 @@ TEST_F(GBARunLoop, TimerInterruptRunsTheGamesHandlerThroughTheBuiltInBios) {
   EXPECT_EQ(Cpu().R[10], 10u);
   EXPECT_EQ(Cpu().ModeIndex, GBA_MODEINDEX_SYSTEM);
   EXPECT_EQ(Cpu().R[15], ROM);
+}
+
+// The game's handler through the built-in BIOS: counts in R10, notes in R9 how far the
+// main program had come (R5), and acknowledges timer 0.
+static void InstallCountingHandler() {
+  const uint32_t handler = IWRAM + 0x100;
+  GBA_MemPoke32(0x03007FFC, handler);
+  const uint32_t words[] = {
+      0xE1A09005,  // mov r9, r5
+      0xE28AA001,  // add r10, r10, #1
+      0xE3A02301,  // mov r2, #0x04000000
+      0xE2822C02,  // add r2, r2, #0x200
+      0xE3A03008,  // mov r3, #8 (timer 0)
+      0xE1C230B2,  // strh r3, [r2, #2] (IF)
+      0xE12FFF1E,  // bx lr
+  };
+  for (uint32_t i = 0; i < 7; i++) GBA_MemPoke32(handler + 4 * i, words[i]);
+}
+
+// IE, IF and IME changed while a flag is pending: the interrupt is taken right after the
+// instruction that makes it both requested and enabled, never inside an instruction,
+// and a flag acknowledged first is not taken at all.
+TEST_F(GBARunLoop, InterruptEnableEdgesAreTakenBetweenInstructions) {
+  InstallCountingHandler();
+  enum : uint32_t {
+    R0_IO = 0xE3A00301,     // mov r0, #0x04000000
+    R0_IE = 0xE2800C02,     // add r0, r0, #0x200
+    R1_8 = 0xE3A01008,      // mov r1, #8
+    R2_1 = 0xE3A02001,      // mov r2, #1
+    R3_0 = 0xE3A03000,      // mov r3, #0
+    IE_R1 = 0xE1C010B0,     // strh r1, [r0] (IE)
+    IF_R1 = 0xE1C010B2,     // strh r1, [r0, #2] (IF)
+    IME_R2 = 0xE1C020B8,    // strh r2, [r0, #8] (IME = 1)
+    IME_R3 = 0xE1C030B8,    // strh r3, [r0, #8] (IME = 0)
+    R1_IEIF = 0xE1811801,   // orr r1, r1, r1, lsl #16 (IE and IF halves of one word)
+    IEIF_R1 = 0xE5801000,   // str r1, [r0] (IE and IF in one word write)
+    R5_1 = 0xE3A05001,      // mov r5, #1
+    SPIN = 0xEAFFFFFE,      // b .
+  };
+  struct Case {
+    const char* what;
+    uint16_t ie, ime;
+    std::vector<uint32_t> program;
+    uint32_t handled, r9;
+  } cases[] = {
+      {"IE written while IF holds the flag", 0, 1, {R0_IO, R0_IE, R1_8, IE_R1, R5_1, SPIN}, 1, 0},
+      {"IME set and cleared at once", 8, 0, {R0_IO, R0_IE, R2_1, R3_0, IME_R2, IME_R3, R5_1, SPIN}, 1, 0},
+      {"flag acknowledged before IME is set", 8, 0, {R0_IO, R0_IE, R1_8, R2_1, IF_R1, IME_R2, R5_1, SPIN}, 0, 0xFF},
+      {"IE set and IF acknowledged in one word", 0, 1, {R0_IO, R0_IE, R1_8, R1_IEIF, IEIF_R1, R5_1, SPIN}, 0, 0xFF},
+  };
+  for (const Case& c : cases) {
+    uint32_t at = IWRAM + 0x200;
+    for (uint32_t w : c.program) GBA_MemPoke32(at, w), at += 4;
+    Arm(IWRAM + 0x200, {});
+    Cpu().R[5] = 0;
+    Cpu().R[9] = 0xFF;
+    Cpu().R[10] = 0;
+    GBA_IOReg(GBA_IO_IE) = c.ie;
+    GBA_IOReg(GBA_IO_IF) = GBA_IRQ_TIMER0;
+    GBA_IOReg(GBA_IO_IME) = c.ime;
+    GBA_RunClocks(400);
+    EXPECT_EQ(Cpu().R[10], c.handled) << c.what;
+    EXPECT_EQ(Cpu().R[9], c.r9) << c.what;  // 0: taken before "mov r5, #1"
+    EXPECT_EQ(Cpu().R[5], 1u) << c.what;
+    EXPECT_EQ(GBA_IOReg(GBA_IO_IF) & GBA_IRQ_TIMER0, 0) << c.what;
+    EXPECT_EQ(Cpu().ModeIndex, GBA_MODEINDEX_SYSTEM) << c.what;
+  }
+}
+
+// Halt (SWI 2) ends when IE AND IF becomes non-zero, with IME off or the CPSR's IRQ bit
+// set; the program then goes on after the call and no handler runs.
+TEST_F(GBARunLoop, HaltEndsOnTheFlagWhateverImeAndCpsrSay) {
+  InstallCountingHandler();
+  for (int cpsr_masks : {0, 1}) {
+    Arm(IWRAM + 0x200, {0xEF020000, 0xE3A05001, 0xEAFFFFFE});  // swi 2; mov r5, #1; b .
+    Cpu().R[5] = 0;
+    Cpu().R[10] = 0;
+    GBA_IOReg(GBA_IO_IF) = 0;
+    GBA_IOReg(GBA_IO_IME) = cpsr_masks ? 1 : 0;
+    if (cpsr_masks) Cpu().CPSR |= GBA_CPSR_I;
+    GBA_MemWrite16(0x04000200, GBA_IRQ_TIMER0);
+    GBA_MemWrite16(0x04000100, 0xFC00);  // 1024 clocks to the overflow
+    GBA_MemWrite16(0x04000102, 0x00C0);
+    GBA_CPUExitRequest = false;
+    GBA_RunClocks(500);
+    EXPECT_EQ(GBA_HaltState, GBA_HALT_HALTED) << cpsr_masks;
+    EXPECT_EQ(Cpu().R[5], 0u) << cpsr_masks;
+    GBA_RunClocks(1000);
+    EXPECT_EQ(GBA_HaltState, GBA_HALT_RUNNING) << cpsr_masks;
+    EXPECT_EQ(Cpu().R[5], 1u) << cpsr_masks;
+    EXPECT_EQ(Cpu().R[10], 0u) << cpsr_masks;
+    GBA_MemWrite16(0x04000102, 0);
+    Cpu().CPSR &= ~GBA_CPSR_I;
+  }
 }
 
 TEST_F(GBARunLoop, DebugStepGivesUpOnAHaltedCpu) {

@@ -253,3 +253,74 @@ TEST_F(GBAThumb, RomFetchAtA128KBlockStartIsAFirstAccess) {
 }
 
 }  // namespace
+
+namespace {
+
+// Within one slice, a store into the two halfwords after the executing one (also
+// through a mirror, and by every store form) leaves their old opcodes to execute;
+// the halfword after them is fetched later and executes as stored.
+TEST_F(GBAThumb, StoresIntoTheFetchedCodeKeepItsOldOpcodes) {
+  const uint16_t kMovs2 = 0x2202, kMovs3 = 0x2303, kMovs4 = 0x2404;  // movs r2/r3/r4, #n
+  const uint16_t kNew2 = 0x2255, kNew3 = 0x2355, kNew4 = 0x2455;    // the same, #0x55
+  struct {
+    const char* name;
+    uint32_t code;
+    uint16_t store;     // the first instruction; r0 = address, r1 = value, sp = r0 + 4
+    uint32_t offset;    // r0 - code
+    uint32_t value;
+    uint32_t r2, r3, r4;
+  } cases[] = {
+      {"strh into the next", IWRAM + 0x100, 0x8001, 2, kNew2, 2, 3, 4},
+      {"strh into the second", IWRAM + 0x100, 0x8001, 4, kNew3, 2, 3, 4},
+      {"strh into the third executes it", IWRAM + 0x100, 0x8001, 6, kNew4, 2, 3, 0x55},
+      {"strh through a mirror", IWRAM + 0x100, 0x8001, 0x8002, kNew2, 2, 3, 4},
+      {"strh in EWRAM", EWRAM + 0x100, 0x8001, 2, kNew2, 2, 3, 4},
+      {"strb into the second", IWRAM + 0x100, 0x7001, 4, 0x55, 2, 3, 4},
+      {"str over the second and third", IWRAM + 0x100, 0x6001, 4, kNew3 | (uint32_t)kNew4 << 16, 2, 3, 0x55},
+      {"stmia over the second and third", IWRAM + 0x100, 0xC002, 4, kNew3 | (uint32_t)kNew4 << 16, 2, 3,
+       0x55},
+      {"push over the second and third", IWRAM + 0x100, 0xB402, 4, kNew3 | (uint32_t)kNew4 << 16, 2, 3, 0x55},
+  };
+  for (const auto& c : cases) {
+    Thumb(c.code, {c.store, kMovs2, kMovs3, kMovs4, 0xE7FE});
+    Cpu().R[0] = c.code + c.offset;
+    Cpu().R[1] = c.value;
+    Cpu().R[2] = Cpu().R[3] = Cpu().R[4] = 0;
+    Cpu().R[13] = c.code + c.offset + 4;
+    GBA_Execute(200);
+    EXPECT_EQ(Cpu().R[2], c.r2) << c.name;
+    EXPECT_EQ(Cpu().R[3], c.r3) << c.name;
+    EXPECT_EQ(Cpu().R[4], c.r4) << c.name;
+    EXPECT_EQ(Cpu().R[15], c.code + 8) << c.name;
+  }
+}
+
+// Straight code in one slice is charged as single steps are: a cartridge data access
+// makes the next fetch a first access, so does the start of a 128 KB block, and the
+// code after each goes on in sequence (S 3, N 5 clocks; ldrb 1S+1N+1I with the
+// buffer off, the fetch itself a first access).
+TEST_F(GBAThumb, StraightCodeInOneSliceIsChargedAsSingleSteps) {
+  // ldrb r0, [r1]; then mov r8, r8 across ROM + 0x20000.
+  Thumb(ROM + 0x1FFF8, {0x7808, 0x46C0, 0x46C0, 0x46C0, 0x46C0, 0x46C0, 0x46C0});
+  Sequential(true);
+  Cpu().R[1] = ROM + 0x800;
+  const int clocks = (3 + 2 + 5 + 1) + 5 + 3 + 3 + 5 + 3;  // the sixth instruction at 0x20002
+  EXPECT_EQ(GBA_Execute(clocks), 0);
+  EXPECT_EQ(Cpu().R[15], ROM + 0x20004);
+  EXPECT_EQ(GBA_Execute(3), 0);  // and in sequence after it
+  EXPECT_EQ(Cpu().R[15], ROM + 0x20006);
+}
+
+// A store that asks the run loop to look (IE) ends the slice after it, with the
+// clocks left returned.
+TEST_F(GBAThumb, StoreThatNeedsTheRunLoopEndsTheSlice) {
+  Thumb(IWRAM + 0x100, {0x8001, 0x46C0, 0x46C0, 0xE7FE});  // strh r1, [r0]; mov r8, r8
+  Cpu().R[0] = 0x04000200;
+  Cpu().R[1] = 1;
+  const int left = GBA_Execute(1000);
+  EXPECT_EQ(Cpu().R[15], IWRAM + 0x102);
+  EXPECT_EQ(left, 1000 - 2);  // 1N code + 1N I/O
+  EXPECT_FALSE(GBA_CPUExitRequest);
+}
+
+}  // namespace
