@@ -670,9 +670,18 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
 
 static constexpr std::array<ArmHandler, 4096> kArmTable = BuildHandlerTable<ArmHandler, 4096>(DecodeArm);
 
+// The end of the loop's window for code running on in sequence, or 0 for a
+// one-instruction window. The windows stay inside one 128 KB block, so code inside one
+// past its first instruction is in sequence as far as the cartridge's block rule goes.
+static uint32_t WindowLimit;
+// WindowLimit while the fetch is in sequence, else 0: straight code then needs one
+// compare for its window and its sequence.
+static uint32_t WindowEnd;
+
 // Code region, its fetch cost and the sequential flag for the instruction at pc.
 static inline void Sequence(bool sequential) {
   GBA_SequentialFetch = sequential;
+  WindowEnd = sequential ? WindowLimit : 0;
   CodeCost = GBA_FetchCost32(CodeRegion, sequential);
   FetchBug = GBA_IsRomRegion(CodeRegion) && !GBA_PrefetchEnabled && sequential
                  ? GBA_Cost32N(CodeRegion) - GBA_Cost32S(CodeRegion)
@@ -685,21 +694,16 @@ static inline void Sequence(bool sequential) {
 enum ArmForm { FORM_PLAIN, FORM_PREFETCH, FORM_BIOS };
 static int CodeForm;
 
-// The end of the window for code running on in sequence, or 0 for a one-instruction
-// window. The loop's windows stay inside one 128 KB block, so code inside one past its
-// first instruction is in sequence as far as the cartridge's block rule goes.
-static uint32_t WindowEnd;
-
 static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
   w = CodeWindowAt(pc, 8);
-  WindowEnd = 0;
+  WindowLimit = 0;
   if (w.base) {
     const uint32_t block = pc & ~0x1FFFFu;
     uint32_t end = w.start + w.span;
     if (end - block > 0x20000u) end = block + 0x20000u;
     if (w.start < block) w.start = block;
     w.span = end - w.start;
-    WindowEnd = end;
+    WindowLimit = end;
   }
   CodeRegion = GBA_Region(pc);
   CodeRefill = GBA_Cost32N(CodeRegion) + GBA_Cost32S(CodeRegion);
@@ -744,14 +748,16 @@ static int ArmRun(int clocks, bool& switched) {
       pc += 4;
       s.R[15] = pc;
       if (pc < WindowEnd) {
-        if (!GBA_SequentialFetch) Sequence(true);
         if (clocks > 0) continue;
         s.GBA_PreviousPC = pc - 4;
         break;
       }
-      // The cartridge takes a first access at the start of every 128 KB block.
-      const bool sequential = (pc & 0x1FFFF) != 0;
+      // Out of sequence before, or past the window. The cartridge takes a first access
+      // at the start of every 128 KB block.
+      const bool inside = pc < WindowLimit;
+      const bool sequential = inside || (pc & 0x1FFFF) != 0;
       if (sequential != GBA_SequentialFetch) Sequence(sequential);
+      if (clocks > 0 && inside) continue;
       s.GBA_PreviousPC = pc - 4;
       if (clocks <= 0) break;
       EnterCode(w, pc, GBA_SequentialFetch);
@@ -768,7 +774,7 @@ static int ArmRun(int clocks, bool& switched) {
       pc += 4;
       s.R[15] = pc;
       // A data access to the cartridge breaks the code's sequence too.
-      const bool sequential = !GBA_GamePakBusUsed && (pc < WindowEnd || (pc & 0x1FFFF) != 0);
+      const bool sequential = !GBA_GamePakBusUsed && (pc < WindowLimit || (pc & 0x1FFFF) != 0);
       GBA_GamePakBusUsed = false;
       if (sequential != GBA_SequentialFetch) Sequence(sequential);
       if (clocks <= 0 || GBA_CPUExitRequest) {
@@ -776,7 +782,7 @@ static int ArmRun(int clocks, bool& switched) {
         s.GBA_PreviousPC = pc - 4;
         break;
       }
-      if (pc >= WindowEnd) {
+      if (pc >= WindowLimit) {
         EnterCode(w, pc, GBA_SequentialFetch);
         if (CodeForm != form) {
           s.GBA_PreviousPC = pc - 4;
