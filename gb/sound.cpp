@@ -112,13 +112,9 @@ void GB_SoundInit() {
     p.ch[0].envelope_done = true;
     p.ch[0].timer = (2048 - p.ch[0].frequency) * 4;
   }
-  // The output starts at the level the channels rest at, so power-on makes no click:
-  // the boot writes' steps are dropped and the high-pass filter starts settled.
-  float left, right;
-  GB_PsgOutputLevel(p, left, right);
+  // Power-on makes no click: the boot writes' steps are dropped, and the high-pass
+  // filter starts settled (its output 0) at the level the channels rest at.
   SoundSynth_Init(GB_Sound.synth, GB_SOUND_CLOCK_HZ);
-  GB_Sound.synth.level[0] = GB_Sound.synth.dc[0] = left;
-  GB_Sound.synth.level[1] = GB_Sound.synth.dc[1] = right;
   p.time = 0;
 
   GB_DivApuHook = frame_sequencer_step;

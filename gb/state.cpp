@@ -148,7 +148,7 @@ static const StateSection gb_sections[] = {
     GB_RECORD("DEV ", 1, GB_Devices),
     GB_RECORD("LCD ", 1, GB_LCD),
     GB_RECORD("REND", 1, GB_Render),
-    GB_RECORD("SND ", 3, GB_Sound),  // 3: channel outputs kept unrounded
+    GB_RECORD("SND ", 4, GB_Sound),  // 3: outputs unrounded; 4: the filter as one leaky sum
     GB_RECORD("MBC ", 1, GB_MBC),
     GB_RECORD("RTC ", 1, GB_RTC),
     GB_RECORD("EEPR", 1, GB_MBC7Eeprom),

@@ -25,6 +25,7 @@ static bool Leave;           // stop after this instruction: the instruction set
 
 static bool CodePrefetch;    // code in ROM with the prefetch buffer on: costs per fetch
 static int FetchBug;         // code in ROM, buffer off: the extra clocks of an N fetch over an S one
+static int CodeRefill;       // N32 + S32 of CodeRegion: a branch's refill within the region
 
 static inline int F() { return CodeCost; }
 // The fetch of an instruction with internal cycles that leaves R15 alone: with the
@@ -501,12 +502,18 @@ static inline uint32_t BranchTarget(uint32_t op) {
   return GBA_CPUState.R[15] + 8 + ((uint32_t)((int32_t)(op << 8) >> 6));
 }
 
+// The refill's N and S clocks, charged by the region of R15 after the jump.
+static inline int Refill(uint32_t t) {
+  const uint32_t r = GBA_Region(t);
+  return r == CodeRegion ? CodeRefill : GBA_Cost32N(r) + GBA_Cost32S(r);
+}
+
 static int ArmBranch(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t target = BranchTarget(op);
   if (target == s.R[15]) GBA_CPUIdleLoop = true;
   uint32_t t = JumpArm(target);
-  return (F() + N32(t) + S32(t)) | JUMPED;
+  return (F() + Refill(t)) | JUMPED;
 }
 
 static int ArmBranchLink(uint32_t op) {
@@ -514,7 +521,7 @@ static int ArmBranchLink(uint32_t op) {
   uint32_t target = BranchTarget(op);
   s.R[14] = s.R[15] + 4;
   uint32_t t = JumpArm(target);
-  return (F() + N32(t) + S32(t)) | JUMPED;
+  return (F() + Refill(t)) | JUMPED;
 }
 
 static int ArmBranchExchange(uint32_t op) {
@@ -663,9 +670,18 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
 
 static constexpr std::array<ArmHandler, 4096> kArmTable = BuildHandlerTable<ArmHandler, 4096>(DecodeArm);
 
+// The end of the loop's window for code running on in sequence, or 0 for a
+// one-instruction window. The windows stay inside one 128 KB block, so code inside one
+// past its first instruction is in sequence as far as the cartridge's block rule goes.
+static uint32_t WindowLimit;
+// WindowLimit while the fetch is in sequence, else 0: straight code then needs one
+// compare for its window and its sequence.
+static uint32_t WindowEnd;
+
 // Code region, its fetch cost and the sequential flag for the instruction at pc.
 static inline void Sequence(bool sequential) {
   GBA_SequentialFetch = sequential;
+  WindowEnd = sequential ? WindowLimit : 0;
   CodeCost = GBA_FetchCost32(CodeRegion, sequential);
   FetchBug = GBA_IsRomRegion(CodeRegion) && !GBA_PrefetchEnabled && sequential
                  ? GBA_Cost32N(CodeRegion) - GBA_Cost32S(CodeRegion)
@@ -680,7 +696,17 @@ static int CodeForm;
 
 static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
   w = CodeWindowAt(pc, 8);
+  WindowLimit = 0;
+  if (w.base) {
+    const uint32_t block = pc & ~0x1FFFFu;
+    uint32_t end = w.start + w.span;
+    if (end - block > 0x20000u) end = block + 0x20000u;
+    if (w.start < block) w.start = block;
+    w.span = end - w.start;
+    WindowLimit = end;
+  }
   CodeRegion = GBA_Region(pc);
+  CodeRefill = GBA_Cost32N(CodeRegion) + GBA_Cost32S(CodeRegion);
   CodePrefetch = GBA_IsRomRegion(CodeRegion) && GBA_PrefetchEnabled;
   CodeForm = CodePrefetch ? FORM_PREFETCH : w.bios ? FORM_BIOS : FORM_PLAIN;
   Sequence(sequential);
@@ -713,7 +739,6 @@ static int ArmRun(int clocks, bool& switched) {
     next = after;
     after = WindowFetchAhead32(w, pc + 8);
     if (form == FORM_BIOS) GBA_BiosLastOpcode = after;
-    s.GBA_PreviousPC = pc;  // the interrupt entry's cost and the next slice's sequence
     if (prefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 2, GBA_SequentialFetch);
     int used =
         (op >> 28 == 0xE || ConditionPassed(op >> 28)) ? kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op) : CodeCost;
@@ -722,16 +747,23 @@ static int ArmRun(int clocks, bool& switched) {
       if (prefetch) GBA_PrefetchAfter(used);
       pc += 4;
       s.R[15] = pc;
-      // The cartridge takes a first access at the start of every 128 KB block.
-      const bool sequential = (pc & 0x1FFFF) != 0;
+      if (pc < WindowEnd) {
+        if (clocks > 0) continue;
+        s.GBA_PreviousPC = pc - 4;
+        break;
+      }
+      // Out of sequence before, or past the window. The cartridge takes a first access
+      // at the start of every 128 KB block.
+      const bool inside = pc < WindowLimit;
+      const bool sequential = inside || (pc & 0x1FFFF) != 0;
       if (sequential != GBA_SequentialFetch) Sequence(sequential);
+      if (clocks > 0 && inside) continue;
+      s.GBA_PreviousPC = pc - 4;
       if (clocks <= 0) break;
-      if (pc - w.start >= w.span) {
-        EnterCode(w, pc, GBA_SequentialFetch);
-        if (CodeForm != form) {
-          switched = true;
-          break;
-        }
+      EnterCode(w, pc, GBA_SequentialFetch);
+      if (CodeForm != form) {
+        switched = true;
+        break;
       }
       continue;
     }
@@ -742,17 +774,18 @@ static int ArmRun(int clocks, bool& switched) {
       pc += 4;
       s.R[15] = pc;
       // A data access to the cartridge breaks the code's sequence too.
-      const bool sequential = !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0;
+      const bool sequential = !GBA_GamePakBusUsed && (pc < WindowLimit || (pc & 0x1FFFF) != 0);
       GBA_GamePakBusUsed = false;
       if (sequential != GBA_SequentialFetch) Sequence(sequential);
-      if (clocks <= 0) break;
-      if (GBA_CPUExitRequest) {
-        GBA_CPUExitRequest = false;
+      if (clocks <= 0 || GBA_CPUExitRequest) {
+        if (clocks > 0) GBA_CPUExitRequest = false;
+        s.GBA_PreviousPC = pc - 4;
         break;
       }
-      if (pc - w.start >= w.span) {
+      if (pc >= WindowLimit) {
         EnterCode(w, pc, GBA_SequentialFetch);
         if (CodeForm != form) {
+          s.GBA_PreviousPC = pc - 4;
           switched = true;
           break;
         }
@@ -773,6 +806,7 @@ static int ArmRun(int clocks, bool& switched) {
       return clocks;
     }
     const uint32_t from = pc;
+    s.GBA_PreviousPC = from;  // the interrupt entry's cost and the next slice's sequence
     pc = (s.R[15] + 4) & ~3u;
     s.R[15] = pc;
     if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);

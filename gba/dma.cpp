@@ -108,6 +108,9 @@ void GBA_DMASetup(int n) {
     ch.dst = dest_from_register(n, ch.word);
     ch.pending = false;
   }
+  // After the first unit every read is sequential, and a cartridge's ROM answers those
+  // from its own address counter, which only counts up: decrement and fixed read on.
+  if (GBA_IsRomRegion(GBA_Region(ch.src))) ch.src_step = unit;
   ch.on = true;
   ch.running = false;
   compute_cost(n);

@@ -72,7 +72,7 @@ void SoundSynth_Init(SoundSynth& s, uint32_t clock_hz) {
   s.step = ((uint64_t)SOUND_SYNTH_RATE_HZ << 32) / clock_hz;
   s.block_step = s.step;
   // The DMG's output capacitor: 0.999958 per clock of its 4194304 Hz clock.
-  s.hpf_keep = pow(0.999958, 4194304.0 / (double)SOUND_SYNTH_RATE_HZ);
+  s.hpf_keep = (float)pow(0.999958, 4194304.0 / (double)SOUND_SYNTH_RATE_HZ);
   s.fill_average = SAMPLE_RING_PAIRS / 2;
 }
 
@@ -80,7 +80,9 @@ bool SoundSynth_Valid(const SoundSynth& s, uint32_t clock_hz) {
   if (s.step != ((uint64_t)SOUND_SYNTH_RATE_HZ << 32) / clock_hz) return false;
   if (s.block_step < s.step - s.step / 50 || s.block_step > s.step + s.step / 50) return false;
   if (!(std::fabs(s.rate_adjust) <= 0.01f) || !std::isfinite(s.fill_average)) return false;
-  for (double v : {s.level[0], s.level[1], s.dc[0], s.dc[1], s.hpf_keep})
+  // The filter must keep leaking: a factor of 1 or more would let an output grow.
+  if (!(s.hpf_keep > 0.9f && s.hpf_keep < 1.0f)) return false;
+  for (float v : s.output)
     if (!std::isfinite(v)) return false;
   for (const auto& side : s.pending)
     for (float v : side)
@@ -141,29 +143,40 @@ void SoundSynth_AddDeltaShort(SoundSynth& s, uint32_t clocks, float left, float 
 }
 
 // Branch-free (min and max), truncated toward zero like a plain conversion.
-static int16_t clamp16(double v) { return (int16_t)std::min(std::max(v, -32768.0), 32767.0); }
+static int16_t clamp16(float v) { return (int16_t)std::min(std::max(v, -32768.0f), 32767.0f); }
 
 void SoundSynth_EndBlock(SoundSynth& s, uint32_t clocks, SampleRing& ring, float gain, int push) {
   uint64_t end = s.start_fraction + (uint64_t)clocks * s.block_step;
   uint32_t samples = (uint32_t)(end >> 32);
   if (samples > SOUND_SYNTH_MAX_SAMPLES) samples = SOUND_SYNTH_MAX_SAMPLES;
   int16_t out[2 * SOUND_SYNTH_MAX_SAMPLES];
-  // Both sides in one pass: their filters are two independent chains that overlap.
-  double left = s.level[0], right = s.level[1], dc_left = s.dc[0], dc_right = s.dc[1];
+  // Integrating the impulses and taking the capacitor's charge away is, per sample,
+  // output = output * keep + impulse. Two samples at a time, the second from the
+  // output before the first (keep squared), so the chain from sample to sample that
+  // bounds the speed is half as long; both sides are independent chains besides.
+  const float keep = s.hpf_keep, keep2 = keep * keep;
+  float left = s.output[0], right = s.output[1];
   const float *pending_left = s.pending[0], *pending_right = s.pending[1], *both = s.pending[2];
-  for (uint32_t i = 0; i < samples; i++) {
-    left += pending_left[i] + both[i];
-    right += pending_right[i] + both[i];
-    double filtered_left = left - dc_left, filtered_right = right - dc_right;
-    dc_left = left - filtered_left * s.hpf_keep;
-    dc_right = right - filtered_right * s.hpf_keep;
-    out[2 * i] = clamp16(filtered_left * gain);
-    out[2 * i + 1] = clamp16(filtered_right * gain);
+  uint32_t i = 0;
+  for (; i + 2 <= samples; i += 2) {
+    const float left0 = pending_left[i] + both[i], left1 = pending_left[i + 1] + both[i + 1];
+    const float right0 = pending_right[i] + both[i], right1 = pending_right[i + 1] + both[i + 1];
+    const float first_left = left * keep + left0, first_right = right * keep + right0;
+    left = left * keep2 + (left0 * keep + left1);
+    right = right * keep2 + (right0 * keep + right1);
+    out[2 * i] = clamp16(first_left * gain);
+    out[2 * i + 1] = clamp16(first_right * gain);
+    out[2 * i + 2] = clamp16(left * gain);
+    out[2 * i + 3] = clamp16(right * gain);
   }
-  s.level[0] = left;
-  s.level[1] = right;
-  s.dc[0] = dc_left;
-  s.dc[1] = dc_right;
+  if (i < samples) {
+    left = left * keep + (pending_left[i] + both[i]);
+    right = right * keep + (pending_right[i] + both[i]);
+    out[2 * i] = clamp16(left * gain);
+    out[2 * i + 1] = clamp16(right * gain);
+  }
+  s.output[0] = left;
+  s.output[1] = right;
   if (push) SampleRing_PushBlock(ring, out, (int)samples);
   // The impulses that reach past the block move to the front.
   for (int side = 0; side < 3; side++) {

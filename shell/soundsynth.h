@@ -3,7 +3,8 @@
 // added to a buffer at the output rate as a band-limited step (a windowed-sinc impulse,
 // integrated when the samples are read out), so square waves far above the output
 // rate's Nyquist frequency leave no aliased partials behind. A one-pole high-pass filter
-// then takes the DC away, as the consoles' output capacitors do.
+// takes the DC away, as the consoles' output capacitors do; integrating and then
+// high-pass filtering is one leaky sum of the impulses, so that is what is kept.
 //
 // The record is plain data (no pointers), so it can sit in a machine's sound record.
 #pragma once
@@ -25,9 +26,8 @@ struct SoundSynth {
   uint64_t step;                         // output samples per input clock, 32.32 fixed point (nominal)
   uint64_t block_step;                   // the same with the rate adjustment, for the current block
   uint32_t start_fraction;               // fractional output sample where the current block starts
-  double level[2];                       // the integrated output (before the high-pass filter)
-  double dc[2];                          // the high-pass filter's capacitor
-  double hpf_keep;                       // its charge factor per output sample
+  float output[2];                       // the output after the high-pass filter, last sample
+  float hpf_keep;                        // the filter's charge kept per output sample
   double fill_average;                   // the ring's fill level, smoothed (rate control)
   float rate_adjust;                     // the step's relative adjustment now in force
 };

@@ -379,6 +379,30 @@ TEST_F(GBAArm, StallsAndUndefinedInstructions) {
 }
 
 // Clock charges with WAITCNT = 0.
+// Several instructions in one slice keep the sequence rules of single steps: the
+// cartridge's first access at a 128 KB block start, and after a data access to it.
+TEST_F(GBAArm, SequenceRulesHoldWithinASlice) {
+  const uint32_t nop = 0xE1A00000, ldr = 0xE5910000;  // mov r0, r0; ldr r0, [r1]
+  struct {
+    const char* name;
+    uint32_t at, r1;
+    uint32_t first;
+    int budget;  // the clocks of three instructions
+  } cases[] = {
+      {"across a block start: S, N, S", ROM + 0x1FFFC, 0, nop, 6 + 8 + 6},
+      {"after a load from ROM: ldr, N, S", ROM + 0x100, ROM + 0x800, ldr, 17 + 8 + 6},
+      {"after a load from EWRAM: ldr, S, S", ROM + 0x100, EWRAM, ldr, 15 + 6 + 6},
+      {"IWRAM code loading from ROM", IWRAM + 0x100, ROM + 0x800, ldr, 1 + 8 + 1 + 1 + 1},
+  };
+  for (const auto& c : cases) {
+    Arm(c.at, {c.first, nop, nop, nop, nop});
+    Sequential(true);
+    Cpu().R[1] = c.r1;
+    EXPECT_EQ(GBA_Execute(c.budget), 0) << c.name;
+    EXPECT_EQ(Cpu().R[15], c.at + 12) << c.name;
+  }
+}
+
 TEST_F(GBAArm, ClockCharges) {
   struct {
     const char* name;

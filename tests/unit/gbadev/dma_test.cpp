@@ -2,6 +2,8 @@
 // address masks and the sound FIFO refills.
 #include "gba/backup.h"
 #include "gba/cpu.h"
+#include "gba/runloop.h"
+#include "gba/timers.h"
 #include "gbadev_fixture.h"
 
 namespace {
@@ -80,6 +82,14 @@ TEST_F(GBADMA, CostsByRegionAndUnit) {
       {0, 0x03000000, 0x03000100, 10, 0, 22},
       // ROM to ROM on channel 3 adds 2.
       {3, 0x08000000, 0x08001000, 1, 0, 5 + 5 + 2 + 2},
+      // EWRAM words (two halfwords of 3) to palette words (two of 1): 6 + 2 + 2 + 6 + 2.
+      {3, 0x02000000, 0x05000000, 2, WORD, 18},
+      // VRAM to OAM halfwords: 1 + 1 + 2 + 3 x 2; OAM to IWRAM words: 1 + 1 + 2 + 1 + 1.
+      {1, 0x06000000, 0x07000000, 4, 0, 10},
+      {2, 0x07000000, 0x03000000, 2, WORD, 6},
+      // ROM words to EWRAM with WAITCNT 0: 5 + 3 first, 3 + 3 sequential, and 6 per EWRAM
+      // word: 8 + 6 + 2 + 6 + 6.
+      {3, 0x08000000, 0x02000000, 2, WORD, 28},
   };
   for (const Case& c : cases) {
     Setup(c.channel, c.src, c.dst, c.count, (uint16_t)(c.control | VBLANK | ENABLE));
@@ -233,6 +243,27 @@ TEST_F(GBADMA, ABlockThatWritesAnotherChannelsControlArmsIt) {
 // The address and count registers are copied in when the enable bit goes from 0 to 1:
 // writing them, or the control register again, while the channel is armed changes only
 // the next start.
+// Transfers to and from the I/O area go through the registers' own write and read
+// rules: a block written to the timer starts it, and VCOUNT reads the current line.
+TEST_F(GBADMA, TransfersToAndFromTheIoArea) {
+  GBA_MemPoke32(0x02000000, 0x0080FF00u);  // TM0CNT_L reload 0xFF00, TM0CNT_H enabled
+  Setup(3, 0x02000000, 0x04000100, 1, ENABLE | WORD);
+  RunDevices(100);
+  EXPECT_EQ(GBA_TimerReload(0), 0xFF00u);
+  EXPECT_EQ(Reg(GBA_IO_TM0CNT_H), 0x0080);
+  RunDevices(5 * 1232 - 100);  // into line 5
+  Setup(0, 0x04000006, 0x03000000, 2, ENABLE | SRC_FIXED);
+  RunDevices(20);
+  EXPECT_EQ(GBA_MemPeek16(0x03000000), 5);
+  EXPECT_EQ(GBA_MemPeek16(0x03000002), 5);
+  // A word written to IF acknowledges the flags as the CPU's write would.
+  GBA_InterruptRequest(0x0009);
+  GBA_MemPoke32(0x02000010, 0x00010000u);  // IE 0, IF bit 0
+  Setup(3, 0x02000010, 0x04000200, 1, ENABLE | WORD);
+  RunDevices(100);
+  EXPECT_EQ(Reg(GBA_IO_IF) & 0x0009, 0x0008);
+}
+
 TEST_F(GBADMA, RewritingAnArmedChannelKeepsItsAddressesAndCount) {
   Setup(1, 0x02000000, 0x02001000, 1, ENABLE | VBLANK | REPEAT);
   GBA_DMAChannels[1].src = 0x02000040;  // as if it had run
@@ -264,6 +295,9 @@ TEST_F(GBADMA, AddressControlsAndForcedAlignment) {
       {0x02000100, 0x03000100, SRC_DEC | DST_DEC, 0x020000FA, 0x030000FA},
       {0x02000100, 0x03000100, WORD | SRC_FIXED | DST_FIXED, 0x02000100, 0x03000100},
       {0x02000101, 0x03000101, DST_RELOAD, 0x02000106, 0x03000100},  // the destination comes back
+      // A cartridge ROM source counts up whatever its control says.
+      {0x08000100, 0x03000100, SRC_DEC, 0x08000106, 0x03000106},
+      {0x08000100, 0x03000100, WORD | SRC_FIXED, 0x0800010C, 0x0300010C},
   };
   for (const Case& c : cases) {
     for (uint32_t i = 0; i < 8; i++) GBA_MemPoke32(0x020000F0 + 4 * i, 0x11111111u * (i + 1));
