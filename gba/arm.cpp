@@ -2,6 +2,7 @@
 // and 4-7, handlers that charge their own clocks from the wait-state tables.
 #include <array>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 #include "gba/bios.h"
@@ -678,6 +679,10 @@ static uint32_t WindowLimit;
 // compare for its window and its sequence.
 static uint32_t WindowEnd;
 
+// Where the fetch two ahead reads (the window's, word-aligned).
+static const uint8_t* AheadBase;
+static uint32_t AheadMask;
+
 // Code region, its fetch cost and the sequential flag for the instruction at pc.
 static inline void Sequence(bool sequential) {
   GBA_SequentialFetch = sequential;
@@ -704,7 +709,11 @@ static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
     if (w.start < block) w.start = block;
     w.span = end - w.start;
     WindowLimit = end;
+  } else {
+    w.span = 0;  // a jump never stays in it: it is entered again for its opcode copy
   }
+  AheadBase = w.ahead_base;
+  AheadMask = w.ahead_mask & ~3u;
   CodeRegion = GBA_Region(pc);
   CodeRefill = GBA_Cost32N(CodeRegion) + GBA_Cost32S(CodeRegion);
   CodePrefetch = GBA_IsRomRegion(CodeRegion) && GBA_PrefetchEnabled;
@@ -737,7 +746,7 @@ static int ArmRun(int clocks, bool& switched) {
     // The fetch two ahead happens before the instruction executes.
     const uint32_t op = next;
     next = after;
-    after = WindowFetchAhead32(w, pc + 8);
+    memcpy(&after, AheadBase + ((pc + 8) & AheadMask), 4);
     if (form == FORM_BIOS) GBA_BiosLastOpcode = after;
     if (prefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 2, GBA_SequentialFetch);
     int used =
@@ -815,7 +824,7 @@ static int ArmRun(int clocks, bool& switched) {
     // A jump inside a window keeps it: the region, and with it the costs, stay (a
     // WAITCNT write ends the slice), so only a change of sequence recomputes them. A
     // one-instruction window (null base) is entered again for its copy of the opcode.
-    if (w.base && pc - w.start < w.span) {
+    if (pc - w.start < w.span) {
       if (prefetch || !GBA_SequentialFetch) Sequence(true);
       if (prefetch) GBA_PrefetchRestart(pc);  // the loop's form is its window's
       next = WindowFetch32(w, pc);
