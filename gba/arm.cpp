@@ -358,12 +358,14 @@ static int LoadIntoPc(uint32_t value) {
   return (N32(value) + S32(value)) | JUMPED;
 }
 
+// `bits` are opcode bits 20-24 (P U I W L) and `sh` bits 5-6, from the handler table.
+template <uint32_t bits, uint32_t sh>
 static int ArmHalfwordTransfer(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
-  const bool pre = (op >> 24) & 1, up = (op >> 23) & 1, load = (op >> 20) & 1;
-  const bool writeback = !pre || ((op >> 21) & 1);
+  constexpr bool pre = bits & 0x10, up = bits & 8, immediate = bits & 4, load = bits & 1;
+  constexpr bool writeback = !pre || (bits & 2);
   const uint32_t rn = (op >> 16) & 15, rd = (op >> 12) & 15;
-  const uint32_t offset = ((op >> 22) & 1) ? (((op >> 4) & 0xF0) | (op & 0xF)) : s.R[op & 15];
+  const uint32_t offset = immediate ? (((op >> 4) & 0xF0) | (op & 0xF)) : s.R[op & 15];
   const uint32_t base = Reg(rn, 8);
   const uint32_t moved = up ? base + offset : base - offset;
   const uint32_t address = pre ? moved : base;
@@ -373,7 +375,7 @@ static int ArmHalfwordTransfer(uint32_t op) {
     return N32(s.R[15]) + N16(address);
   }
   uint32_t value;
-  switch ((op >> 5) & 3) {
+  switch (sh) {
     case 1:  // LDRH: an odd address gives the halfword rotated by 8
       value = GBA_MemRead16(address & ~1u);
       if (address & 1) value = Ror32(value, 8);
@@ -393,10 +395,13 @@ static int ArmHalfwordTransfer(uint32_t op) {
   return clocks;
 }
 
-static int SingleTransfer(uint32_t op, uint32_t offset) {
+// `bits` are opcode bits 20-24 (P U B W L), from the handler table: each of the 32
+// forms compiles to its own straight-line code.
+template <uint32_t bits>
+[[gnu::always_inline]] static inline int SingleTransfer(uint32_t op, uint32_t offset) {
   GBA_CPURegisters& s = GBA_CPUState;
-  const bool pre = (op >> 24) & 1, up = (op >> 23) & 1, byte = (op >> 22) & 1, load = (op >> 20) & 1;
-  const bool writeback = !pre || ((op >> 21) & 1);
+  constexpr bool pre = bits & 0x10, up = bits & 8, byte = bits & 4, load = bits & 1;
+  constexpr bool writeback = !pre || (bits & 2);
   const uint32_t rn = (op >> 16) & 15, rd = (op >> 12) & 15;
   const uint32_t base = Reg(rn, 8);
   const uint32_t moved = up ? base + offset : base - offset;
@@ -418,14 +423,18 @@ static int SingleTransfer(uint32_t op, uint32_t offset) {
   return clocks;
 }
 
-static int ArmSingleImm(uint32_t op) { return SingleTransfer(op, op & 0xFFF); }
+template <uint32_t bits>
+static int ArmSingleImm(uint32_t op) {
+  return SingleTransfer<bits>(op, op & 0xFFF);
+}
 
 // The register offset uses the data-processing shifter, so an amount of 0 means
 // LSR #32, ASR #32 and RRX (arm.gba 362).
+template <uint32_t bits>
 static int ArmSingleReg(uint32_t op) {
   bool c = CarryFlag();
   uint32_t offset = ShiftByImmediate((op >> 5) & 3, GBA_CPUState.R[op & 15], (op >> 7) & 31, c);
-  return SingleTransfer(op, offset);
+  return SingleTransfer<bits>(op, offset);
 }
 
 // LDM and STM. With the base in the list, LDM never writes back and STM stores the old
@@ -601,6 +610,25 @@ static int SlowPcGuard(uint32_t op) {
   return PcGuard<h>(op) | SLOW;
 }
 
+// The halfword and signed transfers by opcode bits 20-24 and 5-6 (0 is not one).
+template <size_t... i>
+static constexpr std::array<ArmHandler, 128> BuildHalfword(std::index_sequence<i...>) {
+  return {SlowPcGuard<ArmHalfwordTransfer<(i >> 2), (i & 3)>>...};
+}
+static constexpr std::array<ArmHandler, 128> kHalfword = BuildHalfword(std::make_index_sequence<128>());
+
+// The 32 forms of each single transfer kind, by opcode bits 20-24.
+template <size_t... i>
+static constexpr std::array<ArmHandler, 32> BuildSingleImm(std::index_sequence<i...>) {
+  return {SlowPcGuard<ArmSingleImm<i>>...};
+}
+template <size_t... i>
+static constexpr std::array<ArmHandler, 32> BuildSingleReg(std::index_sequence<i...>) {
+  return {SlowPcGuard<ArmSingleReg<i>>...};
+}
+static constexpr std::array<ArmHandler, 32> kSingleImm = BuildSingleImm(std::make_index_sequence<32>());
+static constexpr std::array<ArmHandler, 32> kSingleReg = BuildSingleReg(std::make_index_sequence<32>());
+
 // ----------------------------------------------------------------------------------
 // Decoding: index = opcode bits 20-27 (high 8) and bits 4-7 (low 4).
 
@@ -637,9 +665,9 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
           if (slot == 0x10 || slot == 0x14) return SlowPcGuard<ArmSwap>;
           return ArmStall;
         case 1:
-          return SlowPcGuard<ArmHalfwordTransfer>;  // STRH, LDRH
+          return kHalfword[slot * 4 + 1];  // STRH, LDRH
         default:
-          return (slot & 1) ? SlowPcGuard<ArmHalfwordTransfer> : ArmStall;  // LDRSB, LDRSH
+          return (slot & 1) ? kHalfword[slot * 4 + ((low >> 1) & 3)] : ArmStall;  // LDRSB, LDRSH
       }
     case 1:
       switch (slot) {
@@ -654,9 +682,9 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
           return DataProcAt<ImmForm>(index);
       }
     case 2:
-      return SlowPcGuard<ArmSingleImm>;
+      return kSingleImm[slot];
     case 3:
-      return bit4 ? ArmUndefined : SlowPcGuard<ArmSingleReg>;
+      return bit4 ? ArmUndefined : kSingleReg[slot];
     case 4:
       return SlowPcGuard<ArmBlockTransfer>;
     case 5:
@@ -699,7 +727,7 @@ static inline void Sequence(bool sequential) {
 enum ArmForm { FORM_PLAIN, FORM_PREFETCH, FORM_BIOS };
 static int CodeForm;
 
-static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
+[[gnu::noinline]] static void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
   w = CodeWindowAt(pc, 8);
   WindowLimit = 0;
   if (w.base) {
