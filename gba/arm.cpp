@@ -358,6 +358,12 @@ static int LoadIntoPc(uint32_t value) {
   return (N32(value) + S32(value)) | JUMPED;
 }
 
+// A base write-back into R15 (unpredictable) is a jump when it moved R15; the base
+// then read as the instruction's address plus 8.
+static inline int WritebackJump(uint32_t rn, uint32_t base, uint32_t moved) {
+  return rn == 15 && moved != base - 8 ? JUMPED : 0;
+}
+
 // `bits` are opcode bits 20-24 (P U I W L) and `sh` bits 5-6, from the handler table.
 template <uint32_t bits, uint32_t sh>
 static int ArmHalfwordTransfer(uint32_t op) {
@@ -369,10 +375,14 @@ static int ArmHalfwordTransfer(uint32_t op) {
   const uint32_t base = Reg(rn, 8);
   const uint32_t moved = up ? base + offset : base - offset;
   const uint32_t address = pre ? moved : base;
+  int jumped = 0;
   if (!load) {  // STRH
     GBA_MemWrite16(address, (uint16_t)Reg(rd, 12));
-    if (writeback) s.R[rn] = moved;
-    return N32(s.R[15]) + N16(address);
+    if (writeback) {
+      s.R[rn] = moved;
+      jumped = WritebackJump(rn, base, moved);
+    }
+    return (N32(s.R[15]) + N16(address)) | jumped;
   }
   uint32_t value;
   switch (sh) {
@@ -388,11 +398,14 @@ static int ArmHalfwordTransfer(uint32_t op) {
                             : (uint32_t)(int32_t)(int16_t)GBA_MemRead16(address);
       break;
   }
-  if (writeback) s.R[rn] = moved;
+  if (writeback) {
+    s.R[rn] = moved;
+    jumped = WritebackJump(rn, base, moved);
+  }
   int clocks = (rd == 15 ? F() : FI()) + N16(address) + 1;  // halfword and byte accesses
   if (rd == 15) return clocks + LoadIntoPc(value);
   s.R[rd] = value;
-  return clocks;
+  return clocks | jumped;
 }
 
 // `bits` are opcode bits 20-24 (P U B W L), from the handler table: each of the 32
@@ -406,21 +419,28 @@ template <uint32_t bits>
   const uint32_t base = Reg(rn, 8);
   const uint32_t moved = up ? base + offset : base - offset;
   const uint32_t address = pre ? moved : base;
+  int jumped = 0;
   if (!load) {
     uint32_t value = Reg(rd, 12);
     if (byte)
       GBA_MemWrite8(address, (uint8_t)value);
     else
       GBA_MemWrite32(address, value);
-    if (writeback) s.R[rn] = moved;
-    return N32(s.R[15]) + (byte ? N16(address) : N32(address));  // 2N: the fetch, the store
+    if (writeback) {
+      s.R[rn] = moved;
+      jumped = WritebackJump(rn, base, moved);
+    }
+    return (N32(s.R[15]) + (byte ? N16(address) : N32(address))) | jumped;  // 2N: the fetch, the store
   }
   uint32_t value = byte ? GBA_MemRead8(address) : GBA_MemRead32(address);
-  if (writeback) s.R[rn] = moved;
+  if (writeback) {
+    s.R[rn] = moved;
+    jumped = WritebackJump(rn, base, moved);
+  }
   int clocks = (rd == 15 ? F() : FI()) + (byte ? N16(address) : N32(address)) + 1;
   if (rd == 15) return clocks + LoadIntoPc(value);
   s.R[rd] = value;
-  return clocks;
+  return clocks | jumped;
 }
 
 template <uint32_t bits>
@@ -592,8 +612,8 @@ static int ArmCoprocessorRegister(uint32_t op) {
   return F() + 2;
 }
 
-// Handlers that may write R15 through a general register path (a multiply, a swap or
-// a load into it, a base write-back): such an unpredictable write is a jump too.
+// Handlers that may write R15 through a general register path (a multiply or a swap
+// into it, a block transfer's write-back): such an unpredictable write is a jump too.
 template <ArmHandler h>
 static int PcGuard(uint32_t op) {
   const uint32_t pc = GBA_CPUState.R[15];
@@ -613,18 +633,18 @@ static int SlowPcGuard(uint32_t op) {
 // The halfword and signed transfers by opcode bits 20-24 and 5-6 (0 is not one).
 template <size_t... i>
 static constexpr std::array<ArmHandler, 128> BuildHalfword(std::index_sequence<i...>) {
-  return {SlowPcGuard<ArmHalfwordTransfer<(i >> 2), (i & 3)>>...};
+  return {Slow<ArmHalfwordTransfer<(i >> 2), (i & 3)>>...};
 }
 static constexpr std::array<ArmHandler, 128> kHalfword = BuildHalfword(std::make_index_sequence<128>());
 
 // The 32 forms of each single transfer kind, by opcode bits 20-24.
 template <size_t... i>
 static constexpr std::array<ArmHandler, 32> BuildSingleImm(std::index_sequence<i...>) {
-  return {SlowPcGuard<ArmSingleImm<i>>...};
+  return {Slow<ArmSingleImm<i>>...};
 }
 template <size_t... i>
 static constexpr std::array<ArmHandler, 32> BuildSingleReg(std::index_sequence<i...>) {
-  return {SlowPcGuard<ArmSingleReg<i>>...};
+  return {Slow<ArmSingleReg<i>>...};
 }
 static constexpr std::array<ArmHandler, 32> kSingleImm = BuildSingleImm(std::make_index_sequence<32>());
 static constexpr std::array<ArmHandler, 32> kSingleReg = BuildSingleReg(std::make_index_sequence<32>());
@@ -712,13 +732,15 @@ static const uint8_t* AheadBase;
 static uint32_t AheadMask;
 
 // Code region, its fetch cost and the sequential flag for the instruction at pc.
+// Both of them for the code region, worked out when it is entered (a WAITCNT write
+// ends the slice), and FetchBug in sequence.
+static int CodeCostS, CodeCostN, FetchBugS;
+
 static inline void Sequence(bool sequential) {
   GBA_SequentialFetch = sequential;
   WindowEnd = sequential ? WindowLimit : 0;
-  CodeCost = GBA_FetchCost32(CodeRegion, sequential);
-  FetchBug = GBA_IsRomRegion(CodeRegion) && !GBA_PrefetchEnabled && sequential
-                 ? GBA_Cost32N(CodeRegion) - GBA_Cost32S(CodeRegion)
-                 : 0;
+  CodeCost = sequential ? CodeCostS : CodeCostN;
+  FetchBug = sequential ? FetchBugS : 0;
   GBA_CPUFetchClocks = CodeCost + FetchBug;  // a load's or a store's fetch (a store's is N)
 }
 
@@ -744,6 +766,9 @@ static int CodeForm;
   AheadMask = w.ahead_mask & ~3u;
   CodeRegion = GBA_Region(pc);
   CodeRefill = GBA_Cost32N(CodeRegion) + GBA_Cost32S(CodeRegion);
+  CodeCostS = GBA_FetchCost32(CodeRegion, true);
+  CodeCostN = GBA_FetchCost32(CodeRegion, false);
+  FetchBugS = GBA_IsRomRegion(CodeRegion) && !GBA_PrefetchEnabled ? GBA_Cost32N(CodeRegion) - GBA_Cost32S(CodeRegion) : 0;
   CodePrefetch = GBA_IsRomRegion(CodeRegion) && GBA_PrefetchEnabled;
   CodeForm = CodePrefetch ? FORM_PREFETCH : w.bios ? FORM_BIOS : FORM_PLAIN;
   Sequence(sequential);
