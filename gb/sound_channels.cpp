@@ -280,30 +280,21 @@ static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
   c.timer -= (int32_t)left;
 }
 
-static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
+// Noise faster than the output: the output is the mean over each window (noise_sum
+// counts the clocks its output was high in the window so far), heard as one short
+// step at the window's centre. The register's width is a template parameter and the
+// state stays in locals through the run, so the loop is a few dozen instructions a
+// window.
+template <bool seven>
+static void run_dense_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks, uint32_t period) {
   GB_PsgChannel& c = p.ch[3];
-  if ((p.regs[PSG_NR43] >> 4) >= 14) return;  // shifts 14 and 15 stop the clock
-  const uint32_t period = noise_period(p);
-  if (period >= NOISE_WINDOW_CLOCKS) {  // each change a step of its own
-    uint32_t left = clocks, at = 0;
-    while ((uint32_t)c.timer <= left) {
-      at += (uint32_t)c.timer;
-      left -= (uint32_t)c.timer;
-      c.timer = (int32_t)period;
-      unsigned before = c.lfsr & 1;
-      noise_step(p, c);
-      if ((c.lfsr & 1) != before) refresh(p, s, 3, at);
-    }
-    c.timer -= (int32_t)left;
-    return;
-  }
-  // Faster than the output: the output is the mean over each window (noise_sum
-  // counts the clocks the output was high in it). Locals, so they stay in registers.
-  const bool seven = (p.regs[PSG_NR43] & 0x08) != 0;
-  const uint32_t ahead = seven ? LFSR_AHEAD_7 : LFSR_AHEAD_15;
+  constexpr uint32_t ahead = seven ? LFSR_AHEAD_7 : LFSR_AHEAD_15;
   uint32_t timer = (uint32_t)c.timer, lfsr = c.lfsr, window = (uint32_t)c.noise_window, at = 0;
-  float sum = c.noise_sum;
-  const bool heard = c.left_gain != 0 || c.right_gain != 0;
+  float sum = c.noise_sum, level = c.analog;
+  const float volume = (float)c.volume, left_gain = c.left_gain, right_gain = c.right_gain;
+  const bool heard = left_gain != 0 || right_gain != 0;
+  // The window's centre, in synthesizer clocks before its end.
+  const int32_t half_window = (NOISE_WINDOW_CLOCKS / 2) << p.time_shift;
   // Division by the period as a multiplication: exact for every period and every count
   // of clocks below a window.
   const uint32_t reciprocal = 65536 / period + 1;
@@ -338,23 +329,48 @@ static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
     sum += (float)high;
     at += chunk;
     window += chunk;
-    if (window == NOISE_WINDOW_CLOCKS) {
-      // set_analog's work, with what stays the same through the run taken out.
-      float mean = (sum * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1) * (float)c.volume;
-      if (heard) {  // an unchanged level adds nothing: no branch on the noise itself
-        float delta = mean - c.analog;
-        SoundSynth_AddDeltaShort(s, (p.time + at) << p.time_shift, delta * c.left_gain, delta * c.right_gain);
-      }
-      c.analog = mean;
-      window = 0;
-      sum = 0;
+    if (window < NOISE_WINDOW_CLOCKS) continue;  // only at the end of a run
+    // set_analog's work, with what stays the same through the run taken out.
+    const float mean = (sum * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1) * volume;
+    if (heard) {  // an unchanged level adds nothing: no branch on the noise itself
+      const float delta = mean - level;
+      const int32_t centre = (int32_t)((p.time + at) << p.time_shift) - half_window;
+      SoundSynth_AddDeltaShort(s, centre, delta * left_gain, delta * right_gain);
     }
+    level = mean;
+    window = 0;
+    sum = 0;
   }
   c.timer = (int32_t)timer;
   c.lfsr = (uint16_t)lfsr;
   c.noise_window = (int32_t)window;
   c.noise_sum = sum;
+  c.analog = level;
   c.digital = generator_output(p, 3);
+}
+
+static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
+  GB_PsgChannel& c = p.ch[3];
+  if ((p.regs[PSG_NR43] >> 4) >= 14) return;  // shifts 14 and 15 stop the clock
+  const uint32_t period = noise_period(p);
+  if (period < NOISE_WINDOW_CLOCKS) {
+    if (p.regs[PSG_NR43] & 0x08)
+      run_dense_noise<true>(p, s, clocks, period);
+    else
+      run_dense_noise<false>(p, s, clocks, period);
+    return;
+  }
+  // Each change a step of its own.
+  uint32_t left = clocks, at = 0;
+  while ((uint32_t)c.timer <= left) {
+    at += (uint32_t)c.timer;
+    left -= (uint32_t)c.timer;
+    c.timer = (int32_t)period;
+    unsigned before = c.lfsr & 1;
+    noise_step(p, c);
+    if ((c.lfsr & 1) != before) refresh(p, s, 3, at);
+  }
+  c.timer -= (int32_t)left;
 }
 
 void GB_PsgRun(GB_Psg& p, SoundSynth& s, uint32_t clocks) {

@@ -9,6 +9,7 @@
 // The record is plain data (no pointers), so it can sit in a machine's sound record.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "shell/samplering.h"
 
@@ -37,9 +38,53 @@ struct SoundSynth {
 void SoundSynth_Init(SoundSynth& s, uint32_t clock_hz);
 // A change of the output by (left, right) at `clocks` into the current block.
 void SoundSynth_AddDelta(SoundSynth& s, uint32_t clocks, float left, float right);
-// The same with a short kernel (a gentler stop band at a quarter of the work), for
-// changes that come about once per output sample anyway.
-void SoundSynth_AddDeltaShort(SoundSynth& s, uint32_t clocks, float left, float right);
+// Short kernels with the same delay as the long one, for changes that come about once
+// per output sample anyway (the mean level of fast noise): a quarter of the work, a
+// gentler stop band. Inline, since such a loop makes one for every output sample.
+enum {
+  SOUND_SYNTH_SHORT_TAPS = 8,
+  SOUND_SYNTH_SHORT_OFFSET = SOUND_SYNTH_TAPS / 2 - SOUND_SYNTH_SHORT_TAPS / 2,
+};
+extern float SoundSynth_ShortKernel[SOUND_SYNTH_PHASES][SOUND_SYNTH_SHORT_TAPS];
+// A change by (left, right) through the short kernel at `clocks` into the current
+// block; it may lie up to half an output sample before the block's start (the centre
+// of a window that began in the block before), which the kernel's delay still reaches.
+inline void SoundSynth_AddDeltaShort(SoundSynth& s, int32_t clocks, float left, float right) {
+  const int64_t pos = (int64_t)s.start_fraction + (int64_t)clocks * (int64_t)s.block_step;
+  int32_t index = (int32_t)(pos >> 32);
+  if (index < -1) index = -1;
+  if (index > SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;  // never past the buffer
+  const float* __restrict k = SoundSynth_ShortKernel[(uint32_t)pos >> (32 - SOUND_SYNTH_PHASE_BITS)];
+  const int32_t at = index + SOUND_SYNTH_SHORT_OFFSET;
+  // Four lanes at a time (the compiler's vector types: SSE on x86-64, whatever the
+  // target has elsewhere); loads and stores by memcpy, as the buffer index is any.
+  typedef float Lanes __attribute__((vector_size(16)));
+  Lanes k0, k1, out0, out1;
+  memcpy(&k0, k, sizeof k0);
+  memcpy(&k1, k + 4, sizeof k1);
+  static_assert(SOUND_SYNTH_SHORT_TAPS == 8, "two vectors of four");
+  if (left == right) {  // both sides alike (the usual mix): one buffer for both
+    float* out = &s.pending[2][at];
+    memcpy(&out0, out, sizeof out0);
+    memcpy(&out1, out + 4, sizeof out1);
+    out0 += left * k0;
+    out1 += left * k1;
+    memcpy(out, &out0, sizeof out0);
+    memcpy(out + 4, &out1, sizeof out1);
+    return;
+  }
+  for (int side = 0; side < 2; side++) {
+    float* out = &s.pending[side][at];
+    const float amount = side == 0 ? left : right;
+    memcpy(&out0, out, sizeof out0);
+    memcpy(&out1, out + 4, sizeof out1);
+    out0 += amount * k0;
+    out1 += amount * k1;
+    memcpy(out, &out0, sizeof out0);
+    memcpy(out + 4, &out1, sizeof out1);
+  }
+}
+
 // Ends the block after `clocks`: the finished samples, scaled by `gain`, go into the
 // ring (none when `push` is 0, e.g. while muted; the ring keeps what it has). Blocks
 // are at most SOUND_SYNTH_MAX_SAMPLES output samples long.
