@@ -141,26 +141,46 @@ void SoundSynth_EndBlock(SoundSynth& s, uint32_t clocks, SampleRing& ring, float
   const float keep = s.hpf_keep, keep2 = keep * keep;
   float left = s.output[0], right = s.output[1];
   const float *pending_left = s.pending[0], *pending_right = s.pending[1], *both = s.pending[2];
-  uint32_t i = 0;
-  for (; i + 2 <= samples; i += 2) {
-    const float left0 = pending_left[i] + both[i], left1 = pending_left[i + 1] + both[i + 1];
-    const float right0 = pending_right[i] + both[i], right1 = pending_right[i + 1] + both[i + 1];
-    filtered[2 * i] = left * keep + left0;
-    filtered[2 * i + 1] = right * keep + right0;
-    left = left * keep2 + (left0 * keep + left1);
-    right = right * keep2 + (right0 * keep + right1);
-    filtered[2 * i + 2] = left;
-    filtered[2 * i + 3] = right;
+  // The usual mix has every change alike on both sides: then one chain serves both.
+  uint32_t sided = 0;
+  for (uint32_t i = 0; i < samples; i++) {
+    uint32_t l, r;
+    memcpy(&l, &pending_left[i], sizeof l);
+    memcpy(&r, &pending_right[i], sizeof r);
+    sided |= l | r;
   }
-  if (i < samples) {
-    left = left * keep + (pending_left[i] + both[i]);
-    right = right * keep + (pending_right[i] + both[i]);
-    filtered[2 * i] = left;
-    filtered[2 * i + 1] = right;
-  }
-  // Scaled and clamped in a pass of its own, which the compiler does in vectors.
   int16_t out[2 * SOUND_SYNTH_MAX_SAMPLES];
-  for (uint32_t j = 0; j < 2 * samples; j++) out[j] = clamp16(filtered[j] * gain);
+  if (sided == 0 && left == right) {
+    uint32_t i = 0;
+    for (; i + 2 <= samples; i += 2) {
+      filtered[i] = left * keep + both[i];
+      left = left * keep2 + (both[i] * keep + both[i + 1]);
+      filtered[i + 1] = left;
+    }
+    if (i < samples) filtered[i] = left = left * keep + both[i];
+    right = left;
+    for (uint32_t j = 0; j < samples; j++) out[2 * j] = out[2 * j + 1] = clamp16(filtered[j] * gain);
+  } else {
+    uint32_t i = 0;
+    for (; i + 2 <= samples; i += 2) {
+      const float left0 = pending_left[i] + both[i], left1 = pending_left[i + 1] + both[i + 1];
+      const float right0 = pending_right[i] + both[i], right1 = pending_right[i + 1] + both[i + 1];
+      filtered[2 * i] = left * keep + left0;
+      filtered[2 * i + 1] = right * keep + right0;
+      left = left * keep2 + (left0 * keep + left1);
+      right = right * keep2 + (right0 * keep + right1);
+      filtered[2 * i + 2] = left;
+      filtered[2 * i + 3] = right;
+    }
+    if (i < samples) {
+      left = left * keep + (pending_left[i] + both[i]);
+      right = right * keep + (pending_right[i] + both[i]);
+      filtered[2 * i] = left;
+      filtered[2 * i + 1] = right;
+    }
+    // Scaled and clamped in a pass of its own, which the compiler does in vectors.
+    for (uint32_t j = 0; j < 2 * samples; j++) out[j] = clamp16(filtered[j] * gain);
+  }
   s.output[0] = left;
   s.output[1] = right;
   if (push) SampleRing_PushBlock(ring, out, (int)samples);

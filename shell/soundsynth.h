@@ -9,7 +9,6 @@
 // The record is plain data (no pointers), so it can sit in a machine's sound record.
 #pragma once
 #include <cstdint>
-#include <cstring>
 
 #include "shell/samplering.h"
 
@@ -57,32 +56,20 @@ inline void SoundSynth_AddDeltaShort(SoundSynth& s, int32_t clocks, float left, 
   const float* __restrict k = SoundSynth_ShortKernel[(uint32_t)pos >> (32 - SOUND_SYNTH_PHASE_BITS)];
   const int32_t at = index + SOUND_SYNTH_SHORT_OFFSET;
   // Four lanes at a time (the compiler's vector types: SSE on x86-64, whatever the
-  // target has elsewhere); loads and stores by memcpy, as the buffer index is any.
-  typedef float Lanes __attribute__((vector_size(16)));
-  Lanes k0, k1, out0, out1;
-  memcpy(&k0, k, sizeof k0);
-  memcpy(&k1, k + 4, sizeof k1);
+  // target has elsewhere), unaligned, as the buffer index is any. Typed as floats, so
+  // the stores leave the compiler free to keep the rest in registers.
+  typedef float Lanes __attribute__((vector_size(16), aligned(4)));
   static_assert(SOUND_SYNTH_SHORT_TAPS == 8, "two vectors of four");
+  const Lanes k0 = *(const Lanes*)k, k1 = *(const Lanes*)(k + 4);
   if (left == right) {  // both sides alike (the usual mix): one buffer for both
-    float* out = &s.pending[2][at];
-    memcpy(&out0, out, sizeof out0);
-    memcpy(&out1, out + 4, sizeof out1);
-    out0 += left * k0;
-    out1 += left * k1;
-    memcpy(out, &out0, sizeof out0);
-    memcpy(out + 4, &out1, sizeof out1);
+    *(Lanes*)&s.pending[2][at] += left * k0;
+    *(Lanes*)&s.pending[2][at + 4] += left * k1;
     return;
   }
-  for (int side = 0; side < 2; side++) {
-    float* out = &s.pending[side][at];
-    const float amount = side == 0 ? left : right;
-    memcpy(&out0, out, sizeof out0);
-    memcpy(&out1, out + 4, sizeof out1);
-    out0 += amount * k0;
-    out1 += amount * k1;
-    memcpy(out, &out0, sizeof out0);
-    memcpy(out + 4, &out1, sizeof out1);
-  }
+  *(Lanes*)&s.pending[0][at] += left * k0;
+  *(Lanes*)&s.pending[0][at + 4] += left * k1;
+  *(Lanes*)&s.pending[1][at] += right * k0;
+  *(Lanes*)&s.pending[1][at + 4] += right * k1;
 }
 
 // Ends the block after `clocks`: the finished samples, scaled by `gain`, go into the
