@@ -220,7 +220,7 @@ static uint32_t count_steps(GB_PsgChannel& c, uint32_t period, uint32_t clocks, 
 }
 
 // A square: the output only changes where the duty pattern does.
-static void run_square(GB_Psg& p, SoundSynth& s, int n, uint32_t clocks) {
+SOUND_SYNTH_WIDE_VECTORS static void run_square(GB_Psg& p, SoundSynth& s, int n, uint32_t clocks) {
   GB_PsgChannel& c = p.ch[n];
   const uint32_t period = (uint32_t)(2048 - c.frequency) * 4;
   if (c.volume == 0 || ultrasonic(c, n)) {
@@ -230,24 +230,39 @@ static void run_square(GB_Psg& p, SoundSynth& s, int n, uint32_t clocks) {
     c.digital = generator_output(p, n);
     return;
   }
-  // From change to change of the output, then the steps that change nothing.
-  uint32_t left = clocks, at = 0;
+  // From change to change of the output, then the steps that change nothing. The
+  // state in locals: the synthesizer's buffer is floats too, which the compiler would
+  // otherwise read the channel's fields back from after every step.
+  uint32_t left = clocks, at = 0, timer = (uint32_t)c.timer, pos = (uint32_t)c.duty_pos;
+  const bool heard = c.left_gain != 0 || c.right_gain != 0;
+  const float left_gain = c.left_gain, right_gain = c.right_gain, high = (float)c.volume;
+  const uint8_t* changes = duty_changes.steps[c.duty];
+  const unsigned pattern = duty_patterns[c.duty];
+  float level = c.analog;
   for (;;) {
-    const uint32_t steps = duty_changes.steps[c.duty][c.duty_pos];
-    const uint32_t until = (uint32_t)c.timer + (steps - 1) * period;
+    const uint32_t steps = changes[pos];
+    const uint32_t until = timer + (steps - 1) * period;
     if (until > left) break;
     at += until;
     left -= until;
-    c.timer = (int32_t)period;
-    c.duty_pos = (c.duty_pos + (int)steps) & 7;
-    c.digital = ((duty_patterns[c.duty] >> c.duty_pos) & 1) ? c.volume : 0;
-    set_analog(p, s, n, (float)(2 * c.digital - c.volume), at);
+    timer = period;
+    pos = (pos + steps) & 7;
+    const float next = ((pattern >> pos) & 1) ? high : -high;
+    if (heard) {
+      const float delta = next - level;
+      SoundSynth_AddDeltaInline(s, (p.time + at) << p.time_shift, delta * left_gain, delta * right_gain);
+    }
+    level = next;
   }
+  c.timer = (int32_t)timer;
+  c.duty_pos = (int)pos;
+  c.analog = level;
+  c.digital = generator_output(p, n);
   uint32_t last;
   c.duty_pos = (int)((c.duty_pos + count_steps(c, period, left, &last)) & 7);
 }
 
-static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
+SOUND_SYNTH_WIDE_VECTORS static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
   GB_PsgChannel& c = p.ch[2];
   const uint32_t period = (uint32_t)(2048 - c.frequency) * 2;
   const int mask = p.model == PSG_AGB && p.wave_two_banks ? 63 : 31;
@@ -284,7 +299,7 @@ static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
     const float next = levels[(pos & 1) ? (byte & 15) : (byte >> 4)];
     if (next != level && heard) {
       const float delta = next - level;
-      SoundSynth_AddDelta(s, (p.time + at) << p.time_shift, delta * left_gain, delta * right_gain);
+      SoundSynth_AddDeltaInline(s, (p.time + at) << p.time_shift, delta * left_gain, delta * right_gain);
     }
     level = next;
   }

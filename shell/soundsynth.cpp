@@ -10,9 +10,11 @@ std::atomic<int> Sound_RateControl{0};
 // Kernel tables: for each fraction of an output sample, the band-limited impulse of a
 // unit step there, delayed by half the kernel so it never reaches back in time. One
 // extra phase (a whole sample later) lets every fraction interpolate between two.
-static float kernel[SOUND_SYNTH_PHASES + 1][SOUND_SYNTH_TAPS];
+float SoundSynth_Kernel[SOUND_SYNTH_PHASES + 1][SOUND_SYNTH_TAPS];
+static auto& kernel = SoundSynth_Kernel;
 // Each phase's difference to the next, for the interpolation.
-static float kernel_slope[SOUND_SYNTH_PHASES][SOUND_SYNTH_TAPS];
+float SoundSynth_KernelSlope[SOUND_SYNTH_PHASES][SOUND_SYNTH_TAPS];
+static auto& kernel_slope = SoundSynth_KernelSlope;
 // The short kernels (soundsynth.h), one per phase and without interpolation: each is
 // built for the middle of its phase.
 enum { SHORT_TAPS = SOUND_SYNTH_SHORT_TAPS, SHORT_OFFSET = SOUND_SYNTH_SHORT_OFFSET };
@@ -90,36 +92,8 @@ bool SoundSynth_Valid(const SoundSynth& s, uint32_t clock_hz) {
   return true;
 }
 
-// Most changes go through here: where the processor has AVX2 its wider vectors halve
-// the work (the same operations in the same order, so the same samples). Only gcc on
-// x86-64 builds the clones: clang 14 leaves the plain symbol out of a C++ clone set,
-// so the fuzzing build would not link.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define SOUND_SYNTH_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define SOUND_SYNTH_WIDE_VECTORS
-#endif
 SOUND_SYNTH_WIDE_VECTORS void SoundSynth_AddDelta(SoundSynth& s, uint32_t clocks, float left, float right) {
-  uint64_t pos = s.start_fraction + (uint64_t)clocks * s.block_step;
-  uint32_t index = (uint32_t)(pos >> 32);
-  if (index >= SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;  // never past the buffer
-  const uint32_t fraction = (uint32_t)pos, low_bits = 32 - SOUND_SYNTH_PHASE_BITS;
-  const float between = (float)(fraction & ((1u << low_bits) - 1)) * (1.0f / (float)(1u << low_bits));
-  const float* __restrict a = kernel[fraction >> low_bits];
-  const float* __restrict d = kernel_slope[fraction >> low_bits];
-  if (left == right) {
-    // Both sides alike (the usual mix): one buffer for both, half the work.
-    float* __restrict c = &s.pending[2][index];
-    for (int i = 0; i < SOUND_SYNTH_TAPS; i++) c[i] += left * (a[i] + d[i] * between);
-    return;
-  }
-  float* __restrict l = &s.pending[0][index];
-  float* __restrict r = &s.pending[1][index];
-  for (int i = 0; i < SOUND_SYNTH_TAPS; i++) {
-    float k = a[i] + d[i] * between;
-    l[i] += left * k;
-    r[i] += right * k;
-  }
+  SoundSynth_AddDeltaInline(s, clocks, left, right);
 }
 
 // Clamped, then truncated toward zero like a plain conversion.
