@@ -2,6 +2,7 @@
 // and 4-7, handlers that charge their own clocks from the wait-state tables.
 #include <array>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 #include "gba/bios.h"
@@ -25,6 +26,7 @@ static bool Leave;           // stop after this instruction: the instruction set
 
 static bool CodePrefetch;    // code in ROM with the prefetch buffer on: costs per fetch
 static int FetchBug;         // code in ROM, buffer off: the extra clocks of an N fetch over an S one
+static int CodeRefill;       // N32 + S32 of CodeRegion: a branch's refill within the region
 
 static inline int F() { return CodeCost; }
 // The fetch of an instruction with internal cycles that leaves R15 alone: with the
@@ -295,16 +297,20 @@ static int ArmMsrSpsrImm(uint32_t op) { return MsrSpsr(op, MsrImmediate(op), tru
 // ----------------------------------------------------------------------------------
 // Multiplies and swaps
 
+// `accumulate` and `set` are opcode bits 21 and 20, from the handler table. A product
+// written into R15 (unpredictable) is a jump when it moved R15.
+template <bool accumulate, bool set>
 static int ArmMultiply(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t rd = (op >> 16) & 15, rn = (op >> 12) & 15, rs = (op >> 8) & 15, rm = op & 15;
-  bool accumulate = (op >> 21) & 1;
+  const uint32_t pc = s.R[15];
   int m = MultiplyCycles(s.R[rs], true);
   uint32_t r = s.R[rm] * s.R[rs];
   if (accumulate) r += s.R[rn];
   s.R[rd] = r;
-  if (op & (1u << 20)) SetNZ(r);
-  return FI() + m + (accumulate ? 1 : 0);
+  if (set) SetNZ(r);
+  const int clocks = FI() + m + (accumulate ? 1 : 0);
+  return rd == 15 && r != pc ? clocks | JUMPED : clocks;
 }
 
 static int ArmMultiplyLong(uint32_t op) {
@@ -356,22 +362,34 @@ static int LoadIntoPc(uint32_t value) {
   return (N32(value) + S32(value)) | JUMPED;
 }
 
+// A base write-back into R15 (unpredictable) is a jump when it moved R15; the base
+// then read as the instruction's address plus 8.
+static inline int WritebackJump(uint32_t rn, uint32_t base, uint32_t moved) {
+  return rn == 15 && moved != base - 8 ? JUMPED : 0;
+}
+
+// `bits` are opcode bits 20-24 (P U I W L) and `sh` bits 5-6, from the handler table.
+template <uint32_t bits, uint32_t sh>
 static int ArmHalfwordTransfer(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
-  const bool pre = (op >> 24) & 1, up = (op >> 23) & 1, load = (op >> 20) & 1;
-  const bool writeback = !pre || ((op >> 21) & 1);
+  constexpr bool pre = bits & 0x10, up = bits & 8, immediate = bits & 4, load = bits & 1;
+  constexpr bool writeback = !pre || (bits & 2);
   const uint32_t rn = (op >> 16) & 15, rd = (op >> 12) & 15;
-  const uint32_t offset = ((op >> 22) & 1) ? (((op >> 4) & 0xF0) | (op & 0xF)) : s.R[op & 15];
+  const uint32_t offset = immediate ? (((op >> 4) & 0xF0) | (op & 0xF)) : s.R[op & 15];
   const uint32_t base = Reg(rn, 8);
   const uint32_t moved = up ? base + offset : base - offset;
   const uint32_t address = pre ? moved : base;
+  int jumped = 0;
   if (!load) {  // STRH
     GBA_MemWrite16(address, (uint16_t)Reg(rd, 12));
-    if (writeback) s.R[rn] = moved;
-    return N32(s.R[15]) + N16(address);
+    if (writeback) {
+      s.R[rn] = moved;
+      jumped = WritebackJump(rn, base, moved);
+    }
+    return (N32(s.R[15]) + N16(address)) | jumped;
   }
   uint32_t value;
-  switch ((op >> 5) & 3) {
+  switch (sh) {
     case 1:  // LDRH: an odd address gives the halfword rotated by 8
       value = GBA_MemRead16(address & ~1u);
       if (address & 1) value = Ror32(value, 8);
@@ -384,59 +402,86 @@ static int ArmHalfwordTransfer(uint32_t op) {
                             : (uint32_t)(int32_t)(int16_t)GBA_MemRead16(address);
       break;
   }
-  if (writeback) s.R[rn] = moved;
+  if (writeback) {
+    s.R[rn] = moved;
+    jumped = WritebackJump(rn, base, moved);
+  }
   int clocks = (rd == 15 ? F() : FI()) + N16(address) + 1;  // halfword and byte accesses
   if (rd == 15) return clocks + LoadIntoPc(value);
   s.R[rd] = value;
-  return clocks;
+  return clocks | jumped;
 }
 
-static int SingleTransfer(uint32_t op, uint32_t offset) {
+// `bits` are opcode bits 20-24 (P U B W L), from the handler table: each of the 32
+// forms compiles to its own straight-line code.
+template <uint32_t bits>
+[[gnu::always_inline]] static inline int SingleTransfer(uint32_t op, uint32_t offset) {
   GBA_CPURegisters& s = GBA_CPUState;
-  const bool pre = (op >> 24) & 1, up = (op >> 23) & 1, byte = (op >> 22) & 1, load = (op >> 20) & 1;
-  const bool writeback = !pre || ((op >> 21) & 1);
+  constexpr bool pre = bits & 0x10, up = bits & 8, byte = bits & 4, load = bits & 1;
+  constexpr bool writeback = !pre || (bits & 2);
   const uint32_t rn = (op >> 16) & 15, rd = (op >> 12) & 15;
   const uint32_t base = Reg(rn, 8);
   const uint32_t moved = up ? base + offset : base - offset;
   const uint32_t address = pre ? moved : base;
+  int jumped = 0;
   if (!load) {
     uint32_t value = Reg(rd, 12);
     if (byte)
       GBA_MemWrite8(address, (uint8_t)value);
     else
       GBA_MemWrite32(address, value);
-    if (writeback) s.R[rn] = moved;
-    return N32(s.R[15]) + (byte ? N16(address) : N32(address));  // 2N: the fetch, the store
+    if (writeback) {
+      s.R[rn] = moved;
+      jumped = WritebackJump(rn, base, moved);
+    }
+    return (N32(s.R[15]) + (byte ? N16(address) : N32(address))) | jumped;  // 2N: the fetch, the store
   }
   uint32_t value = byte ? GBA_MemRead8(address) : GBA_MemRead32(address);
-  if (writeback) s.R[rn] = moved;
+  if (writeback) {
+    s.R[rn] = moved;
+    jumped = WritebackJump(rn, base, moved);
+  }
   int clocks = (rd == 15 ? F() : FI()) + (byte ? N16(address) : N32(address)) + 1;
   if (rd == 15) return clocks + LoadIntoPc(value);
   s.R[rd] = value;
-  return clocks;
+  return clocks | jumped;
 }
 
-static int ArmSingleImm(uint32_t op) { return SingleTransfer(op, op & 0xFFF); }
+template <uint32_t bits>
+static int ArmSingleImm(uint32_t op) {
+  return SingleTransfer<bits>(op, op & 0xFFF);
+}
 
 // The register offset uses the data-processing shifter, so an amount of 0 means
 // LSR #32, ASR #32 and RRX (arm.gba 362).
+template <uint32_t bits>
 static int ArmSingleReg(uint32_t op) {
   bool c = CarryFlag();
   uint32_t offset = ShiftByImmediate((op >> 5) & 3, GBA_CPUState.R[op & 15], (op >> 7) & 31, c);
-  return SingleTransfer(op, offset);
+  return SingleTransfer<bits>(op, offset);
+}
+
+// The number of registers in a 16-bit list, without a library call on hosts that have
+// no population-count instruction in their base set.
+static inline int RegisterCount(uint32_t list) {
+  list = list - ((list >> 1) & 0x5555u);
+  list = (list & 0x3333u) + ((list >> 2) & 0x3333u);
+  list = (list + (list >> 4)) & 0x0F0Fu;
+  return (int)((list + (list >> 8)) & 0x1Fu);
 }
 
 // LDM and STM. With the base in the list, LDM never writes back and STM stores the old
 // base only when it is the lowest register of the list (arm.gba 516, 518). An empty list
 // transfers R15 and moves the base by 0x40 (arm.gba 513, 515).
+// `bits` are opcode bits 20-24 (P U S W L), from the handler table.
+template <uint32_t bits>
 static int ArmBlockTransfer(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
-  const bool pre = (op >> 24) & 1, up = (op >> 23) & 1, psr = (op >> 22) & 1;
-  const bool writeback = (op >> 21) & 1, load = (op >> 20) & 1;
+  constexpr bool pre = bits & 0x10, up = bits & 8, psr = bits & 4, writeback = bits & 2, load = bits & 1;
   const uint32_t rn = (op >> 16) & 15;
   uint32_t list = op & 0xFFFF;
   const uint32_t base = s.R[rn];
-  int n = std::popcount(list);
+  int n = RegisterCount(list);
   uint32_t span = n ? 4u * n : 0x40u;
   if (!n) {
     list = 0x8000;
@@ -452,8 +497,8 @@ static int ArmBlockTransfer(uint32_t op) {
   if (!load) {
     if (user_bank) GBA_CPUChangeMode(GBA_MODE_USER);
     bool first = true;
-    for (uint32_t i = 0; i < 16; i++) {
-      if (!(list & (1u << i))) continue;
+    for (uint32_t left = list; left; left &= left - 1) {  // lowest register first
+      const uint32_t i = std::countr_zero(left);
       uint32_t value = i == 15 ? code + 12 : s.R[i];
       if (i == rn && writeback && !first) value = moved;
       GBA_MemWrite32(address & ~3u, value);
@@ -467,8 +512,8 @@ static int ArmBlockTransfer(uint32_t op) {
 
   if (user_bank) GBA_CPUChangeMode(GBA_MODE_USER);
   uint32_t pc_value = 0;
-  for (uint32_t i = 0; i < 16; i++) {
-    if (!(list & (1u << i))) continue;
+  for (uint32_t left = list; left; left &= left - 1) {
+    const uint32_t i = std::countr_zero(left);
     uint32_t value = GBA_MemRead32(address & ~3u);
     if (i == 15)
       pc_value = value;
@@ -501,12 +546,18 @@ static inline uint32_t BranchTarget(uint32_t op) {
   return GBA_CPUState.R[15] + 8 + ((uint32_t)((int32_t)(op << 8) >> 6));
 }
 
+// The refill's N and S clocks, charged by the region of R15 after the jump.
+static inline int Refill(uint32_t t) {
+  const uint32_t r = GBA_Region(t);
+  return r == CodeRegion ? CodeRefill : GBA_Cost32N(r) + GBA_Cost32S(r);
+}
+
 static int ArmBranch(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t target = BranchTarget(op);
   if (target == s.R[15]) GBA_CPUIdleLoop = true;
   uint32_t t = JumpArm(target);
-  return (F() + N32(t) + S32(t)) | JUMPED;
+  return (F() + Refill(t)) | JUMPED;
 }
 
 static int ArmBranchLink(uint32_t op) {
@@ -514,7 +565,7 @@ static int ArmBranchLink(uint32_t op) {
   uint32_t target = BranchTarget(op);
   s.R[14] = s.R[15] + 4;
   uint32_t t = JumpArm(target);
-  return (F() + N32(t) + S32(t)) | JUMPED;
+  return (F() + Refill(t)) | JUMPED;
 }
 
 static int ArmBranchExchange(uint32_t op) {
@@ -575,8 +626,8 @@ static int ArmCoprocessorRegister(uint32_t op) {
   return F() + 2;
 }
 
-// Handlers that may write R15 through a general register path (a multiply, a swap or
-// a load into it, a base write-back): such an unpredictable write is a jump too.
+// Handlers that may write R15 through a general register path (a multiply or a swap
+// into it, a block transfer's write-back): such an unpredictable write is a jump too.
 template <ArmHandler h>
 static int PcGuard(uint32_t op) {
   const uint32_t pc = GBA_CPUState.R[15];
@@ -592,6 +643,35 @@ template <ArmHandler h>
 static int SlowPcGuard(uint32_t op) {
   return PcGuard<h>(op) | SLOW;
 }
+
+static constexpr ArmHandler kMultiply[4] = {ArmMultiply<false, false>, ArmMultiply<false, true>,
+                                            ArmMultiply<true, false>, ArmMultiply<true, true>};
+
+// Block transfers by opcode bits 20-24.
+template <size_t... i>
+static constexpr std::array<ArmHandler, 32> BuildBlock(std::index_sequence<i...>) {
+  return {SlowPcGuard<ArmBlockTransfer<i>>...};
+}
+static constexpr std::array<ArmHandler, 32> kBlock = BuildBlock(std::make_index_sequence<32>());
+
+// The halfword and signed transfers by opcode bits 20-24 and 5-6 (0 is not one).
+template <size_t... i>
+static constexpr std::array<ArmHandler, 128> BuildHalfword(std::index_sequence<i...>) {
+  return {Slow<ArmHalfwordTransfer<(i >> 2), (i & 3)>>...};
+}
+static constexpr std::array<ArmHandler, 128> kHalfword = BuildHalfword(std::make_index_sequence<128>());
+
+// The 32 forms of each single transfer kind, by opcode bits 20-24.
+template <size_t... i>
+static constexpr std::array<ArmHandler, 32> BuildSingleImm(std::index_sequence<i...>) {
+  return {Slow<ArmSingleImm<i>>...};
+}
+template <size_t... i>
+static constexpr std::array<ArmHandler, 32> BuildSingleReg(std::index_sequence<i...>) {
+  return {Slow<ArmSingleReg<i>>...};
+}
+static constexpr std::array<ArmHandler, 32> kSingleImm = BuildSingleImm(std::make_index_sequence<32>());
+static constexpr std::array<ArmHandler, 32> kSingleReg = BuildSingleReg(std::make_index_sequence<32>());
 
 // ----------------------------------------------------------------------------------
 // Decoding: index = opcode bits 20-27 (high 8) and bits 4-7 (low 4).
@@ -623,15 +703,15 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
       }
       switch ((low >> 1) & 3) {  // bits 5-6
         case 0:
-          if (slot <= 0x03) return PcGuard<ArmMultiply>;  // MUL, MLA
+          if (slot <= 0x03) return kMultiply[slot];  // MUL, MLA
           if (slot <= 0x07) return ArmStall;
           if (slot <= 0x0F) return PcGuard<ArmMultiplyLong>;  // UMULL, UMLAL, SMULL, SMLAL
           if (slot == 0x10 || slot == 0x14) return SlowPcGuard<ArmSwap>;
           return ArmStall;
         case 1:
-          return SlowPcGuard<ArmHalfwordTransfer>;  // STRH, LDRH
+          return kHalfword[slot * 4 + 1];  // STRH, LDRH
         default:
-          return (slot & 1) ? SlowPcGuard<ArmHalfwordTransfer> : ArmStall;  // LDRSB, LDRSH
+          return (slot & 1) ? kHalfword[slot * 4 + ((low >> 1) & 3)] : ArmStall;  // LDRSB, LDRSH
       }
     case 1:
       switch (slot) {
@@ -646,11 +726,11 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
           return DataProcAt<ImmForm>(index);
       }
     case 2:
-      return SlowPcGuard<ArmSingleImm>;
+      return kSingleImm[slot];
     case 3:
-      return bit4 ? ArmUndefined : SlowPcGuard<ArmSingleReg>;
+      return bit4 ? ArmUndefined : kSingleReg[slot];
     case 4:
-      return SlowPcGuard<ArmBlockTransfer>;
+      return kBlock[slot];
     case 5:
       return (slot & 0x10) ? ArmBranchLink : ArmBranch;
     case 6:
@@ -663,13 +743,28 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
 
 static constexpr std::array<ArmHandler, 4096> kArmTable = BuildHandlerTable<ArmHandler, 4096>(DecodeArm);
 
+// The end of the loop's window for code running on in sequence, or 0 for a
+// one-instruction window. The windows stay inside one 128 KB block, so code inside one
+// past its first instruction is in sequence as far as the cartridge's block rule goes.
+static uint32_t WindowLimit;
+// WindowLimit while the fetch is in sequence, else 0: straight code then needs one
+// compare for its window and its sequence.
+static uint32_t WindowEnd;
+
+// Where the fetch two ahead reads (the window's, word-aligned).
+static const uint8_t* AheadBase;
+static uint32_t AheadMask;
+
 // Code region, its fetch cost and the sequential flag for the instruction at pc.
+// Both of them for the code region, worked out when it is entered (a WAITCNT write
+// ends the slice), and FetchBug in sequence.
+static int CodeCostS, CodeCostN, FetchBugS;
+
 static inline void Sequence(bool sequential) {
   GBA_SequentialFetch = sequential;
-  CodeCost = GBA_FetchCost32(CodeRegion, sequential);
-  FetchBug = GBA_IsRomRegion(CodeRegion) && !GBA_PrefetchEnabled && sequential
-                 ? GBA_Cost32N(CodeRegion) - GBA_Cost32S(CodeRegion)
-                 : 0;
+  WindowEnd = sequential ? WindowLimit : 0;
+  CodeCost = sequential ? CodeCostS : CodeCostN;
+  FetchBug = sequential ? FetchBugS : 0;
   GBA_CPUFetchClocks = CodeCost + FetchBug;  // a load's or a store's fetch (a store's is N)
 }
 
@@ -678,9 +773,26 @@ static inline void Sequence(bool sequential) {
 enum ArmForm { FORM_PLAIN, FORM_PREFETCH, FORM_BIOS };
 static int CodeForm;
 
-static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
+[[gnu::noinline]] static void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
   w = CodeWindowAt(pc, 8);
+  WindowLimit = 0;
+  if (w.base) {
+    const uint32_t block = pc & ~0x1FFFFu;
+    uint32_t end = w.start + w.span;
+    if (end - block > 0x20000u) end = block + 0x20000u;
+    if (w.start < block) w.start = block;
+    w.span = end - w.start;
+    WindowLimit = end;
+  } else {
+    w.span = 0;  // a jump never stays in it: it is entered again for its opcode copy
+  }
+  AheadBase = w.ahead_base;
+  AheadMask = w.ahead_mask & ~3u;
   CodeRegion = GBA_Region(pc);
+  CodeRefill = GBA_Cost32N(CodeRegion) + GBA_Cost32S(CodeRegion);
+  CodeCostS = GBA_FetchCost32(CodeRegion, true);
+  CodeCostN = GBA_FetchCost32(CodeRegion, false);
+  FetchBugS = GBA_IsRomRegion(CodeRegion) && !GBA_PrefetchEnabled ? GBA_Cost32N(CodeRegion) - GBA_Cost32S(CodeRegion) : 0;
   CodePrefetch = GBA_IsRomRegion(CodeRegion) && GBA_PrefetchEnabled;
   CodeForm = CodePrefetch ? FORM_PREFETCH : w.bios ? FORM_BIOS : FORM_PLAIN;
   Sequence(sequential);
@@ -711,9 +823,8 @@ static int ArmRun(int clocks, bool& switched) {
     // The fetch two ahead happens before the instruction executes.
     const uint32_t op = next;
     next = after;
-    after = WindowFetchAhead32(w, pc + 8);
+    memcpy(&after, AheadBase + ((pc + 8) & AheadMask), 4);
     if (form == FORM_BIOS) GBA_BiosLastOpcode = after;
-    s.GBA_PreviousPC = pc;  // the interrupt entry's cost and the next slice's sequence
     if (prefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 2, GBA_SequentialFetch);
     int used =
         (op >> 28 == 0xE || ConditionPassed(op >> 28)) ? kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op) : CodeCost;
@@ -722,16 +833,23 @@ static int ArmRun(int clocks, bool& switched) {
       if (prefetch) GBA_PrefetchAfter(used);
       pc += 4;
       s.R[15] = pc;
-      // The cartridge takes a first access at the start of every 128 KB block.
-      const bool sequential = (pc & 0x1FFFF) != 0;
+      if (pc < WindowEnd) {
+        if (clocks > 0) continue;
+        s.GBA_PreviousPC = pc - 4;
+        break;
+      }
+      // Out of sequence before, or past the window. The cartridge takes a first access
+      // at the start of every 128 KB block.
+      const bool inside = pc < WindowLimit;
+      const bool sequential = inside || (pc & 0x1FFFF) != 0;
       if (sequential != GBA_SequentialFetch) Sequence(sequential);
+      if (clocks > 0 && inside) continue;
+      s.GBA_PreviousPC = pc - 4;
       if (clocks <= 0) break;
-      if (pc - w.start >= w.span) {
-        EnterCode(w, pc, GBA_SequentialFetch);
-        if (CodeForm != form) {
-          switched = true;
-          break;
-        }
+      EnterCode(w, pc, GBA_SequentialFetch);
+      if (CodeForm != form) {
+        switched = true;
+        break;
       }
       continue;
     }
@@ -742,17 +860,18 @@ static int ArmRun(int clocks, bool& switched) {
       pc += 4;
       s.R[15] = pc;
       // A data access to the cartridge breaks the code's sequence too.
-      const bool sequential = !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0;
+      const bool sequential = !GBA_GamePakBusUsed && (pc < WindowLimit || (pc & 0x1FFFF) != 0);
       GBA_GamePakBusUsed = false;
       if (sequential != GBA_SequentialFetch) Sequence(sequential);
-      if (clocks <= 0) break;
-      if (GBA_CPUExitRequest) {
-        GBA_CPUExitRequest = false;
+      if (clocks <= 0 || GBA_CPUExitRequest) {
+        if (clocks > 0) GBA_CPUExitRequest = false;
+        s.GBA_PreviousPC = pc - 4;
         break;
       }
-      if (pc - w.start >= w.span) {
+      if (pc >= WindowLimit) {
         EnterCode(w, pc, GBA_SequentialFetch);
         if (CodeForm != form) {
+          s.GBA_PreviousPC = pc - 4;
           switched = true;
           break;
         }
@@ -773,6 +892,7 @@ static int ArmRun(int clocks, bool& switched) {
       return clocks;
     }
     const uint32_t from = pc;
+    s.GBA_PreviousPC = from;  // the interrupt entry's cost and the next slice's sequence
     pc = (s.R[15] + 4) & ~3u;
     s.R[15] = pc;
     if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
@@ -781,7 +901,7 @@ static int ArmRun(int clocks, bool& switched) {
     // A jump inside a window keeps it: the region, and with it the costs, stay (a
     // WAITCNT write ends the slice), so only a change of sequence recomputes them. A
     // one-instruction window (null base) is entered again for its copy of the opcode.
-    if (w.base && pc - w.start < w.span) {
+    if (pc - w.start < w.span) {
       if (prefetch || !GBA_SequentialFetch) Sequence(true);
       if (prefetch) GBA_PrefetchRestart(pc);  // the loop's form is its window's
       next = WindowFetch32(w, pc);

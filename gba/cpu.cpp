@@ -168,8 +168,10 @@ static struct {
   bool recorded;       // state holds the registers of the last iteration
   int clocks;          // budget left then
   uint32_t state[18];  // R0-R15, CPSR, SPSR then
-} IdleLoop = {1, 0, 0, false, {}};
+  int writes;          // iterations in a row before it that wrote
+} IdleLoop = {1, 0, false, 0, {}, 0};
 uint32_t GBA_IdleLoopReads;
+uint32_t GBA_IdleLoopBusy[IDLE_LOOP_SLOTS];
 
 static_assert(offsetof(GBA_CPURegisters, CPSR) == 16 * sizeof(uint32_t) &&
                   offsetof(GBA_CPURegisters, SPSR) == 17 * sizeof(uint32_t),
@@ -190,14 +192,16 @@ int GBA_IdleLoopSkip(uint32_t branch_pc, int clocks) {
     return clocks;
   }
   if (IdleLoop.branch_pc != branch_pc || IdleLoop.effects != GBA_MemEffects) {
-    // A new loop, or one that wrote: its registers are taken only once it stops writing.
+    // A new loop, or one that wrote: its registers are taken only once it stops
+    // writing. One that wrote in two iterations in a row is working, not waiting.
+    IdleLoop.writes = IdleLoop.branch_pc == branch_pc ? IdleLoop.writes + 1 : 0;
+    if (IdleLoop.writes >= 2) GBA_IdleLoopBusy[IdleLoopSlot(branch_pc)] = branch_pc;
     IdleLoop.branch_pc = branch_pc;
     IdleLoop.effects = GBA_MemEffects;
     IdleLoop.recorded = false;
   } else {
-    bool same = IdleLoop.recorded;
-    for (int i = 0; same && i < 18; i++) same = IdleLoop.state[i] == now[i];
-    if (same) {
+    IdleLoop.writes = 0;
+    if (IdleLoop.recorded && memcmp(IdleLoop.state, now, sizeof IdleLoop.state) == 0) {
       int per_iteration = IdleLoop.clocks - clocks;
       if (per_iteration > 0 && clocks > per_iteration) {
         int skipped = (clocks - 1) / per_iteration * per_iteration;
@@ -205,6 +209,9 @@ int GBA_IdleLoopSkip(uint32_t branch_pc, int clocks) {
         GBA_CPUIdleClocksSkipped += (uint64_t)skipped;
       }
     } else {
+      // Two iterations apart: within this slice nothing but the CPU changes memory,
+      // so the loop is working, not waiting.
+      if (IdleLoop.recorded) GBA_IdleLoopBusy[IdleLoopSlot(branch_pc)] = branch_pc;
       memcpy(IdleLoop.state, now, sizeof IdleLoop.state);
       IdleLoop.recorded = true;
     }
@@ -218,6 +225,7 @@ int GBA_IdleLoopSkip(uint32_t branch_pc, int clocks) {
 int GBA_Execute(int clocks) {
   if (GBA_HaltState != GBA_HALT_RUNNING) return 0;
   IdleLoop.branch_pc = 1;  // the devices may have changed memory since the last slice
+  memset(GBA_IdleLoopBusy, 0xFF, sizeof GBA_IdleLoopBusy);
   GBA_CPUSliceBudget = GBA_CPUClocksLeft = clocks;
   for (;;) {
     GBA_CPUSwitchedState = false;

@@ -293,8 +293,18 @@ int GBA_IdleLoopSkip(uint32_t branch_pc, int clocks);
 // GBA_MemReads at the last such jump: an iteration that read nothing waits for
 // nothing, and only a jump to itself is worth the full check then.
 extern uint32_t GBA_IdleLoopReads;
+// Jumps found closing a loop that works rather than waits in this slice (two
+// iterations with different registers, or two in a row that wrote): not looked at
+// again until the slice ends. Indexed by IdleLoopSlot; an odd value is no jump.
+enum { IDLE_LOOP_SLOTS = 16 };
+extern uint32_t GBA_IdleLoopBusy[IDLE_LOOP_SLOTS];
+static inline uint32_t IdleLoopSlot(uint32_t branch_pc) { return (branch_pc >> 1) & (IDLE_LOOP_SLOTS - 1); }
 static inline int IdleLoopCheck(uint32_t branch_pc, uint32_t target, int clocks) {
   if (GBA_MemReads == GBA_IdleLoopReads && target != branch_pc) return clocks;
+  if (GBA_IdleLoopBusy[IdleLoopSlot(branch_pc)] == branch_pc) {
+    GBA_IdleLoopReads = GBA_MemReads;
+    return clocks;
+  }
   return GBA_IdleLoopSkip(branch_pc, clocks);
 }
 

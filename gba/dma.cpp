@@ -46,8 +46,11 @@ static uint32_t dest_from_register(int n, bool word) {
   return reg32(reg(n, GBA_IO_DMA0DAD)) & dest_masks[n] & (word ? ~3u : ~1u);
 }
 
+static bool refill_asked[4];  // see ready_channel
+
 void GBA_DMAInit() {
   memset(GBA_DMAChannels, 0, sizeof(GBA_DMAChannels));
+  memset(refill_asked, 0, sizeof refill_asked);
   GBA_DMAActive = false;
   GBA_DMAOverrun = 0;
 }
@@ -176,19 +179,22 @@ static void copy_block(GBA_DMAChannel& ch) {
   }
 }
 
-// Channels 1 and 2 in the special timing serve the sound FIFOs through
-// GBA_DMASoundFifoRequest and never take part in the bus schedule.
+// Channels 1 and 2 in the special timing serve the sound FIFOs: they take part in the
+// bus schedule only for the time of a refill GBA_DMASoundFifoRequest has made.
+static bool sound_channel(int n) { return n != 3 && GBA_DMAChannels[n].timing == GBA_DMA_TIMING_SPECIAL; }
 static bool scheduled(int n) {
   const GBA_DMAChannel& ch = GBA_DMAChannels[n];
-  return ch.on && !(ch.timing == GBA_DMA_TIMING_SPECIAL && n != 3);
+  return ch.on && (!sound_channel(n) || ch.running || ch.pending);
 }
 
 // The highest-priority channel that wants the bus at clock t of the step: one under way
 // (a lower one is paused while a higher one runs), one whose start came while another
 // held the bus, or an immediate one whose start delay has passed.
-static int ready_channel(int32_t t) {
+// A refill asked for during the step (refill_asked) starts at its end: the timer
+// overflowed there.
+static int ready_channel(int32_t t, bool step_end) {
   for (int n = 0; n < 4; n++) {
-    if (!scheduled(n)) continue;
+    if (!scheduled(n) || (refill_asked[n] && !step_end)) continue;
     const GBA_DMAChannel& ch = GBA_DMAChannels[n];
     if (ch.running || ch.pending || (ch.timing == GBA_DMA_TIMING_IMMEDIATE && ch.delay <= t)) return n;
   }
@@ -196,19 +202,21 @@ static int ready_channel(int32_t t) {
 }
 
 // The whole block is copied at the start and the bus held for its cost; false when the
-// block switched the channel itself off.
-static bool start(GBA_DMAChannel& ch) {
+// block switched the channel itself off. A FIFO refill's words were moved at the request.
+static bool start(int n) {
+  GBA_DMAChannel& ch = GBA_DMAChannels[n];
   ch.pending = false;
   ch.delay = 0;
   ch.running = true;
   ch.left = ch.cost;
-  copy_block(ch);
+  if (!sound_channel(n)) copy_block(ch);
   return ch.running;
 }
 
 static void finish(int n) {
   GBA_DMAChannel& ch = GBA_DMAChannels[n];
   ch.running = false;
+  if (sound_channel(n)) return;  // no interrupt, and armed for the next refill
   if (ch.dst_reload) ch.dst = dest_from_register(n, ch.word);
   uint16_t& cnt = cnt_h(n);
   if (cnt & DMA_CNT_IRQ) GBA_InterruptRequest((uint16_t)(GBA_IRQ_DMA0 << n));
@@ -227,15 +235,24 @@ static void finish(int n) {
 int32_t GBA_DMAClocks(int32_t clocks) {
   GBA_DMAActive = false;
   GBA_DMAOverrun = 0;
+  // Most steps have nothing under way or waiting, and nothing else starts without a
+  // line event.
+  bool work = false, starts = false;
+  for (int n = 0; n < 4; n++) {
+    const GBA_DMAChannel& ch = GBA_DMAChannels[n];
+    work |= ch.on && (ch.running || ch.pending || ch.timing == GBA_DMA_TIMING_IMMEDIATE);
+    starts |= ch.on && GBA_LCDLineEvent && !sound_channel(n);
+  }
+  if (!work && !starts) return INT32_MAX;
   // Delays run from the start of this step; a channel armed by a block copied in it
   // counts from the next one.
   bool delayed[4];
   for (int n = 0; n < 4; n++)
-    delayed[n] = scheduled(n) && !GBA_DMAChannels[n].running &&
+    delayed[n] = work && scheduled(n) && !GBA_DMAChannels[n].running &&
                  GBA_DMAChannels[n].timing == GBA_DMA_TIMING_IMMEDIATE;
   int32_t t = 0, ended_at = -1;
-  while (t < clocks) {
-    int n = ready_channel(t);
+  while (work && t < clocks) {
+    int n = ready_channel(t, false);
     if (n < 0) {
       int32_t soonest = INT32_MAX;
       for (int m = 0; m < 4; m++)
@@ -246,7 +263,7 @@ int32_t GBA_DMAClocks(int32_t clocks) {
       continue;
     }
     GBA_DMAChannel& ch = GBA_DMAChannels[n];
-    if (!ch.running && !start(ch)) {
+    if (!ch.running && !start(n)) {
       t = std::min(clocks, t + ch.cost);  // its block switched it off or set it up anew
       continue;
     }
@@ -263,7 +280,9 @@ int32_t GBA_DMAClocks(int32_t clocks) {
   for (int n = 0; n < 4; n++) {
     GBA_DMAChannel& ch = GBA_DMAChannels[n];
     if (delayed[n] && !ch.running) ch.delay -= clocks;
-    if (!scheduled(n) || ch.running || ch.timing == GBA_DMA_TIMING_IMMEDIATE) continue;
+    // Every start condition but the immediate one is a line event.
+    if (!GBA_LCDLineEvent) continue;
+    if (!scheduled(n) || ch.running || ch.timing == GBA_DMA_TIMING_IMMEDIATE || sound_channel(n)) continue;
     if (ch.timing == GBA_DMA_TIMING_SPECIAL && video_capture_ends()) {
       cnt_h(n) &= (uint16_t)~DMA_CNT_ENABLE;
       ch.on = false;
@@ -273,17 +292,18 @@ int32_t GBA_DMAClocks(int32_t clocks) {
     }
   }
   // At the end of the step: the channel that holds the bus from here, if any.
+  memset(refill_asked, 0, sizeof refill_asked);
   for (;;) {
-    int n = ready_channel(0);
+    int n = ready_channel(0, true);
     if (n < 0) break;
     GBA_DMAChannel& ch = GBA_DMAChannels[n];
-    if (!ch.running && !start(ch)) continue;
+    if (!ch.running && !start(n)) continue;
     GBA_DMAActive = true;
     return ch.left;
   }
   if (ended_at >= 0) GBA_DMAOverrun = clocks - ended_at;
   int32_t next = INT32_MAX;  // the earliest start of a delayed immediate transfer
-  for (int n = 0; n < 4; n++)
+  for (int n = 0; work && n < 4; n++)
     if (scheduled(n) && GBA_DMAChannels[n].timing == GBA_DMA_TIMING_IMMEDIATE && !GBA_DMAChannels[n].running)
       next = std::min(next, std::max<int32_t>(GBA_DMAChannels[n].delay, 1));
   return next;
@@ -298,6 +318,19 @@ void GBA_DMASoundFifoRequest(int fifo_a, int fifo_b) {
       continue;
     // FIFO refills always move words, whatever the unit bit says.
     int32_t step = ch.src_step > 0 ? 4 : ch.src_step < 0 ? -4 : 0;
+    // The four words take the bus from the end of this device step, after the higher
+    // channels (a refill asked for while the last one still runs adds its time).
+    uint32_t rs = GBA_Region(ch.src), rd = GBA_REGION_IO;
+    int32_t cost = GBA_Cost32N(rs) + GBA_Cost32N(rd) + 2 + 3 * (GBA_Cost32S(rs) + GBA_Cost32S(rd));
+    if (ch.running) {
+      ch.left += cost;
+    } else if (ch.pending) {
+      ch.cost += cost;
+    } else {
+      ch.pending = true;
+      ch.cost = cost;
+      refill_asked[n] = true;
+    }
     for (int i = 0; i < 4; i++) {
       GBA_MemWrite32(ch.dst, GBA_MemRead32(ch.src & ~3u));
       ch.src += (uint32_t)step;

@@ -1,5 +1,6 @@
 // The four DMA channels: block copies through the bus, the transfer cost during which
-// the CPU does not run, and the instant sound FIFO refills of channels 1 and 2.
+// the CPU does not run, and the sound FIFO refills of channels 1 and 2 (the words move
+// at the request, the bus time follows in priority order).
 #pragma once
 #include <cstdint>
 
@@ -45,5 +46,6 @@ void GBA_DMASetup(int channel);
 // Advances the active transfer and starts channels whose condition is met; returns the
 // clocks until the active transfer ends, or INT32_MAX.
 int32_t GBA_DMAClocks(int32_t clocks);
-// Four-word refill of FIFO A and/or B by the channel (1 or 2) set up for it.
+// Four-word refill of FIFO A and/or B by the channel (1 or 2) set up for it; the
+// transfer then holds the bus from the end of the device step.
 void GBA_DMASoundFifoRequest(int fifo_a, int fifo_b);

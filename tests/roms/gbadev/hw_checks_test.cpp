@@ -10,6 +10,7 @@
 #include "gba/memory.h"
 #include "hw_results.h"
 #include "cycles.h"
+#include "dmastall.h"
 #include "intrwait.h"
 #include "midframe.h"
 #include "pipeline.h"
@@ -187,6 +188,25 @@ TEST_F(GBAHwChecks, RegistersWrittenMidFrameShowFromTheNextLine) {
                     << picture[y * 240 + first_wrong];
   }
   EXPECT_EQ(wrong_lines, 0);
+}
+
+// A blanking transfer stops the CPU for GBATEK's 2N + 2(n-1)S + 2I, the accesses
+// charged by region (IWRAM 1; EWRAM 3 a halfword, 6 a word; ROM at WAITCNT 0 5 first and
+// 3 sequential a halfword); two channels in one H-blank stop it for both.
+TEST_F(GBAHwChecks, BlankingTransfersStopTheCpuForTheirCost) {
+  RunProgram("dmastall", 60);
+  ASSERT_EQ(Magic(), HW_RESULTS_MAGIC) << "hung in case " << Stage();
+  struct {
+    int id;
+    uint32_t clocks;
+  } cases[] = {
+      {DS_IWRAM_HALFWORDS, (1 + 1) + 15 * (1 + 1) + 2},  // 34
+      {DS_EWRAM_WORDS, (6 + 1) + 7 * (6 + 1) + 2},      // 58
+      {DS_ROM_WORDS, (5 + 3 + 1) + 3 * (3 + 3 + 1) + 2},  // 32
+      {DS_TWO_CHANNELS, 58 + 34},
+      {DS_VBLANK_WORDS, (1 + 6) + 7 * (1 + 6) + 2},  // 58
+  };
+  for (const auto& c : cases) EXPECT_EQ(Value(c.id), c.clocks) << "case " << c.id;
 }
 
 }  // namespace

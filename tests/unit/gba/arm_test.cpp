@@ -186,6 +186,26 @@ TEST_F(GBAArm, RegisterOffsetShiftOfZeroFollowsTheShifter) {
   EXPECT_EQ(Cpu().R[0], GBA_MemRead32(EWRAM + 0xFF));
 }
 
+// A base write-back into R15 (unpredictable) jumps to the written address when it
+// moved R15, and leaves the code running on when it wrote the instruction's own address.
+TEST_F(GBAArm, BaseWriteBackIntoPc) {
+  struct {
+    const char* name;
+    uint32_t opcode;
+    uint32_t next;
+  } cases[] = {
+      {"ldr r0, [pc], #4", 0xE49F0004, IWRAM + 0x110},
+      {"str r0, [pc], #-8", 0xE40F0008, IWRAM + 0x104},
+      {"ldrh r0, [pc], #4", 0xE0DF00B4, IWRAM + 0x110},
+      {"strh r0, [pc], #-8", 0xE04F00B8, IWRAM + 0x104},
+  };
+  for (const auto& c : cases) {
+    Arm(IWRAM + 0x100, {c.opcode, 0xE1A00000, 0xE1A00000, 0xE1A00000, 0xE1A00000});
+    Step();
+    EXPECT_EQ(Cpu().R[15], c.next) << c.name;
+  }
+}
+
 TEST_F(GBAArm, LoadIntoPcIsAlignedAndStaysInArm) {
   GBA_MemWrite32(EWRAM, IWRAM + 0x43);
   Cpu().R[1] = EWRAM;
@@ -379,6 +399,30 @@ TEST_F(GBAArm, StallsAndUndefinedInstructions) {
 }
 
 // Clock charges with WAITCNT = 0.
+// Several instructions in one slice keep the sequence rules of single steps: the
+// cartridge's first access at a 128 KB block start, and after a data access to it.
+TEST_F(GBAArm, SequenceRulesHoldWithinASlice) {
+  const uint32_t nop = 0xE1A00000, ldr = 0xE5910000;  // mov r0, r0; ldr r0, [r1]
+  struct {
+    const char* name;
+    uint32_t at, r1;
+    uint32_t first;
+    int budget;  // the clocks of three instructions
+  } cases[] = {
+      {"across a block start: S, N, S", ROM + 0x1FFFC, 0, nop, 6 + 8 + 6},
+      {"after a load from ROM: ldr, N, S", ROM + 0x100, ROM + 0x800, ldr, 17 + 8 + 6},
+      {"after a load from EWRAM: ldr, S, S", ROM + 0x100, EWRAM, ldr, 15 + 6 + 6},
+      {"IWRAM code loading from ROM", IWRAM + 0x100, ROM + 0x800, ldr, 1 + 8 + 1 + 1 + 1},
+  };
+  for (const auto& c : cases) {
+    Arm(c.at, {c.first, nop, nop, nop, nop});
+    Sequential(true);
+    Cpu().R[1] = c.r1;
+    EXPECT_EQ(GBA_Execute(c.budget), 0) << c.name;
+    EXPECT_EQ(Cpu().R[15], c.at + 12) << c.name;
+  }
+}
+
 TEST_F(GBAArm, ClockCharges) {
   struct {
     const char* name;

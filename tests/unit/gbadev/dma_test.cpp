@@ -325,6 +325,13 @@ TEST_F(GBADMA, SoundFifoRefillFromRom) {
   EXPECT_EQ(GBA_DMAChannels[1].src, 0x08000020u);
   EXPECT_EQ(GBA_DMAChannels[1].dst, 0x040000A0u);
   EXPECT_NE(Control(1) & ENABLE, 0);
+  // The refill holds the bus from the end of the step: 4 ROM words (5 + 3 first, 3 + 3
+  // after, WAITCNT 0) into the FIFO (1): 9 + 2 + 3 x 7 = 32 clocks, with no interrupt.
+  EXPECT_EQ(GBA_DMAClocks(1), 32);
+  EXPECT_TRUE(GBA_DMAActive);
+  EXPECT_EQ(GBA_DMAClocks(31), 1);
+  EXPECT_EQ(GBA_DMAClocks(1), INT32_MAX);
+  EXPECT_FALSE(GBA_DMAActive);
   GBA_SoundFifoTimerOverflow(0);
   EXPECT_EQ(GBA_Sound.fifo[0].sample, 0x10);
   EXPECT_EQ(GBA_Sound.fifo[0].count, 31);  // 15 left, so 16 more came
