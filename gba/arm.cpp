@@ -297,16 +297,20 @@ static int ArmMsrSpsrImm(uint32_t op) { return MsrSpsr(op, MsrImmediate(op), tru
 // ----------------------------------------------------------------------------------
 // Multiplies and swaps
 
+// `accumulate` and `set` are opcode bits 21 and 20, from the handler table. A product
+// written into R15 (unpredictable) is a jump when it moved R15.
+template <bool accumulate, bool set>
 static int ArmMultiply(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t rd = (op >> 16) & 15, rn = (op >> 12) & 15, rs = (op >> 8) & 15, rm = op & 15;
-  bool accumulate = (op >> 21) & 1;
+  const uint32_t pc = s.R[15];
   int m = MultiplyCycles(s.R[rs], true);
   uint32_t r = s.R[rm] * s.R[rs];
   if (accumulate) r += s.R[rn];
   s.R[rd] = r;
-  if (op & (1u << 20)) SetNZ(r);
-  return FI() + m + (accumulate ? 1 : 0);
+  if (set) SetNZ(r);
+  const int clocks = FI() + m + (accumulate ? 1 : 0);
+  return rd == 15 && r != pc ? clocks | JUMPED : clocks;
 }
 
 static int ArmMultiplyLong(uint32_t op) {
@@ -358,6 +362,12 @@ static int LoadIntoPc(uint32_t value) {
   return (N32(value) + S32(value)) | JUMPED;
 }
 
+// A base write-back into R15 (unpredictable) is a jump when it moved R15; the base
+// then read as the instruction's address plus 8.
+static inline int WritebackJump(uint32_t rn, uint32_t base, uint32_t moved) {
+  return rn == 15 && moved != base - 8 ? JUMPED : 0;
+}
+
 // `bits` are opcode bits 20-24 (P U I W L) and `sh` bits 5-6, from the handler table.
 template <uint32_t bits, uint32_t sh>
 static int ArmHalfwordTransfer(uint32_t op) {
@@ -369,10 +379,14 @@ static int ArmHalfwordTransfer(uint32_t op) {
   const uint32_t base = Reg(rn, 8);
   const uint32_t moved = up ? base + offset : base - offset;
   const uint32_t address = pre ? moved : base;
+  int jumped = 0;
   if (!load) {  // STRH
     GBA_MemWrite16(address, (uint16_t)Reg(rd, 12));
-    if (writeback) s.R[rn] = moved;
-    return N32(s.R[15]) + N16(address);
+    if (writeback) {
+      s.R[rn] = moved;
+      jumped = WritebackJump(rn, base, moved);
+    }
+    return (N32(s.R[15]) + N16(address)) | jumped;
   }
   uint32_t value;
   switch (sh) {
@@ -388,11 +402,14 @@ static int ArmHalfwordTransfer(uint32_t op) {
                             : (uint32_t)(int32_t)(int16_t)GBA_MemRead16(address);
       break;
   }
-  if (writeback) s.R[rn] = moved;
+  if (writeback) {
+    s.R[rn] = moved;
+    jumped = WritebackJump(rn, base, moved);
+  }
   int clocks = (rd == 15 ? F() : FI()) + N16(address) + 1;  // halfword and byte accesses
   if (rd == 15) return clocks + LoadIntoPc(value);
   s.R[rd] = value;
-  return clocks;
+  return clocks | jumped;
 }
 
 // `bits` are opcode bits 20-24 (P U B W L), from the handler table: each of the 32
@@ -406,21 +423,28 @@ template <uint32_t bits>
   const uint32_t base = Reg(rn, 8);
   const uint32_t moved = up ? base + offset : base - offset;
   const uint32_t address = pre ? moved : base;
+  int jumped = 0;
   if (!load) {
     uint32_t value = Reg(rd, 12);
     if (byte)
       GBA_MemWrite8(address, (uint8_t)value);
     else
       GBA_MemWrite32(address, value);
-    if (writeback) s.R[rn] = moved;
-    return N32(s.R[15]) + (byte ? N16(address) : N32(address));  // 2N: the fetch, the store
+    if (writeback) {
+      s.R[rn] = moved;
+      jumped = WritebackJump(rn, base, moved);
+    }
+    return (N32(s.R[15]) + (byte ? N16(address) : N32(address))) | jumped;  // 2N: the fetch, the store
   }
   uint32_t value = byte ? GBA_MemRead8(address) : GBA_MemRead32(address);
-  if (writeback) s.R[rn] = moved;
+  if (writeback) {
+    s.R[rn] = moved;
+    jumped = WritebackJump(rn, base, moved);
+  }
   int clocks = (rd == 15 ? F() : FI()) + (byte ? N16(address) : N32(address)) + 1;
   if (rd == 15) return clocks + LoadIntoPc(value);
   s.R[rd] = value;
-  return clocks;
+  return clocks | jumped;
 }
 
 template <uint32_t bits>
@@ -437,17 +461,27 @@ static int ArmSingleReg(uint32_t op) {
   return SingleTransfer<bits>(op, offset);
 }
 
+// The number of registers in a 16-bit list, without a library call on hosts that have
+// no population-count instruction in their base set.
+static inline int RegisterCount(uint32_t list) {
+  list = list - ((list >> 1) & 0x5555u);
+  list = (list & 0x3333u) + ((list >> 2) & 0x3333u);
+  list = (list + (list >> 4)) & 0x0F0Fu;
+  return (int)((list + (list >> 8)) & 0x1Fu);
+}
+
 // LDM and STM. With the base in the list, LDM never writes back and STM stores the old
 // base only when it is the lowest register of the list (arm.gba 516, 518). An empty list
 // transfers R15 and moves the base by 0x40 (arm.gba 513, 515).
+// `bits` are opcode bits 20-24 (P U S W L), from the handler table.
+template <uint32_t bits>
 static int ArmBlockTransfer(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
-  const bool pre = (op >> 24) & 1, up = (op >> 23) & 1, psr = (op >> 22) & 1;
-  const bool writeback = (op >> 21) & 1, load = (op >> 20) & 1;
+  constexpr bool pre = bits & 0x10, up = bits & 8, psr = bits & 4, writeback = bits & 2, load = bits & 1;
   const uint32_t rn = (op >> 16) & 15;
   uint32_t list = op & 0xFFFF;
   const uint32_t base = s.R[rn];
-  int n = std::popcount(list);
+  int n = RegisterCount(list);
   uint32_t span = n ? 4u * n : 0x40u;
   if (!n) {
     list = 0x8000;
@@ -463,8 +497,8 @@ static int ArmBlockTransfer(uint32_t op) {
   if (!load) {
     if (user_bank) GBA_CPUChangeMode(GBA_MODE_USER);
     bool first = true;
-    for (uint32_t i = 0; i < 16; i++) {
-      if (!(list & (1u << i))) continue;
+    for (uint32_t left = list; left; left &= left - 1) {  // lowest register first
+      const uint32_t i = std::countr_zero(left);
       uint32_t value = i == 15 ? code + 12 : s.R[i];
       if (i == rn && writeback && !first) value = moved;
       GBA_MemWrite32(address & ~3u, value);
@@ -478,8 +512,8 @@ static int ArmBlockTransfer(uint32_t op) {
 
   if (user_bank) GBA_CPUChangeMode(GBA_MODE_USER);
   uint32_t pc_value = 0;
-  for (uint32_t i = 0; i < 16; i++) {
-    if (!(list & (1u << i))) continue;
+  for (uint32_t left = list; left; left &= left - 1) {
+    const uint32_t i = std::countr_zero(left);
     uint32_t value = GBA_MemRead32(address & ~3u);
     if (i == 15)
       pc_value = value;
@@ -592,8 +626,8 @@ static int ArmCoprocessorRegister(uint32_t op) {
   return F() + 2;
 }
 
-// Handlers that may write R15 through a general register path (a multiply, a swap or
-// a load into it, a base write-back): such an unpredictable write is a jump too.
+// Handlers that may write R15 through a general register path (a multiply or a swap
+// into it, a block transfer's write-back): such an unpredictable write is a jump too.
 template <ArmHandler h>
 static int PcGuard(uint32_t op) {
   const uint32_t pc = GBA_CPUState.R[15];
@@ -610,21 +644,31 @@ static int SlowPcGuard(uint32_t op) {
   return PcGuard<h>(op) | SLOW;
 }
 
+static constexpr ArmHandler kMultiply[4] = {ArmMultiply<false, false>, ArmMultiply<false, true>,
+                                            ArmMultiply<true, false>, ArmMultiply<true, true>};
+
+// Block transfers by opcode bits 20-24.
+template <size_t... i>
+static constexpr std::array<ArmHandler, 32> BuildBlock(std::index_sequence<i...>) {
+  return {SlowPcGuard<ArmBlockTransfer<i>>...};
+}
+static constexpr std::array<ArmHandler, 32> kBlock = BuildBlock(std::make_index_sequence<32>());
+
 // The halfword and signed transfers by opcode bits 20-24 and 5-6 (0 is not one).
 template <size_t... i>
 static constexpr std::array<ArmHandler, 128> BuildHalfword(std::index_sequence<i...>) {
-  return {SlowPcGuard<ArmHalfwordTransfer<(i >> 2), (i & 3)>>...};
+  return {Slow<ArmHalfwordTransfer<(i >> 2), (i & 3)>>...};
 }
 static constexpr std::array<ArmHandler, 128> kHalfword = BuildHalfword(std::make_index_sequence<128>());
 
 // The 32 forms of each single transfer kind, by opcode bits 20-24.
 template <size_t... i>
 static constexpr std::array<ArmHandler, 32> BuildSingleImm(std::index_sequence<i...>) {
-  return {SlowPcGuard<ArmSingleImm<i>>...};
+  return {Slow<ArmSingleImm<i>>...};
 }
 template <size_t... i>
 static constexpr std::array<ArmHandler, 32> BuildSingleReg(std::index_sequence<i...>) {
-  return {SlowPcGuard<ArmSingleReg<i>>...};
+  return {Slow<ArmSingleReg<i>>...};
 }
 static constexpr std::array<ArmHandler, 32> kSingleImm = BuildSingleImm(std::make_index_sequence<32>());
 static constexpr std::array<ArmHandler, 32> kSingleReg = BuildSingleReg(std::make_index_sequence<32>());
@@ -659,7 +703,7 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
       }
       switch ((low >> 1) & 3) {  // bits 5-6
         case 0:
-          if (slot <= 0x03) return PcGuard<ArmMultiply>;  // MUL, MLA
+          if (slot <= 0x03) return kMultiply[slot];  // MUL, MLA
           if (slot <= 0x07) return ArmStall;
           if (slot <= 0x0F) return PcGuard<ArmMultiplyLong>;  // UMULL, UMLAL, SMULL, SMLAL
           if (slot == 0x10 || slot == 0x14) return SlowPcGuard<ArmSwap>;
@@ -686,7 +730,7 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
     case 3:
       return bit4 ? ArmUndefined : kSingleReg[slot];
     case 4:
-      return SlowPcGuard<ArmBlockTransfer>;
+      return kBlock[slot];
     case 5:
       return (slot & 0x10) ? ArmBranchLink : ArmBranch;
     case 6:
@@ -712,13 +756,15 @@ static const uint8_t* AheadBase;
 static uint32_t AheadMask;
 
 // Code region, its fetch cost and the sequential flag for the instruction at pc.
+// Both of them for the code region, worked out when it is entered (a WAITCNT write
+// ends the slice), and FetchBug in sequence.
+static int CodeCostS, CodeCostN, FetchBugS;
+
 static inline void Sequence(bool sequential) {
   GBA_SequentialFetch = sequential;
   WindowEnd = sequential ? WindowLimit : 0;
-  CodeCost = GBA_FetchCost32(CodeRegion, sequential);
-  FetchBug = GBA_IsRomRegion(CodeRegion) && !GBA_PrefetchEnabled && sequential
-                 ? GBA_Cost32N(CodeRegion) - GBA_Cost32S(CodeRegion)
-                 : 0;
+  CodeCost = sequential ? CodeCostS : CodeCostN;
+  FetchBug = sequential ? FetchBugS : 0;
   GBA_CPUFetchClocks = CodeCost + FetchBug;  // a load's or a store's fetch (a store's is N)
 }
 
@@ -744,6 +790,9 @@ static int CodeForm;
   AheadMask = w.ahead_mask & ~3u;
   CodeRegion = GBA_Region(pc);
   CodeRefill = GBA_Cost32N(CodeRegion) + GBA_Cost32S(CodeRegion);
+  CodeCostS = GBA_FetchCost32(CodeRegion, true);
+  CodeCostN = GBA_FetchCost32(CodeRegion, false);
+  FetchBugS = GBA_IsRomRegion(CodeRegion) && !GBA_PrefetchEnabled ? GBA_Cost32N(CodeRegion) - GBA_Cost32S(CodeRegion) : 0;
   CodePrefetch = GBA_IsRomRegion(CodeRegion) && GBA_PrefetchEnabled;
   CodeForm = CodePrefetch ? FORM_PREFETCH : w.bios ? FORM_BIOS : FORM_PLAIN;
   Sequence(sequential);

@@ -186,6 +186,26 @@ TEST_F(GBAArm, RegisterOffsetShiftOfZeroFollowsTheShifter) {
   EXPECT_EQ(Cpu().R[0], GBA_MemRead32(EWRAM + 0xFF));
 }
 
+// A base write-back into R15 (unpredictable) jumps to the written address when it
+// moved R15, and leaves the code running on when it wrote the instruction's own address.
+TEST_F(GBAArm, BaseWriteBackIntoPc) {
+  struct {
+    const char* name;
+    uint32_t opcode;
+    uint32_t next;
+  } cases[] = {
+      {"ldr r0, [pc], #4", 0xE49F0004, IWRAM + 0x110},
+      {"str r0, [pc], #-8", 0xE40F0008, IWRAM + 0x104},
+      {"ldrh r0, [pc], #4", 0xE0DF00B4, IWRAM + 0x110},
+      {"strh r0, [pc], #-8", 0xE04F00B8, IWRAM + 0x104},
+  };
+  for (const auto& c : cases) {
+    Arm(IWRAM + 0x100, {c.opcode, 0xE1A00000, 0xE1A00000, 0xE1A00000, 0xE1A00000});
+    Step();
+    EXPECT_EQ(Cpu().R[15], c.next) << c.name;
+  }
+}
+
 TEST_F(GBAArm, LoadIntoPcIsAlignedAndStaysInArm) {
   GBA_MemWrite32(EWRAM, IWRAM + 0x43);
   Cpu().R[1] = EWRAM;
