@@ -297,16 +297,20 @@ static int ArmMsrSpsrImm(uint32_t op) { return MsrSpsr(op, MsrImmediate(op), tru
 // ----------------------------------------------------------------------------------
 // Multiplies and swaps
 
+// `accumulate` and `set` are opcode bits 21 and 20, from the handler table. A product
+// written into R15 (unpredictable) is a jump when it moved R15.
+template <bool accumulate, bool set>
 static int ArmMultiply(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t rd = (op >> 16) & 15, rn = (op >> 12) & 15, rs = (op >> 8) & 15, rm = op & 15;
-  bool accumulate = (op >> 21) & 1;
+  const uint32_t pc = s.R[15];
   int m = MultiplyCycles(s.R[rs], true);
   uint32_t r = s.R[rm] * s.R[rs];
   if (accumulate) r += s.R[rn];
   s.R[rd] = r;
-  if (op & (1u << 20)) SetNZ(r);
-  return FI() + m + (accumulate ? 1 : 0);
+  if (set) SetNZ(r);
+  const int clocks = FI() + m + (accumulate ? 1 : 0);
+  return rd == 15 && r != pc ? clocks | JUMPED : clocks;
 }
 
 static int ArmMultiplyLong(uint32_t op) {
@@ -457,17 +461,27 @@ static int ArmSingleReg(uint32_t op) {
   return SingleTransfer<bits>(op, offset);
 }
 
+// The number of registers in a 16-bit list, without a library call on hosts that have
+// no population-count instruction in their base set.
+static inline int RegisterCount(uint32_t list) {
+  list = list - ((list >> 1) & 0x5555u);
+  list = (list & 0x3333u) + ((list >> 2) & 0x3333u);
+  list = (list + (list >> 4)) & 0x0F0Fu;
+  return (int)((list + (list >> 8)) & 0x1Fu);
+}
+
 // LDM and STM. With the base in the list, LDM never writes back and STM stores the old
 // base only when it is the lowest register of the list (arm.gba 516, 518). An empty list
 // transfers R15 and moves the base by 0x40 (arm.gba 513, 515).
+// `bits` are opcode bits 20-24 (P U S W L), from the handler table.
+template <uint32_t bits>
 static int ArmBlockTransfer(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
-  const bool pre = (op >> 24) & 1, up = (op >> 23) & 1, psr = (op >> 22) & 1;
-  const bool writeback = (op >> 21) & 1, load = (op >> 20) & 1;
+  constexpr bool pre = bits & 0x10, up = bits & 8, psr = bits & 4, writeback = bits & 2, load = bits & 1;
   const uint32_t rn = (op >> 16) & 15;
   uint32_t list = op & 0xFFFF;
   const uint32_t base = s.R[rn];
-  int n = std::popcount(list);
+  int n = RegisterCount(list);
   uint32_t span = n ? 4u * n : 0x40u;
   if (!n) {
     list = 0x8000;
@@ -483,8 +497,8 @@ static int ArmBlockTransfer(uint32_t op) {
   if (!load) {
     if (user_bank) GBA_CPUChangeMode(GBA_MODE_USER);
     bool first = true;
-    for (uint32_t i = 0; i < 16; i++) {
-      if (!(list & (1u << i))) continue;
+    for (uint32_t left = list; left; left &= left - 1) {  // lowest register first
+      const uint32_t i = std::countr_zero(left);
       uint32_t value = i == 15 ? code + 12 : s.R[i];
       if (i == rn && writeback && !first) value = moved;
       GBA_MemWrite32(address & ~3u, value);
@@ -498,8 +512,8 @@ static int ArmBlockTransfer(uint32_t op) {
 
   if (user_bank) GBA_CPUChangeMode(GBA_MODE_USER);
   uint32_t pc_value = 0;
-  for (uint32_t i = 0; i < 16; i++) {
-    if (!(list & (1u << i))) continue;
+  for (uint32_t left = list; left; left &= left - 1) {
+    const uint32_t i = std::countr_zero(left);
     uint32_t value = GBA_MemRead32(address & ~3u);
     if (i == 15)
       pc_value = value;
@@ -630,6 +644,16 @@ static int SlowPcGuard(uint32_t op) {
   return PcGuard<h>(op) | SLOW;
 }
 
+static constexpr ArmHandler kMultiply[4] = {ArmMultiply<false, false>, ArmMultiply<false, true>,
+                                            ArmMultiply<true, false>, ArmMultiply<true, true>};
+
+// Block transfers by opcode bits 20-24.
+template <size_t... i>
+static constexpr std::array<ArmHandler, 32> BuildBlock(std::index_sequence<i...>) {
+  return {SlowPcGuard<ArmBlockTransfer<i>>...};
+}
+static constexpr std::array<ArmHandler, 32> kBlock = BuildBlock(std::make_index_sequence<32>());
+
 // The halfword and signed transfers by opcode bits 20-24 and 5-6 (0 is not one).
 template <size_t... i>
 static constexpr std::array<ArmHandler, 128> BuildHalfword(std::index_sequence<i...>) {
@@ -679,7 +703,7 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
       }
       switch ((low >> 1) & 3) {  // bits 5-6
         case 0:
-          if (slot <= 0x03) return PcGuard<ArmMultiply>;  // MUL, MLA
+          if (slot <= 0x03) return kMultiply[slot];  // MUL, MLA
           if (slot <= 0x07) return ArmStall;
           if (slot <= 0x0F) return PcGuard<ArmMultiplyLong>;  // UMULL, UMLAL, SMULL, SMLAL
           if (slot == 0x10 || slot == 0x14) return SlowPcGuard<ArmSwap>;
@@ -706,7 +730,7 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
     case 3:
       return bit4 ? ArmUndefined : kSingleReg[slot];
     case 4:
-      return SlowPcGuard<ArmBlockTransfer>;
+      return kBlock[slot];
     case 5:
       return (slot & 0x10) ? ArmBranchLink : ArmBranch;
     case 6:

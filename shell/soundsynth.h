@@ -37,9 +37,86 @@ struct SoundSynth {
 void SoundSynth_Init(SoundSynth& s, uint32_t clock_hz);
 // A change of the output by (left, right) at `clocks` into the current block.
 void SoundSynth_AddDelta(SoundSynth& s, uint32_t clocks, float left, float right);
-// The same with a short kernel (a gentler stop band at a quarter of the work), for
-// changes that come about once per output sample anyway.
-void SoundSynth_AddDeltaShort(SoundSynth& s, uint32_t clocks, float left, float right);
+// The kernel tables (soundsynth.cpp): for each fraction of an output sample the
+// band-limited impulse of a unit step there, and each phase's difference to the next.
+extern float SoundSynth_Kernel[SOUND_SYNTH_PHASES + 1][SOUND_SYNTH_TAPS];
+extern float SoundSynth_KernelSlope[SOUND_SYNTH_PHASES][SOUND_SYNTH_TAPS];
+
+// Where the processor has AVX2 its wider vectors halve the work of a step (the same
+// operations in the same order, so the same samples): the step function and the loops
+// that make many steps are built twice. Only gcc on x86-64 builds the clones: clang 14
+// leaves the plain symbol out of a C++ clone set, so the fuzzing build would not link.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SOUND_SYNTH_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define SOUND_SYNTH_WIDE_VECTORS
+#endif
+
+// SoundSynth_AddDelta's work, inline for the channels' step loops.
+inline void SoundSynth_AddDeltaInline(SoundSynth& s, uint32_t clocks, float left, float right) {
+  uint64_t pos = s.start_fraction + (uint64_t)clocks * s.block_step;
+  uint32_t index = (uint32_t)(pos >> 32);
+  if (index >= SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;  // never past the buffer
+  const uint32_t fraction = (uint32_t)pos, low_bits = 32 - SOUND_SYNTH_PHASE_BITS;
+  const float between = (float)(fraction & ((1u << low_bits) - 1)) * (1.0f / (float)(1u << low_bits));
+  const float* a = SoundSynth_Kernel[fraction >> low_bits];
+  const float* d = SoundSynth_KernelSlope[fraction >> low_bits];
+  // In vectors of eight (two of four where the processor has no wider ones), written
+  // out so that no overlap check of the buffer and the tables is needed.
+  typedef float Lanes __attribute__((vector_size(32), aligned(4)));
+  static_assert(SOUND_SYNTH_TAPS % 8 == 0, "whole vectors");
+  const Lanes* kernel = (const Lanes*)a;
+  const Lanes* slope = (const Lanes*)d;
+  if (left == right) {
+    // Both sides alike (the usual mix): one buffer for both, half the work.
+    Lanes* out = (Lanes*)&s.pending[2][index];
+    for (int v = 0; v < SOUND_SYNTH_TAPS / 8; v++) out[v] += left * (kernel[v] + slope[v] * between);
+    return;
+  }
+  Lanes* out_left = (Lanes*)&s.pending[0][index];
+  Lanes* out_right = (Lanes*)&s.pending[1][index];
+  for (int v = 0; v < SOUND_SYNTH_TAPS / 8; v++) {
+    const Lanes k = kernel[v] + slope[v] * between;
+    out_left[v] += left * k;
+    out_right[v] += right * k;
+  }
+}
+
+// Short kernels with the same delay as the long one, for changes that come about once
+// per output sample anyway (the mean level of fast noise): a quarter of the work, a
+// gentler stop band. Inline, since such a loop makes one for every output sample.
+enum {
+  SOUND_SYNTH_SHORT_TAPS = 8,
+  SOUND_SYNTH_SHORT_OFFSET = SOUND_SYNTH_TAPS / 2 - SOUND_SYNTH_SHORT_TAPS / 2,
+};
+extern float SoundSynth_ShortKernel[SOUND_SYNTH_PHASES][SOUND_SYNTH_SHORT_TAPS];
+// A change by (left, right) through the short kernel at `clocks` into the current
+// block; it may lie up to half an output sample before the block's start (the centre
+// of a window that began in the block before), which the kernel's delay still reaches.
+inline void SoundSynth_AddDeltaShort(SoundSynth& s, int32_t clocks, float left, float right) {
+  const int64_t pos = (int64_t)s.start_fraction + (int64_t)clocks * (int64_t)s.block_step;
+  int32_t index = (int32_t)(pos >> 32);
+  if (index < -1) index = -1;
+  if (index > SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;  // never past the buffer
+  const float* __restrict k = SoundSynth_ShortKernel[(uint32_t)pos >> (32 - SOUND_SYNTH_PHASE_BITS)];
+  const int32_t at = index + SOUND_SYNTH_SHORT_OFFSET;
+  // Four lanes at a time (the compiler's vector types: SSE on x86-64, whatever the
+  // target has elsewhere), unaligned, as the buffer index is any. Typed as floats, so
+  // the stores leave the compiler free to keep the rest in registers.
+  typedef float Lanes __attribute__((vector_size(16), aligned(4)));
+  static_assert(SOUND_SYNTH_SHORT_TAPS == 8, "two vectors of four");
+  const Lanes k0 = *(const Lanes*)k, k1 = *(const Lanes*)(k + 4);
+  if (left == right) {  // both sides alike (the usual mix): one buffer for both
+    *(Lanes*)&s.pending[2][at] += left * k0;
+    *(Lanes*)&s.pending[2][at + 4] += left * k1;
+    return;
+  }
+  *(Lanes*)&s.pending[0][at] += left * k0;
+  *(Lanes*)&s.pending[0][at + 4] += left * k1;
+  *(Lanes*)&s.pending[1][at] += right * k0;
+  *(Lanes*)&s.pending[1][at + 4] += right * k1;
+}
+
 // Ends the block after `clocks`: the finished samples, scaled by `gain`, go into the
 // ring (none when `push` is 0, e.g. while muted; the ring keeps what it has). Blocks
 // are at most SOUND_SYNTH_MAX_SAMPLES output samples long.
