@@ -375,38 +375,53 @@ __attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth
       const uint32_t windows = (clocks - at) / NOISE_WINDOW_CLOCKS, lfsr_before = lfsr;
       uint64_t stream = (uint64_t)(lfsr & ((1u << width) - 1)) << 1;
       uint32_t known = width + 1, steps = 0;  // known: the stream's bits that hold outputs
-      // The first window's centre, in output samples, and the distance to the next.
-      int64_t centre = SoundSynth_Position(s, (int32_t)((p.time + at + NOISE_WINDOW_CLOCKS) << p.time_shift) - half_window);
-      const int64_t centre_step = SoundSynth_Position(s, NOISE_WINDOW_CLOCKS << p.time_shift) - s.start_fraction;
-      for (uint32_t n = 0; n < windows; n++, centre += centre_step) {
+      // The clocks of low output (bit 0 set) from the first window's start: `low_before`
+      // up to the start of the current output, `low_at_end` up to the window's end.
+      // The current output counts as begun a whole period before its step, so every
+      // output adds a whole period when it is passed.
+      int32_t low_before = ((int32_t)timer - (int32_t)period) * (int32_t)(lfsr & 1), low_at_end = 0;
+      // One window: its mean level.
+      auto window_mean = [&]() {
         // A window reads up to 25 outputs; the register's width must be left after.
         while (known < 40) {
           stream |= (((stream >> (known - width)) ^ (stream >> (known - width + 1))) & ((1u << grow) - 1)) << known;
           known += grow;
         }
-        // The output is low while bit 0 is set: for the clocks up to the first step,
-        // then whole periods, then the start of one.
         const uint32_t after = NOISE_WINDOW_CLOCKS - timer, whole = (after * reciprocal) >> 16,
-                       rest = after - whole * period;
-        const uint32_t middle = (uint32_t)(stream >> 2) & ((1u << whole) - 1);
-        const uint32_t low = timer * ((uint32_t)(stream >> 1) & 1) + period * ones_in_24_bits(middle) +
-                             rest * ((uint32_t)(stream >> (whole + 2)) & 1);
-        stream >>= whole + 1;
-        known -= whole + 1;
-        steps += whole + 1;
+                       rest = after - whole * period, passed = whole + 1;
+        low_before += (int32_t)(period * ones_in_24_bits((uint32_t)(stream >> 1) & ((1u << passed) - 1)));
+        stream >>= passed;
+        known -= passed;
+        if (seven) steps += passed;
         timer = period - rest;
-        const float mean = ((float)(NOISE_WINDOW_CLOCKS - low) * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1) * volume;
-        if (heard) {  // an unchanged level adds nothing: no branch on the noise itself
-          const float delta = mean - level;
-          SoundSynth_AddShortAt(s, centre, delta * left_gain, delta * right_gain);
+        const int32_t low_before_window = low_at_end;
+        low_at_end = low_before + (int32_t)(rest * ((uint32_t)(stream >> 1) & 1));
+        const uint32_t low = (uint32_t)(low_at_end - low_before_window);
+        return ((float)(NOISE_WINDOW_CLOCKS - low) * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1) * volume;
+      };
+      // The first window's centre, in output samples, and the distance to the next.
+      int64_t centre = SoundSynth_Position(s, (int32_t)((p.time + at + NOISE_WINDOW_CLOCKS) << p.time_shift) - half_window);
+      const int64_t centre_step = SoundSynth_Position(s, NOISE_WINDOW_CLOCKS << p.time_shift) - s.start_fraction;
+      const int64_t last_centre = centre + (int64_t)(windows - 1) * centre_step;
+      if (heard && left_gain == right_gain && centre >> 32 >= -1 && last_centre >> 32 <= SOUND_SYNTH_MAX_SAMPLES) {
+        // The usual mix, every step within the block's buffer: no check per window.
+        for (uint32_t n = 0; n < windows; n++, centre += centre_step) {
+          const float mean = window_mean();
+          SoundSynth_AddShortAlike(s, centre, (mean - level) * left_gain);
+          level = mean;
         }
-        level = mean;
+      } else {
+        for (uint32_t n = 0; n < windows; n++, centre += centre_step) {
+          const float mean = window_mean();
+          if (heard) SoundSynth_AddShortAt(s, centre, (mean - level) * left_gain, (mean - level) * right_gain);
+          level = mean;
+        }
       }
       at += windows * NOISE_WINDOW_CLOCKS;
       const uint32_t outputs = (uint32_t)(stream >> 1) & ((1u << width) - 1);
       if (!seven) {
         lfsr = outputs;
-      } else if (steps >= 8) {
+      } else if (windows >= 8 || steps >= 8) {
         // In 7-bit mode bits 8-14 repeat bits 0-6 after eight steps, and bit 7 holds
         // the output before.
         lfsr = outputs | (uint32_t)(stream & 1) << 7 | outputs << 8;

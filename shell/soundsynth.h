@@ -90,26 +90,35 @@ enum {
   SOUND_SYNTH_SHORT_OFFSET = SOUND_SYNTH_TAPS / 2 - SOUND_SYNTH_SHORT_TAPS / 2,
 };
 extern float SoundSynth_ShortKernel[SOUND_SYNTH_PHASES][SOUND_SYNTH_SHORT_TAPS];
-// A change by (left, right) through the short kernel at `pos`, the position in output
-// samples (32.32 fixed point) from the current block's start; it may lie up to half an
-// output sample before the start (the centre of a window that began in the block
-// before), which the kernel's delay still reaches.
+// One vector of eight floats (two of four where the processor has no wider ones),
+// unaligned, as a buffer index is any.
+typedef float SoundSynthLanes __attribute__((vector_size(32), aligned(4)));
+static_assert(SOUND_SYNTH_SHORT_TAPS == 8, "one vector of eight");
+
+// A change heard alike on both sides through the short kernel at `pos`, the position
+// in output samples (32.32 fixed point) from the current block's start, which must lie
+// from one output sample before the start to SOUND_SYNTH_MAX_SAMPLES (a window's centre
+// may lie before the start when it began in the block before; the kernel's delay
+// still reaches it).
+inline void SoundSynth_AddShortAlike(SoundSynth& s, int64_t pos, float amount) {
+  const SoundSynthLanes k =
+      *(const SoundSynthLanes*)SoundSynth_ShortKernel[(uint32_t)pos >> (32 - SOUND_SYNTH_PHASE_BITS)];
+  *(SoundSynthLanes*)&s.pending[2][(int32_t)(pos >> 32) + SOUND_SYNTH_SHORT_OFFSET] += amount * k;
+}
+// The same by (left, right) at any position (clamped into that range).
 inline void SoundSynth_AddShortAt(SoundSynth& s, int64_t pos, float left, float right) {
   int32_t index = (int32_t)(pos >> 32);
   if (index < -1) index = -1;
   if (index > SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;  // never past the buffer
-  // One vector of eight (two of four where the processor has no wider ones),
-  // unaligned, as the buffer index is any.
-  typedef float Lanes __attribute__((vector_size(32), aligned(4)));
-  static_assert(SOUND_SYNTH_SHORT_TAPS == 8, "one vector of eight");
-  const Lanes k = *(const Lanes*)SoundSynth_ShortKernel[(uint32_t)pos >> (32 - SOUND_SYNTH_PHASE_BITS)];
-  const int32_t at = index + SOUND_SYNTH_SHORT_OFFSET;
+  pos = (int64_t)((uint64_t)(int64_t)index << 32 | (uint32_t)pos);
   if (left == right) {  // both sides alike (the usual mix): one buffer for both
-    *(Lanes*)&s.pending[2][at] += left * k;
+    SoundSynth_AddShortAlike(s, pos, left);
     return;
   }
-  *(Lanes*)&s.pending[0][at] += left * k;
-  *(Lanes*)&s.pending[1][at] += right * k;
+  const SoundSynthLanes k =
+      *(const SoundSynthLanes*)SoundSynth_ShortKernel[(uint32_t)pos >> (32 - SOUND_SYNTH_PHASE_BITS)];
+  *(SoundSynthLanes*)&s.pending[0][index + SOUND_SYNTH_SHORT_OFFSET] += left * k;
+  *(SoundSynthLanes*)&s.pending[1][index + SOUND_SYNTH_SHORT_OFFSET] += right * k;
 }
 // The position of `clocks` into the current block (which may be before its start).
 inline int64_t SoundSynth_Position(const SoundSynth& s, int32_t clocks) {
