@@ -256,7 +256,8 @@ int32_t GBA_DMAClocks(int32_t clocks) {
     if (n < 0) {
       int32_t soonest = INT32_MAX;
       for (int m = 0; m < 4; m++)
-        if (scheduled(m) && !GBA_DMAChannels[m].running && GBA_DMAChannels[m].timing == GBA_DMA_TIMING_IMMEDIATE)
+        if (scheduled(m) && !GBA_DMAChannels[m].running &&
+            GBA_DMAChannels[m].timing == GBA_DMA_TIMING_IMMEDIATE)
           soonest = std::min(soonest, GBA_DMAChannels[m].delay);
       if (soonest > clocks) break;
       t = std::max(t, soonest);
