@@ -249,7 +249,7 @@ static inline int Checked(int clocks) {
 
 static int ThumbLoadPcRelative(uint32_t op) {
   uint32_t address = ((GBA_CPUState.R[15] + 4) & ~2u) + (op & 0xFF) * 4;
-  Low(op, 8) = GBA_MemRead32(address);
+  Low(op, 8) = GBA_MemRead32Fast(address);
   return Checked(F16I() + N32(address) + 1);
 }
 
@@ -259,39 +259,39 @@ static inline uint32_t RegisterOffsetAddress(uint32_t op) {
 
 static int StoreWord(uint32_t address, uint32_t value) {
   GuardAhead(address & ~3u);
-  GBA_MemWrite32(address, value);
+  GBA_MemWrite32Fast(address, value);
   return Checked(CodeN16() + N32(address));
 }
 static int StoreHalf(uint32_t address, uint32_t value) {
   GuardAhead(address & ~1u);
-  GBA_MemWrite16(address, (uint16_t)value);
+  GBA_MemWrite16Fast(address, (uint16_t)value);
   return Checked(CodeN16() + N16(address));
 }
 static int StoreByte(uint32_t address, uint32_t value) {
   GuardAhead(address & ~1u);  // some areas take a byte as a halfword
-  GBA_MemWrite8(address, (uint8_t)value);
+  GBA_MemWrite8Fast(address, (uint8_t)value);
   return Checked(CodeN16() + N16(address));
 }
 static int LoadWord(uint32_t& rd, uint32_t address) {
-  rd = GBA_MemRead32(address);
+  rd = GBA_MemRead32Fast(address);
   return Checked(F16I() + N32(address) + 1);
 }
 static int LoadHalf(uint32_t& rd, uint32_t address) {
-  uint32_t v = GBA_MemRead16(address & ~1u);
+  uint32_t v = GBA_MemRead16Fast(address & ~1u);
   rd = (address & 1) ? Ror32(v, 8) : v;
   return Checked(F16I() + N16(address) + 1);
 }
 static int LoadByte(uint32_t& rd, uint32_t address) {
-  rd = GBA_MemRead8(address);
+  rd = GBA_MemRead8Fast(address);
   return Checked(F16I() + N16(address) + 1);
 }
 static int LoadSignedByte(uint32_t& rd, uint32_t address) {
-  rd = (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address);
+  rd = (uint32_t)(int32_t)(int8_t)GBA_MemRead8Fast(address);
   return Checked(F16I() + N16(address) + 1);
 }
 static int LoadSignedHalf(uint32_t& rd, uint32_t address) {
-  rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address)
-                     : (uint32_t)(int32_t)(int16_t)GBA_MemRead16(address);
+  rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)GBA_MemRead8Fast(address)
+                     : (uint32_t)(int32_t)(int16_t)GBA_MemRead16Fast(address);
   return Checked(F16I() + N16(address) + 1);
 }
 
@@ -344,7 +344,7 @@ static int ThumbPush(uint32_t op) {
   if (n == 0) {
     s.R[13] -= 0x40;
     GuardAhead(s.R[13] & ~3u);
-    GBA_MemWrite32(s.R[13] & ~3u, StoredPc());
+    GBA_MemWrite32Fast(s.R[13] & ~3u, StoredPc());
     return Checked(clocks + N32(s.R[13] + 0x40));
   }
   uint32_t end = s.R[13];
@@ -353,12 +353,12 @@ static int ThumbPush(uint32_t op) {
   for (int i = 0; i < 8; i++) {
     if (!(list & (1u << i))) continue;
     GuardAhead(address & ~3u);
-    GBA_MemWrite32(address & ~3u, s.R[i]);
+    GBA_MemWrite32Fast(address & ~3u, s.R[i]);
     address += 4;
   }
   if (lr) {
     GuardAhead(address & ~3u);
-    GBA_MemWrite32(address & ~3u, s.R[14]);
+    GBA_MemWrite32Fast(address & ~3u, s.R[14]);
   }
   return Checked(clocks + N32(end) + (n - 1) * S32(end));
 }
@@ -369,7 +369,7 @@ static int ThumbPop(uint32_t op) {
   bool pc = op & 0x100;
   int n = std::popcount(list) + (pc ? 1 : 0);
   if (n == 0) {
-    uint32_t value = GBA_MemRead32(s.R[13] & ~3u);
+    uint32_t value = GBA_MemRead32Fast(s.R[13] & ~3u);
     s.R[13] += 0x40;
     uint32_t t = JumpThumb(value);
     return kJump | (GBA_FetchCost16(GBA_Region(t), GBA_SequentialFetch) + N32(s.R[13]) + N16(t) + S16(t) + 1);
@@ -377,7 +377,7 @@ static int ThumbPop(uint32_t op) {
   uint32_t address = s.R[13];
   for (int i = 0; i < 8; i++) {
     if (!(list & (1u << i))) continue;
-    s.R[i] = GBA_MemRead32(address & ~3u);
+    s.R[i] = GBA_MemRead32Fast(address & ~3u);
     address += 4;
   }
   uint32_t end = address + (pc ? 4 : 0);
@@ -385,7 +385,7 @@ static int ThumbPop(uint32_t op) {
     s.R[13] = address;
     return Checked(F16I() + 1 + N32(end) + (n - 1) * S32(end));
   }
-  uint32_t value = GBA_MemRead32(address & ~3u);
+  uint32_t value = GBA_MemRead32Fast(address & ~3u);
   s.R[13] = address + 4;
   uint32_t t = JumpThumb(value);
   return kJump | (GBA_FetchCost16(GBA_Region(t), GBA_SequentialFetch) + N32(end) + (n - 1) * S32(end) +
@@ -399,7 +399,7 @@ static int ThumbStmia(uint32_t op) {
   int n = std::popcount(list);
   if (n == 0) {
     GuardAhead(base & ~3u);
-    GBA_MemWrite32(base & ~3u, StoredPc());
+    GBA_MemWrite32Fast(base & ~3u, StoredPc());
     s.R[rb] = base + 0x40;
     return Checked(CodeN16() + N32(base + 0x40));
   }
@@ -409,7 +409,7 @@ static int ThumbStmia(uint32_t op) {
     if (!(list & (1u << i))) continue;
     uint32_t value = (i == rb && !first) ? moved : s.R[i];
     GuardAhead(address & ~3u);
-    GBA_MemWrite32(address & ~3u, value);
+    GBA_MemWrite32Fast(address & ~3u, value);
     address += 4;
     first = false;
   }
@@ -423,7 +423,7 @@ static int ThumbLdmia(uint32_t op) {
   uint32_t base = s.R[rb];
   int n = std::popcount(list);
   if (n == 0) {
-    uint32_t value = GBA_MemRead32(base & ~3u);
+    uint32_t value = GBA_MemRead32Fast(base & ~3u);
     s.R[rb] = base + 0x40;
     uint32_t t = JumpThumb(value);
     return kJump | (F16() + 1 + N32(base + 0x40) + N16(t) + S16(t));
@@ -431,7 +431,7 @@ static int ThumbLdmia(uint32_t op) {
   uint32_t moved = base + 4 * n, address = base;
   for (uint32_t i = 0; i < 8; i++) {
     if (!(list & (1u << i))) continue;
-    s.R[i] = GBA_MemRead32(address & ~3u);
+    s.R[i] = GBA_MemRead32Fast(address & ~3u);
     address += 4;
   }
   if (!(list & (1u << rb))) s.R[rb] = moved;
