@@ -196,6 +196,17 @@ static uint32_t low_bits_set(uint32_t lfsr, uint32_t bits) {
   return ones.n[v & 127] + ones.n[v >> 7];
 }
 
+// How many bits of a number below 2^24 are 1, from a table of 12 bits.
+static uint32_t ones_in_24_bits(uint32_t v) {
+  static constexpr struct Ones {
+    uint8_t n[4096];
+    constexpr Ones() : n{} {
+      for (int i = 1; i < 4096; i++) n[i] = (uint8_t)((i & 1) + n[i >> 1]);
+    }
+  } ones;
+  return ones.n[v & 4095] + ones.n[v >> 12];
+}
+
 // `steps` clocks of the shift register at once (no more than the limits above).
 static uint32_t lfsr_advance(uint32_t lfsr, uint32_t steps, bool seven) {
   const uint32_t mask = (1u << steps) - 1, feedback = (lfsr ^ (lfsr >> 1)) & mask;
@@ -317,7 +328,7 @@ SOUND_SYNTH_WIDE_VECTORS static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t
 // state stays in locals through the run, so the loop is a few dozen instructions a
 // window.
 template <bool seven>
-static void run_dense_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks, uint32_t period) {
+__attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks, uint32_t period) {
   GB_PsgChannel& c = p.ch[3];
   constexpr uint32_t ahead = seven ? LFSR_AHEAD_7 : LFSR_AHEAD_15;
   uint32_t timer = (uint32_t)c.timer, lfsr = c.lfsr, window = (uint32_t)c.noise_window, at = 0;
@@ -353,18 +364,74 @@ static void run_dense_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks, uint32_t 
     return high;
   };
   while (at < clocks) {
-    if (window == 0 && timer <= NOISE_WINDOW_CLOCKS) {
+    if (window == 0 && timer <= NOISE_WINDOW_CLOCKS && clocks - at >= NOISE_WINDOW_CLOCKS) {
       // Whole windows, the usual case: each holds a step of the register (its period
-      // is shorter), so the window loop needs no other case.
-      int32_t centre = (int32_t)((p.time + at + NOISE_WINDOW_CLOCKS) << p.time_shift) - half_window;
-      const int32_t centre_step = NOISE_WINDOW_CLOCKS << p.time_shift;
-      for (; clocks - at >= NOISE_WINDOW_CLOCKS; at += NOISE_WINDOW_CLOCKS, centre += centre_step) {
-        const float mean = ((float)stepping(NOISE_WINDOW_CLOCKS) * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1) * volume;
-        if (heard) {  // an unchanged level adds nothing: no branch on the noise itself
-          const float delta = mean - level;
-          SoundSynth_AddDeltaShort(s, centre, delta * left_gain, delta * right_gain);
+      // is shorter), so the window loop needs no other case. The register's coming
+      // outputs are kept as a stream of bits: bit j + 1 is the output after j more
+      // steps, bit 0 the one before. Each new output is the XOR of those 15 and 14
+      // steps before it (7 and 6 in 7-bit mode), so the stream grows 14 (6) bits at a
+      // time, and the register is rebuilt from it after the windows.
+      constexpr uint32_t width = seven ? 7 : 15, grow = width - 1;
+      const uint32_t windows = (clocks - at) / NOISE_WINDOW_CLOCKS, lfsr_before = lfsr;
+      uint64_t stream = (uint64_t)(lfsr & ((1u << width) - 1)) << 1;
+      uint32_t known = width + 1, steps = 0;  // known: the stream's bits that hold outputs
+      // The clocks of low output (bit 0 set) from the first window's start: `low_before`
+      // up to the start of the current output, `low_at_end` up to the window's end.
+      // The current output counts as begun a whole period before its step, so every
+      // output adds a whole period when it is passed.
+      int32_t low_before = ((int32_t)timer - (int32_t)period) * (int32_t)(lfsr & 1), low_at_end = 0;
+      // One window: its mean level.
+      auto window_mean = [&]() {
+        // A window reads up to 25 outputs; the register's width must be left after.
+        while (known < 40) {
+          stream |= (((stream >> (known - width)) ^ (stream >> (known - width + 1))) & ((1u << grow) - 1)) << known;
+          known += grow;
         }
-        level = mean;
+        const uint32_t after = NOISE_WINDOW_CLOCKS - timer, whole = (after * reciprocal) >> 16,
+                       rest = after - whole * period, passed = whole + 1;
+        low_before += (int32_t)(period * ones_in_24_bits((uint32_t)(stream >> 1) & ((1u << passed) - 1)));
+        stream >>= passed;
+        known -= passed;
+        if (seven) steps += passed;
+        timer = period - rest;
+        const int32_t low_before_window = low_at_end;
+        low_at_end = low_before + (int32_t)(rest * ((uint32_t)(stream >> 1) & 1));
+        const uint32_t low = (uint32_t)(low_at_end - low_before_window);
+        return ((float)(NOISE_WINDOW_CLOCKS - low) * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1) * volume;
+      };
+      // The first window's centre, in output samples, and the distance to the next.
+      int64_t centre = SoundSynth_Position(s, (int32_t)((p.time + at + NOISE_WINDOW_CLOCKS) << p.time_shift) - half_window);
+      const int64_t centre_step = SoundSynth_Position(s, NOISE_WINDOW_CLOCKS << p.time_shift) - s.start_fraction;
+      const int64_t last_centre = centre + (int64_t)(windows - 1) * centre_step;
+      if (heard && left_gain == right_gain && centre >> 32 >= -1 && last_centre >> 32 <= SOUND_SYNTH_MAX_SAMPLES) {
+        // The usual mix, every step within the block's buffer: no check per window.
+        for (uint32_t n = 0; n < windows; n++, centre += centre_step) {
+          const float mean = window_mean();
+          SoundSynth_AddShortAlike(s, centre, (mean - level) * left_gain);
+          level = mean;
+        }
+      } else {
+        for (uint32_t n = 0; n < windows; n++, centre += centre_step) {
+          const float mean = window_mean();
+          if (heard) SoundSynth_AddShortAt(s, centre, (mean - level) * left_gain, (mean - level) * right_gain);
+          level = mean;
+        }
+      }
+      at += windows * NOISE_WINDOW_CLOCKS;
+      const uint32_t outputs = (uint32_t)(stream >> 1) & ((1u << width) - 1);
+      if (!seven) {
+        lfsr = outputs;
+      } else if (windows >= 8 || steps >= 8) {
+        // In 7-bit mode bits 8-14 repeat bits 0-6 after eight steps, and bit 7 holds
+        // the output before.
+        lfsr = outputs | (uint32_t)(stream & 1) << 7 | outputs << 8;
+      } else {
+        lfsr = lfsr_before;
+        for (uint32_t left = steps; left > 0;) {
+          const uint32_t part = left < ahead ? left : ahead;
+          lfsr = lfsr_advance(lfsr, part, seven);
+          left -= part;
+        }
       }
       if (at == clocks) break;
     }
@@ -387,7 +454,7 @@ static void run_dense_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks, uint32_t 
     if (heard) {
       const float delta = mean - level;
       const int32_t centre = (int32_t)((p.time + at) << p.time_shift) - half_window;
-      SoundSynth_AddDeltaShort(s, centre, delta * left_gain, delta * right_gain);
+      SoundSynth_AddShortAt(s, SoundSynth_Position(s, centre), delta * left_gain, delta * right_gain);
     }
     level = mean;
     window = 0;
@@ -401,7 +468,7 @@ static void run_dense_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks, uint32_t 
   c.digital = generator_output(p, 3);
 }
 
-static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
+SOUND_SYNTH_WIDE_VECTORS static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
   GB_PsgChannel& c = p.ch[3];
   if ((p.regs[PSG_NR43] >> 4) >= 14) return;  // shifts 14 and 15 stop the clock
   const uint32_t period = noise_period(p);

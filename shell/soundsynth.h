@@ -90,31 +90,39 @@ enum {
   SOUND_SYNTH_SHORT_OFFSET = SOUND_SYNTH_TAPS / 2 - SOUND_SYNTH_SHORT_TAPS / 2,
 };
 extern float SoundSynth_ShortKernel[SOUND_SYNTH_PHASES][SOUND_SYNTH_SHORT_TAPS];
-// A change by (left, right) through the short kernel at `clocks` into the current
-// block; it may lie up to half an output sample before the block's start (the centre
-// of a window that began in the block before), which the kernel's delay still reaches.
-inline void SoundSynth_AddDeltaShort(SoundSynth& s, int32_t clocks, float left, float right) {
-  const int64_t pos = (int64_t)s.start_fraction + (int64_t)clocks * (int64_t)s.block_step;
+// One vector of eight floats (two of four where the processor has no wider ones),
+// unaligned, as a buffer index is any.
+typedef float SoundSynthLanes __attribute__((vector_size(32), aligned(4)));
+static_assert(SOUND_SYNTH_SHORT_TAPS == 8, "one vector of eight");
+
+// A change heard alike on both sides through the short kernel at `pos`, the position
+// in output samples (32.32 fixed point) from the current block's start, which must lie
+// from one output sample before the start to SOUND_SYNTH_MAX_SAMPLES (a window's centre
+// may lie before the start when it began in the block before; the kernel's delay
+// still reaches it).
+inline void SoundSynth_AddShortAlike(SoundSynth& s, int64_t pos, float amount) {
+  const SoundSynthLanes k =
+      *(const SoundSynthLanes*)SoundSynth_ShortKernel[(uint32_t)pos >> (32 - SOUND_SYNTH_PHASE_BITS)];
+  *(SoundSynthLanes*)&s.pending[2][(int32_t)(pos >> 32) + SOUND_SYNTH_SHORT_OFFSET] += amount * k;
+}
+// The same by (left, right) at any position (clamped into that range).
+inline void SoundSynth_AddShortAt(SoundSynth& s, int64_t pos, float left, float right) {
   int32_t index = (int32_t)(pos >> 32);
   if (index < -1) index = -1;
   if (index > SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;  // never past the buffer
-  const float* __restrict k = SoundSynth_ShortKernel[(uint32_t)pos >> (32 - SOUND_SYNTH_PHASE_BITS)];
-  const int32_t at = index + SOUND_SYNTH_SHORT_OFFSET;
-  // Four lanes at a time (the compiler's vector types: SSE on x86-64, whatever the
-  // target has elsewhere), unaligned, as the buffer index is any. Typed as floats, so
-  // the stores leave the compiler free to keep the rest in registers.
-  typedef float Lanes __attribute__((vector_size(16), aligned(4)));
-  static_assert(SOUND_SYNTH_SHORT_TAPS == 8, "two vectors of four");
-  const Lanes k0 = *(const Lanes*)k, k1 = *(const Lanes*)(k + 4);
+  pos = (int64_t)((uint64_t)(int64_t)index << 32 | (uint32_t)pos);
   if (left == right) {  // both sides alike (the usual mix): one buffer for both
-    *(Lanes*)&s.pending[2][at] += left * k0;
-    *(Lanes*)&s.pending[2][at + 4] += left * k1;
+    SoundSynth_AddShortAlike(s, pos, left);
     return;
   }
-  *(Lanes*)&s.pending[0][at] += left * k0;
-  *(Lanes*)&s.pending[0][at + 4] += left * k1;
-  *(Lanes*)&s.pending[1][at] += right * k0;
-  *(Lanes*)&s.pending[1][at + 4] += right * k1;
+  const SoundSynthLanes k =
+      *(const SoundSynthLanes*)SoundSynth_ShortKernel[(uint32_t)pos >> (32 - SOUND_SYNTH_PHASE_BITS)];
+  *(SoundSynthLanes*)&s.pending[0][index + SOUND_SYNTH_SHORT_OFFSET] += left * k;
+  *(SoundSynthLanes*)&s.pending[1][index + SOUND_SYNTH_SHORT_OFFSET] += right * k;
+}
+// The position of `clocks` into the current block (which may be before its start).
+inline int64_t SoundSynth_Position(const SoundSynth& s, int32_t clocks) {
+  return (int64_t)s.start_fraction + (int64_t)clocks * (int64_t)s.block_step;
 }
 
 // Ends the block after `clocks`: the finished samples, scaled by `gain`, go into the
