@@ -42,13 +42,17 @@ void GB_SoundClocks(int clocks) {
     p.channel_mask = Config.channels_enabled & 15;
     GB_PsgUpdateGains(p, GB_Sound.synth);
   }
+  // A block ends at the end of the first call that reaches GB_SOUND_BLOCK_CLOCKS, so
+  // the devices' slices each run in one go (every run costs the channels a set-up);
+  // twice that is as long as a block may get within a call.
   while (clocks > 0) {
-    int32_t run = GB_SOUND_BLOCK_CLOCKS - (int32_t)p.time;
+    int32_t run = 2 * GB_SOUND_BLOCK_CLOCKS - (int32_t)p.time;
     if (run > clocks) run = clocks;
     GB_PsgRun(p, GB_Sound.synth, (uint32_t)run);
     clocks -= run;
-    if (p.time >= GB_SOUND_BLOCK_CLOCKS) end_block();
+    if (p.time >= 2 * GB_SOUND_BLOCK_CLOCKS) end_block();
   }
+  if (p.time >= GB_SOUND_BLOCK_CLOCKS) end_block();
 }
 
 // The devices call it at every falling edge of DIV's bit 4 (bit 5 in double speed),

@@ -30,7 +30,7 @@ enum {
   GB_SOUND_RING_PAIRS = SAMPLE_RING_PAIRS,
   GB_SOUND_RING_VALUES = SAMPLE_RING_VALUES,
   GB_SOUND_CLOCK_HZ = 4194304,
-  GB_SOUND_BLOCK_CLOCKS = 8192,  // clocks between hand-overs of finished samples
+  GB_SOUND_BLOCK_CLOCKS = 8192,  // clocks between hand-overs of finished samples, at least
   // A full channel (volume 15, NR50 level 7) swings about +-13300 at volume 128.
   GB_SOUND_LEVEL_GAIN = 111,
 };

@@ -171,11 +171,6 @@ static int wave_index_of(const GB_Psg& p, int pos) {
   return bank * 16 + ((pos & 31) >> 1);
 }
 
-static void wave_step(GB_Psg& p, GB_PsgChannel& c, uint32_t at) {
-  c.wave_pos = (c.wave_pos + 1) & (p.model == PSG_AGB && p.wave_two_banks ? 63 : 31);
-  c.wave_byte = p.wave_ram[wave_index_of(p, c.wave_pos)];
-  c.wave_read_clock = p.clock + (int64_t)at;
-}
 
 static void noise_step(GB_Psg& p, GB_PsgChannel& c) {
   unsigned x = (c.lfsr ^ (c.lfsr >> 1)) & 1;
@@ -199,6 +194,17 @@ static uint32_t low_bits_set(uint32_t lfsr, uint32_t bits) {
   } ones;
   const uint32_t v = lfsr & ((1u << bits) - 1);
   return ones.n[v & 127] + ones.n[v >> 7];
+}
+
+// How many bits of a number below 2^24 are 1, from a table of 12 bits.
+static uint32_t ones_in_24_bits(uint32_t v) {
+  static constexpr struct Ones {
+    uint8_t n[4096];
+    constexpr Ones() : n{} {
+      for (int i = 1; i < 4096; i++) n[i] = (uint8_t)((i & 1) + n[i >> 1]);
+    }
+  } ones;
+  return ones.n[v & 4095] + ones.n[v >> 12];
 }
 
 // `steps` clocks of the shift register at once (no more than the limits above).
@@ -225,7 +231,7 @@ static uint32_t count_steps(GB_PsgChannel& c, uint32_t period, uint32_t clocks, 
 }
 
 // A square: the output only changes where the duty pattern does.
-static void run_square(GB_Psg& p, SoundSynth& s, int n, uint32_t clocks) {
+SOUND_SYNTH_WIDE_VECTORS static void run_square(GB_Psg& p, SoundSynth& s, int n, uint32_t clocks) {
   GB_PsgChannel& c = p.ch[n];
   const uint32_t period = (uint32_t)(2048 - c.frequency) * 4;
   if (c.volume == 0 || ultrasonic(c, n)) {
@@ -235,24 +241,39 @@ static void run_square(GB_Psg& p, SoundSynth& s, int n, uint32_t clocks) {
     c.digital = generator_output(p, n);
     return;
   }
-  // From change to change of the output, then the steps that change nothing.
-  uint32_t left = clocks, at = 0;
+  // From change to change of the output, then the steps that change nothing. The
+  // state in locals: the synthesizer's buffer is floats too, which the compiler would
+  // otherwise read the channel's fields back from after every step.
+  uint32_t left = clocks, at = 0, timer = (uint32_t)c.timer, pos = (uint32_t)c.duty_pos;
+  const bool heard = c.left_gain != 0 || c.right_gain != 0;
+  const float left_gain = c.left_gain, right_gain = c.right_gain, high = (float)c.volume;
+  const uint8_t* changes = duty_changes.steps[c.duty];
+  const unsigned pattern = duty_patterns[c.duty];
+  float level = c.analog;
   for (;;) {
-    const uint32_t steps = duty_changes.steps[c.duty][c.duty_pos];
-    const uint32_t until = (uint32_t)c.timer + (steps - 1) * period;
+    const uint32_t steps = changes[pos];
+    const uint32_t until = timer + (steps - 1) * period;
     if (until > left) break;
     at += until;
     left -= until;
-    c.timer = (int32_t)period;
-    c.duty_pos = (c.duty_pos + (int)steps) & 7;
-    c.digital = ((duty_patterns[c.duty] >> c.duty_pos) & 1) ? c.volume : 0;
-    set_analog(p, s, n, (float)(2 * c.digital - c.volume), at);
+    timer = period;
+    pos = (pos + steps) & 7;
+    const float next = ((pattern >> pos) & 1) ? high : -high;
+    if (heard) {
+      const float delta = next - level;
+      SoundSynth_AddDeltaInline(s, (p.time + at) << p.time_shift, delta * left_gain, delta * right_gain);
+    }
+    level = next;
   }
+  c.timer = (int32_t)timer;
+  c.duty_pos = (int)pos;
+  c.analog = level;
+  c.digital = generator_output(p, n);
   uint32_t last;
   c.duty_pos = (int)((c.duty_pos + count_steps(c, period, left, &last)) & 7);
 }
 
-static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
+SOUND_SYNTH_WIDE_VECTORS static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
   GB_PsgChannel& c = p.ch[2];
   const uint32_t period = (uint32_t)(2048 - c.frequency) * 2;
   const int mask = p.model == PSG_AGB && p.wave_two_banks ? 63 : 31;
@@ -267,94 +288,208 @@ static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
     }
     return;
   }
-  const int range = output_range(p, 2);
-  uint32_t left = clocks, at = 0;
-  while ((uint32_t)c.timer <= left) {
-    at += (uint32_t)c.timer;
-    left -= (uint32_t)c.timer;
-    c.timer = (int32_t)period;
-    wave_step(p, c, at);
-    c.digital = wave_nibble(p, c);
-    set_analog(p, s, 2, (float)(2 * c.digital - range), at);
-  }
-  c.timer -= (int32_t)left;
-}
-
-static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
-  GB_PsgChannel& c = p.ch[3];
-  if ((p.regs[PSG_NR43] >> 4) >= 14) return;  // shifts 14 and 15 stop the clock
-  const uint32_t period = noise_period(p);
-  if (period >= NOISE_WINDOW_CLOCKS) {  // each change a step of its own
-    uint32_t left = clocks, at = 0;
-    while ((uint32_t)c.timer <= left) {
-      at += (uint32_t)c.timer;
-      left -= (uint32_t)c.timer;
-      c.timer = (int32_t)period;
-      unsigned before = c.lfsr & 1;
-      noise_step(p, c);
-      if ((c.lfsr & 1) != before) refresh(p, s, 3, at);
-    }
-    c.timer -= (int32_t)left;
+  const bool heard = c.left_gain != 0 || c.right_gain != 0, two_banks = p.model == PSG_AGB;
+  const float left_gain = c.left_gain, right_gain = c.right_gain;
+  uint32_t left = clocks, at = 0, pos = (uint32_t)c.wave_pos, timer = (uint32_t)c.timer;
+  if (timer > left) {
+    c.timer = (int32_t)(timer - left);
     return;
   }
-  // Faster than the output: the output is the mean over each window (noise_sum
-  // counts the clocks the output was high in it). Locals, so they stay in registers.
-  const bool seven = (p.regs[PSG_NR43] & 0x08) != 0;
-  const uint32_t ahead = seven ? LFSR_AHEAD_7 : LFSR_AHEAD_15;
+  // The output of each nibble value at the current level, and the state in locals.
+  float levels[16];
+  const int range = output_range(p, 2);
+  for (int nibble = 0; nibble < 16; nibble++) levels[nibble] = (float)(2 * wave_level(p, nibble) - range);
+  float level = c.analog;
+  uint8_t byte = c.wave_byte;
+  while (timer <= left) {
+    at += timer;
+    left -= timer;
+    timer = period;
+    pos = (pos + 1) & (uint32_t)mask;
+    byte = p.wave_ram[two_banks ? wave_index_of(p, (int)pos) : (int)(pos >> 1)];
+    const float next = levels[(pos & 1) ? (byte & 15) : (byte >> 4)];
+    if (next != level && heard) {
+      const float delta = next - level;
+      SoundSynth_AddDeltaInline(s, (p.time + at) << p.time_shift, delta * left_gain, delta * right_gain);
+    }
+    level = next;
+  }
+  c.timer = (int32_t)(timer - left);
+  c.wave_pos = (int)pos;
+  c.wave_byte = byte;
+  c.wave_read_clock = p.clock + (int64_t)at;  // the last read (wave RAM access timing)
+  c.analog = level;
+  c.digital = wave_nibble(p, c);
+}
+
+// Noise faster than the output: the output is the mean over each window (noise_sum
+// counts the clocks its output was high in the window so far), heard as one short
+// step at the window's centre. The register's width is a template parameter and the
+// state stays in locals through the run, so the loop is a few dozen instructions a
+// window.
+template <bool seven>
+__attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks, uint32_t period) {
+  GB_PsgChannel& c = p.ch[3];
+  constexpr uint32_t ahead = seven ? LFSR_AHEAD_7 : LFSR_AHEAD_15;
   uint32_t timer = (uint32_t)c.timer, lfsr = c.lfsr, window = (uint32_t)c.noise_window, at = 0;
-  float sum = c.noise_sum;
-  const bool heard = c.left_gain != 0 || c.right_gain != 0;
+  float sum = c.noise_sum, level = c.analog;
+  const float volume = (float)c.volume, left_gain = c.left_gain, right_gain = c.right_gain;
+  const bool heard = left_gain != 0 || right_gain != 0;
+  // The window's centre, in synthesizer clocks before its end.
+  const int32_t half_window = (NOISE_WINDOW_CLOCKS / 2) << p.time_shift;
   // Division by the period as a multiplication: exact for every period and every count
   // of clocks below a window.
   const uint32_t reciprocal = 65536 / period + 1;
+  // The clocks of high output in the next `chunk` clocks when the register steps in
+  // them (timer <= chunk): up to the first step, then for whole periods, then for the
+  // start of one (the output is high while bit 0 is clear).
+  auto stepping = [&](uint32_t chunk) {
+    uint32_t high = timer & (0u - (~lfsr & 1));
+    const uint32_t after = chunk - timer, whole = (after * reciprocal) >> 16, rest = after - whole * period;
+    if (whole < ahead) {
+      // The outputs of the steps ahead are the register's low bits.
+      high += period * (whole - low_bits_set(lfsr >> 1, whole));
+      lfsr = lfsr_advance(lfsr, whole + 1, seven);
+    } else {
+      lfsr = lfsr_advance(lfsr, 1, seven);
+      for (uint32_t left = whole; left > 0;) {
+        uint32_t steps = left < ahead ? left : ahead;
+        high += period * (steps - low_bits_set(lfsr, steps));
+        lfsr = lfsr_advance(lfsr, steps, seven);
+        left -= steps;
+      }
+    }
+    high += rest & (0u - (~lfsr & 1));
+    timer = period - rest;
+    return high;
+  };
   while (at < clocks) {
+    if (window == 0 && timer <= NOISE_WINDOW_CLOCKS && clocks - at >= NOISE_WINDOW_CLOCKS) {
+      // Whole windows, the usual case: each holds a step of the register (its period
+      // is shorter), so the window loop needs no other case. The register's coming
+      // outputs are kept as a stream of bits: bit j + 1 is the output after j more
+      // steps, bit 0 the one before. Each new output is the XOR of those 15 and 14
+      // steps before it (7 and 6 in 7-bit mode), so the stream grows 14 (6) bits at a
+      // time, and the register is rebuilt from it after the windows.
+      constexpr uint32_t width = seven ? 7 : 15, grow = width - 1;
+      const uint32_t windows = (clocks - at) / NOISE_WINDOW_CLOCKS, lfsr_before = lfsr;
+      uint64_t stream = (uint64_t)(lfsr & ((1u << width) - 1)) << 1;
+      uint32_t known = width + 1, steps = 0;  // known: the stream's bits that hold outputs
+      // The clocks of low output (bit 0 set) from the first window's start: `low_before`
+      // up to the start of the current output, `low_at_end` up to the window's end.
+      // The current output counts as begun a whole period before its step, so every
+      // output adds a whole period when it is passed.
+      int32_t low_before = ((int32_t)timer - (int32_t)period) * (int32_t)(lfsr & 1), low_at_end = 0;
+      // One window: its mean level.
+      auto window_mean = [&]() {
+        // A window reads up to 25 outputs; the register's width must be left after.
+        while (known < 40) {
+          stream |= (((stream >> (known - width)) ^ (stream >> (known - width + 1))) & ((1u << grow) - 1)) << known;
+          known += grow;
+        }
+        const uint32_t after = NOISE_WINDOW_CLOCKS - timer, whole = (after * reciprocal) >> 16,
+                       rest = after - whole * period, passed = whole + 1;
+        low_before += (int32_t)(period * ones_in_24_bits((uint32_t)(stream >> 1) & ((1u << passed) - 1)));
+        stream >>= passed;
+        known -= passed;
+        if (seven) steps += passed;
+        timer = period - rest;
+        const int32_t low_before_window = low_at_end;
+        low_at_end = low_before + (int32_t)(rest * ((uint32_t)(stream >> 1) & 1));
+        const uint32_t low = (uint32_t)(low_at_end - low_before_window);
+        return ((float)(NOISE_WINDOW_CLOCKS - low) * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1) * volume;
+      };
+      // The first window's centre, in output samples, and the distance to the next.
+      int64_t centre = SoundSynth_Position(s, (int32_t)((p.time + at + NOISE_WINDOW_CLOCKS) << p.time_shift) - half_window);
+      const int64_t centre_step = SoundSynth_Position(s, NOISE_WINDOW_CLOCKS << p.time_shift) - s.start_fraction;
+      const int64_t last_centre = centre + (int64_t)(windows - 1) * centre_step;
+      if (heard && left_gain == right_gain && centre >> 32 >= -1 && last_centre >> 32 <= SOUND_SYNTH_MAX_SAMPLES) {
+        // The usual mix, every step within the block's buffer: no check per window.
+        for (uint32_t n = 0; n < windows; n++, centre += centre_step) {
+          const float mean = window_mean();
+          SoundSynth_AddShortAlike(s, centre, (mean - level) * left_gain);
+          level = mean;
+        }
+      } else {
+        for (uint32_t n = 0; n < windows; n++, centre += centre_step) {
+          const float mean = window_mean();
+          if (heard) SoundSynth_AddShortAt(s, centre, (mean - level) * left_gain, (mean - level) * right_gain);
+          level = mean;
+        }
+      }
+      at += windows * NOISE_WINDOW_CLOCKS;
+      const uint32_t outputs = (uint32_t)(stream >> 1) & ((1u << width) - 1);
+      if (!seven) {
+        lfsr = outputs;
+      } else if (windows >= 8 || steps >= 8) {
+        // In 7-bit mode bits 8-14 repeat bits 0-6 after eight steps, and bit 7 holds
+        // the output before.
+        lfsr = outputs | (uint32_t)(stream & 1) << 7 | outputs << 8;
+      } else {
+        lfsr = lfsr_before;
+        for (uint32_t left = steps; left > 0;) {
+          const uint32_t part = left < ahead ? left : ahead;
+          lfsr = lfsr_advance(lfsr, part, seven);
+          left -= part;
+        }
+      }
+      if (at == clocks) break;
+    }
+    // The start or the end of a window.
     uint32_t chunk = clocks - at;
     if (chunk > NOISE_WINDOW_CLOCKS - window) chunk = NOISE_WINDOW_CLOCKS - window;
-    // The output is high while bit 0 is clear: up to the first step, then for whole
-    // periods, then for the start of one.
     uint32_t high;
     if (timer > chunk) {
       high = chunk & (0u - (~lfsr & 1));
       timer -= chunk;
     } else {
-      high = timer & (0u - (~lfsr & 1));
-      const uint32_t after = chunk - timer, whole = (after * reciprocal) >> 16, rest = after - whole * period;
-      if (whole < ahead) {
-        // The outputs of the steps ahead are the register's low bits.
-        high += period * (whole - low_bits_set(lfsr >> 1, whole));
-        lfsr = lfsr_advance(lfsr, whole + 1, seven);
-      } else {
-        lfsr = lfsr_advance(lfsr, 1, seven);
-        for (uint32_t left = whole; left > 0;) {
-          uint32_t steps = left < ahead ? left : ahead;
-          high += period * (steps - low_bits_set(lfsr, steps));
-          lfsr = lfsr_advance(lfsr, steps, seven);
-          left -= steps;
-        }
-      }
-      high += rest & (0u - (~lfsr & 1));
-      timer = period - rest;
+      high = stepping(chunk);
     }
     sum += (float)high;
     at += chunk;
     window += chunk;
-    if (window == NOISE_WINDOW_CLOCKS) {
-      // set_analog's work, with what stays the same through the run taken out.
-      float mean = (sum * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1) * (float)c.volume;
-      if (heard) {  // an unchanged level adds nothing: no branch on the noise itself
-        float delta = mean - c.analog;
-        SoundSynth_AddDeltaShort(s, (p.time + at) << p.time_shift, delta * c.left_gain, delta * c.right_gain);
-      }
-      c.analog = mean;
-      window = 0;
-      sum = 0;
+    if (window < NOISE_WINDOW_CLOCKS) continue;
+    // set_analog's work, with what stays the same through the run taken out.
+    const float mean = (sum * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1) * volume;
+    if (heard) {
+      const float delta = mean - level;
+      const int32_t centre = (int32_t)((p.time + at) << p.time_shift) - half_window;
+      SoundSynth_AddShortAt(s, SoundSynth_Position(s, centre), delta * left_gain, delta * right_gain);
     }
+    level = mean;
+    window = 0;
+    sum = 0;
   }
   c.timer = (int32_t)timer;
   c.lfsr = (uint16_t)lfsr;
   c.noise_window = (int32_t)window;
   c.noise_sum = sum;
+  c.analog = level;
   c.digital = generator_output(p, 3);
+}
+
+SOUND_SYNTH_WIDE_VECTORS static void run_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
+  GB_PsgChannel& c = p.ch[3];
+  if ((p.regs[PSG_NR43] >> 4) >= 14) return;  // shifts 14 and 15 stop the clock
+  const uint32_t period = noise_period(p);
+  if (period < NOISE_WINDOW_CLOCKS) {
+    if (p.regs[PSG_NR43] & 0x08)
+      run_dense_noise<true>(p, s, clocks, period);
+    else
+      run_dense_noise<false>(p, s, clocks, period);
+    return;
+  }
+  // Each change a step of its own.
+  uint32_t left = clocks, at = 0;
+  while ((uint32_t)c.timer <= left) {
+    at += (uint32_t)c.timer;
+    left -= (uint32_t)c.timer;
+    c.timer = (int32_t)period;
+    unsigned before = c.lfsr & 1;
+    noise_step(p, c);
+    if ((c.lfsr & 1) != before) refresh(p, s, 3, at);
+  }
+  c.timer -= (int32_t)left;
 }
 
 void GB_PsgRun(GB_Psg& p, SoundSynth& s, uint32_t clocks) {

@@ -220,7 +220,9 @@ static void finish(int n) {
   if (ch.dst_reload) ch.dst = dest_from_register(n, ch.word);
   uint16_t& cnt = cnt_h(n);
   if (cnt & DMA_CNT_IRQ) GBA_InterruptRequest((uint16_t)(GBA_IRQ_DMA0 << n));
-  if (!ch.repeat || ch.timing == GBA_DMA_TIMING_IMMEDIATE) {
+  // A capture transfer still running when line 162 began ends the capture with it.
+  bool capture_over = ch.timing == GBA_DMA_TIMING_SPECIAL && GBA_IOReg(GBA_IO_VCOUNT) >= 162;
+  if (!ch.repeat || ch.timing == GBA_DMA_TIMING_IMMEDIATE || capture_over) {
     cnt &= (uint16_t)~DMA_CNT_ENABLE;
     ch.on = false;
   } else {
@@ -256,7 +258,8 @@ int32_t GBA_DMAClocks(int32_t clocks) {
     if (n < 0) {
       int32_t soonest = INT32_MAX;
       for (int m = 0; m < 4; m++)
-        if (scheduled(m) && !GBA_DMAChannels[m].running && GBA_DMAChannels[m].timing == GBA_DMA_TIMING_IMMEDIATE)
+        if (scheduled(m) && !GBA_DMAChannels[m].running &&
+            GBA_DMAChannels[m].timing == GBA_DMA_TIMING_IMMEDIATE)
           soonest = std::min(soonest, GBA_DMAChannels[m].delay);
       if (soonest > clocks) break;
       t = std::max(t, soonest);

@@ -25,9 +25,12 @@ struct GBA_DMAChannel {
   int32_t cost;     // clocks the whole transfer holds the bus, computed at set-up
   int32_t left;     // clocks still to run; equals cost until the transfer starts
   bool running;     // the block has been copied and the bus is held
+  bool pending;     // started, waiting for the higher channels (in running's padding, so
+                    // states saved before it load as "nothing waiting")
   int32_t delay;    // immediate timing: clocks from the end of the last device step to the start
-  bool pending;     // its start condition came while a higher channel held the bus
 };
+
+static_assert(sizeof(GBA_DMAChannel) == 48, "the record saved states hold");
 
 // An immediate transfer starts this many clocks after the write that enables it; the
 // CPU runs meanwhile.

@@ -61,7 +61,7 @@ enum {
 static const StateSection gba_sections[] = {
     GBA_RECORD("CPU ", 1, GBA_CPUState),
     GBA_RECORD("HALT", 1, GBA_HaltState),
-    GBA_RECORD("DMA ", 2, GBA_DMAChannels),  // 2: starts waiting behind a higher channel
+    GBA_RECORD("DMA ", 1, GBA_DMAChannels),
     GBA_RECORD("LCDP", 1, GBA_LCDPhase),
     GBA_RECORD("SND ", 4, GBA_Sound),    // 3: outputs unrounded; 4: the filter as one leaky sum
     GBA_RECORD("WIN ", 1, GBA_Windows),  // decoded when the registers were written

@@ -22,8 +22,8 @@ enum : int { kClocks = 0xFFFF, kJump = 0x10000, kLeave = 0x20000, kCheck = 0x400
 static uint32_t CodeRegion;  // region of the executing instruction
 static int CodeCost;         // its fetch cost: GBA_FetchCost16(CodeRegion, GBA_SequentialFetch)
 
-static bool CodePrefetch;    // code in ROM with the prefetch buffer on: costs per fetch
-static int FetchBug;         // code in ROM, buffer off: the extra clocks of an N fetch over an S one
+static bool CodePrefetch;  // code in ROM with the prefetch buffer on: costs per fetch
+static int FetchBug;       // code in ROM, buffer off: the extra clocks of an N fetch over an S one
 
 static inline int F16() { return CodeCost; }
 // The fetch of an instruction with internal cycles that leaves R15 alone: with the
@@ -724,106 +724,119 @@ static inline uint32_t FastEnd(uint32_t pc) {
 struct InlineForm {
   ThumbHandler handler;
   bool marks, access;
+  bool pc;      // reads R15 (which the loop stores only for such forms)
+  bool branch;  // B or B<cond>: a mark is a jump, most often within the window
 };
-static constexpr InlineForm kInlineForms[] = {
-    {nullptr, true, true},
-    {ThumbShiftImm<0>, false, false},
-    {ThumbShiftImm<1>, false, false},
-    {ThumbShiftImm<2>, false, false},
-    {ThumbAddSub<false, false>, false, false},
-    {ThumbAddSub<false, true>, false, false},
-    {ThumbAddSub<true, false>, false, false},
-    {ThumbAddSub<true, true>, false, false},
-    {ThumbMovImm, false, false},
-    {ThumbCmpImm, false, false},
-    {ThumbAddImm, false, false},
-    {ThumbSubImm, false, false},
-    {ThumbAlu<0>, false, false},
-    {ThumbAlu<1>, false, false},
-    {ThumbAlu<2>, false, false},
-    {ThumbAlu<3>, false, false},
-    {ThumbAlu<4>, false, false},
-    {ThumbAlu<5>, false, false},
-    {ThumbAlu<6>, false, false},
-    {ThumbAlu<7>, false, false},
-    {ThumbAlu<8>, false, false},
-    {ThumbAlu<9>, false, false},
-    {ThumbAlu<10>, false, false},
-    {ThumbAlu<11>, false, false},
-    {ThumbAlu<12>, false, false},
-    {ThumbAlu<13>, false, false},
-    {ThumbAlu<14>, false, false},
-    {ThumbAlu<15>, false, false},
-    {ThumbHiAdd, true, false},
-    {ThumbHiCmp, false, false},
-    {ThumbHiMov, true, false},
-    {ThumbBranchConditional<0>, true, false},
-    {ThumbBranchConditional<1>, true, false},
-    {ThumbBranchConditional<2>, true, false},
-    {ThumbBranchConditional<3>, true, false},
-    {ThumbBranchConditional<4>, true, false},
-    {ThumbBranchConditional<5>, true, false},
-    {ThumbBranchConditional<6>, true, false},
-    {ThumbBranchConditional<7>, true, false},
-    {ThumbBranchConditional<8>, true, false},
-    {ThumbBranchConditional<9>, true, false},
-    {ThumbBranchConditional<10>, true, false},
-    {ThumbBranchConditional<11>, true, false},
-    {ThumbBranchConditional<12>, true, false},
-    {ThumbBranchConditional<13>, true, false},
-    {ThumbBranch, true, false},
-    {ThumbBranchLinkHigh, false, false},
-    {ThumbBranchLinkLow, true, false},
-    {ThumbLoadPcRelative, true, true},
-    {ThumbStrReg, true, true},
-    {ThumbStrhReg, true, true},
-    {ThumbStrbReg, true, true},
-    {ThumbLdrsbReg, true, true},
-    {ThumbLdrReg, true, true},
-    {ThumbLdrhReg, true, true},
-    {ThumbLdrbReg, true, true},
-    {ThumbLdrshReg, true, true},
-    {ThumbStrImm, true, true},
-    {ThumbLdrImm, true, true},
-    {ThumbStrbImm, true, true},
-    {ThumbLdrbImm, true, true},
-    {ThumbStrhImm, true, true},
-    {ThumbLdrhImm, true, true},
-    {ThumbStrSp, true, true},
-    {ThumbLdrSp, true, true},
-    {ThumbPush, true, true},
-    {ThumbPop, true, true},
-    {ThumbStmia, true, true},
-    {ThumbLdmia, true, true},
-    {ThumbAddPc, false, false},
-    {ThumbAddSp, false, false},
-    {ThumbAdjustSp, false, false}};
+static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true, false},
+                                              {ThumbShiftImm<0>, false, false, false, false},
+                                              {ThumbShiftImm<1>, false, false, false, false},
+                                              {ThumbShiftImm<2>, false, false, false, false},
+                                              {ThumbAddSub<false, false>, false, false, false, false},
+                                              {ThumbAddSub<false, true>, false, false, false, false},
+                                              {ThumbAddSub<true, false>, false, false, false, false},
+                                              {ThumbAddSub<true, true>, false, false, false, false},
+                                              {ThumbMovImm, false, false, false, false},
+                                              {ThumbCmpImm, false, false, false, false},
+                                              {ThumbAddImm, false, false, false, false},
+                                              {ThumbSubImm, false, false, false, false},
+                                              {ThumbAlu<0>, false, false, false, false},
+                                              {ThumbAlu<1>, false, false, false, false},
+                                              {ThumbAlu<2>, false, false, false, false},
+                                              {ThumbAlu<3>, false, false, false, false},
+                                              {ThumbAlu<4>, false, false, false, false},
+                                              {ThumbAlu<5>, false, false, false, false},
+                                              {ThumbAlu<6>, false, false, false, false},
+                                              {ThumbAlu<7>, false, false, false, false},
+                                              {ThumbAlu<8>, false, false, false, false},
+                                              {ThumbAlu<9>, false, false, false, false},
+                                              {ThumbAlu<10>, false, false, false, false},
+                                              {ThumbAlu<11>, false, false, false, false},
+                                              {ThumbAlu<12>, false, false, false, false},
+                                              {ThumbAlu<13>, false, false, false, false},
+                                              {ThumbAlu<14>, false, false, false, false},
+                                              {ThumbAlu<15>, false, false, false, false},
+                                              {ThumbHiAdd, true, false, true, false},
+                                              {ThumbHiCmp, false, false, true, false},
+                                              {ThumbHiMov, true, false, true, false},
+                                              {ThumbBranchConditional<0>, true, false, true, true},
+                                              {ThumbBranchConditional<1>, true, false, true, true},
+                                              {ThumbBranchConditional<2>, true, false, true, true},
+                                              {ThumbBranchConditional<3>, true, false, true, true},
+                                              {ThumbBranchConditional<4>, true, false, true, true},
+                                              {ThumbBranchConditional<5>, true, false, true, true},
+                                              {ThumbBranchConditional<6>, true, false, true, true},
+                                              {ThumbBranchConditional<7>, true, false, true, true},
+                                              {ThumbBranchConditional<8>, true, false, true, true},
+                                              {ThumbBranchConditional<9>, true, false, true, true},
+                                              {ThumbBranchConditional<10>, true, false, true, true},
+                                              {ThumbBranchConditional<11>, true, false, true, true},
+                                              {ThumbBranchConditional<12>, true, false, true, true},
+                                              {ThumbBranchConditional<13>, true, false, true, true},
+                                              {ThumbBranch, true, false, true, true},
+                                              {ThumbBranchLinkHigh, false, false, true, false},
+                                              {ThumbBranchLinkLow, true, false, true, false},
+                                              {ThumbLoadPcRelative, true, true, true, false},
+                                              {ThumbStrReg, true, true, true, false},
+                                              {ThumbStrhReg, true, true, true, false},
+                                              {ThumbStrbReg, true, true, true, false},
+                                              {ThumbLdrsbReg, true, true, true, false},
+                                              {ThumbLdrReg, true, true, true, false},
+                                              {ThumbLdrhReg, true, true, true, false},
+                                              {ThumbLdrbReg, true, true, true, false},
+                                              {ThumbLdrshReg, true, true, true, false},
+                                              {ThumbStrImm, true, true, true, false},
+                                              {ThumbLdrImm, true, true, true, false},
+                                              {ThumbStrbImm, true, true, true, false},
+                                              {ThumbLdrbImm, true, true, true, false},
+                                              {ThumbStrhImm, true, true, true, false},
+                                              {ThumbLdrhImm, true, true, true, false},
+                                              {ThumbStrSp, true, true, true, false},
+                                              {ThumbLdrSp, true, true, true, false},
+                                              {ThumbPush, true, true, true, false},
+                                              {ThumbPop, true, true, true, false},
+                                              {ThumbStmia, true, true, true, false},
+                                              {ThumbLdmia, true, true, true, false},
+                                              {ThumbAddPc, false, false, true, false},
+                                              {ThumbAddSp, false, false, false, false},
+                                              {ThumbAdjustSp, false, false, false, false}};
 static constexpr size_t kInlineFormCount = sizeof kInlineForms / sizeof kInlineForms[0];
 
-static constexpr uint8_t FormOf(uint32_t index) {
-  const ThumbHandler h = DecodeThumbIndex(index);
+// The form of the handler at each index of kThumbTable (0 when it has none).
+static size_t FormOf(uint32_t index) {
   for (size_t k = 1; k < kInlineFormCount; k++)
-    if (kInlineForms[k].handler == h) return (uint8_t)k;
+    if (kInlineForms[k].handler == kThumbTable[index]) return k;
   return 0;
 }
-static constexpr std::array<uint8_t, 1024> kThumbForm = [] {
-  std::array<uint8_t, 1024> forms{};
-  for (uint32_t i = 0; i < 1024; i++) forms[i] = FormOf(i);
-  return forms;
-}();
+
+// The opcode at pc (always even here) in a full window.
+static inline uint32_t Fetch(const uint8_t* base, uint32_t pc, uint32_t mask) {
+  uint16_t op;
+  memcpy(&op, base + (pc & mask), 2);
+  return op;
+}
 
 // The loop for a window of ROM (prefetch buffer off) or RAM: each opcode is fetched
 // as it executes, which gives what the pipeline would hold, as nothing writes ROM and
 // GuardAhead catches a store into RAM already fetched. What the old loop checked after
 // every instruction is left to the marks the handlers return and to the window's end.
 static int ThumbFast(int clocks, bool& switched) {
-  static const void* const kLabels[kInlineFormCount] = {&&f0, &&f1, &&f2, &&f3, &&f4, &&f5, &&f6, &&f7, &&f8, &&f9, &&f10, &&f11, &&f12, &&f13, &&f14, &&f15, &&f16, &&f17, &&f18, &&f19, &&f20, &&f21, &&f22, &&f23, &&f24, &&f25, &&f26, &&f27, &&f28, &&f29, &&f30, &&f31, &&f32, &&f33, &&f34, &&f35, &&f36, &&f37, &&f38, &&f39, &&f40, &&f41, &&f42, &&f43, &&f44, &&f45, &&f46, &&f47, &&f48, &&f49, &&f50, &&f51, &&f52, &&f53, &&f54, &&f55, &&f56, &&f57, &&f58, &&f59, &&f60, &&f61, &&f62, &&f63, &&f64, &&f65, &&f66, &&f67, &&f68, &&f69, &&f70, &&f71};
+  static const void* const kLabels[kInlineFormCount] = {
+      &&f0,  &&f1,  &&f2,  &&f3,  &&f4,  &&f5,  &&f6,  &&f7,  &&f8,  &&f9,  &&f10, &&f11, &&f12, &&f13, &&f14,
+      &&f15, &&f16, &&f17, &&f18, &&f19, &&f20, &&f21, &&f22, &&f23, &&f24, &&f25, &&f26, &&f27, &&f28, &&f29,
+      &&f30, &&f31, &&f32, &&f33, &&f34, &&f35, &&f36, &&f37, &&f38, &&f39, &&f40, &&f41, &&f42, &&f43, &&f44,
+      &&f45, &&f46, &&f47, &&f48, &&f49, &&f50, &&f51, &&f52, &&f53, &&f54, &&f55, &&f56, &&f57, &&f58, &&f59,
+      &&f60, &&f61, &&f62, &&f63, &&f64, &&f65, &&f66, &&f67, &&f68, &&f69, &&f70, &&f71};
+  // The labels by the table's index, one load per dispatch: short enough for the
+  // compiler to give each form its own copy.
+  static const void* dispatch[1024];
+  if (!dispatch[0])
+    for (uint32_t k = 0; k < 1024; k++) dispatch[k] = kLabels[FormOf(k)];
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t pc = s.R[15];
   const uint8_t* base = Window.base;
   uint32_t mask = Window.mask;
   uint32_t end = FastEnd(pc);
-  uint16_t op;
+  uint32_t op, from;
   int result;
   if (clocks <= 0) goto stop;
   if (GBA_CPUExitRequest) {
@@ -834,32 +847,50 @@ static int ThumbFast(int clocks, bool& switched) {
 
 // One form: the handler (in line for all but form 0), then the next instruction's
 // fetch and dispatch.
-#define INLINE_FORM(n)                                                                     \
-  f##n : {                                                                                 \
-    if (kInlineForms[n].access) GBA_CPUClocksLeft = clocks; /* cpu.h */                    \
-    if constexpr (n == 0)                                                                  \
-      result = kThumbTable[op >> 6](op);                                                   \
-    else                                                                                   \
-      result = kInlineForms[n].handler(op);                                                \
-    if (kInlineForms[n].marks && result > kClocks) goto marked;                            \
-    clocks -= result;                                                                      \
-    pc += 2;                                                                               \
-    s.R[15] = pc;                                                                          \
-    if (clocks <= 0) goto out_of_clocks;                                                   \
-    if (pc >= end) goto reached_end;                                                       \
-    memcpy(&op, base + (pc & mask & ~1u), 2);                                              \
-    goto* kLabels[kThumbForm[op >> 6]];                                                    \
+#define INLINE_FORM(n)                                                  \
+  f##n : {                                                              \
+    if (kInlineForms[n].pc) s.R[15] = pc;                               \
+    if (kInlineForms[n].access) GBA_CPUClocksLeft = clocks; /* cpu.h */ \
+    if constexpr (n == 0)                                               \
+      result = kThumbTable[op >> 6](op);                                \
+    else                                                                \
+      result = kInlineForms[n].handler(op);                             \
+    if (kInlineForms[n].branch && result > kClocks) goto branched;      \
+    if (kInlineForms[n].marks && result > kClocks) goto marked;         \
+    clocks -= result;                                                   \
+    pc += 2;                                                            \
+    if (clocks <= 0) goto out_of_clocks;                                \
+    if (pc >= end) goto reached_end;                                    \
+    op = Fetch(base, pc, mask);                                         \
+    goto* dispatch[op >> 6];                                            \
   }
-  INLINE_FORM(0) INLINE_FORM(1) INLINE_FORM(2) INLINE_FORM(3) INLINE_FORM(4) INLINE_FORM(5) INLINE_FORM(6) INLINE_FORM(7) INLINE_FORM(8) INLINE_FORM(9) INLINE_FORM(10) INLINE_FORM(11) INLINE_FORM(12) INLINE_FORM(13) INLINE_FORM(14) INLINE_FORM(15) INLINE_FORM(16) INLINE_FORM(17) INLINE_FORM(18) INLINE_FORM(19) INLINE_FORM(20) INLINE_FORM(21) INLINE_FORM(22) INLINE_FORM(23) INLINE_FORM(24) INLINE_FORM(25) INLINE_FORM(26) INLINE_FORM(27) INLINE_FORM(28) INLINE_FORM(29) INLINE_FORM(30) INLINE_FORM(31) INLINE_FORM(32) INLINE_FORM(33) INLINE_FORM(34) INLINE_FORM(35) INLINE_FORM(36) INLINE_FORM(37) INLINE_FORM(38) INLINE_FORM(39) INLINE_FORM(40) INLINE_FORM(41) INLINE_FORM(42) INLINE_FORM(43) INLINE_FORM(44) INLINE_FORM(45) INLINE_FORM(46) INLINE_FORM(47) INLINE_FORM(48) INLINE_FORM(49) INLINE_FORM(50) INLINE_FORM(51) INLINE_FORM(52) INLINE_FORM(53) INLINE_FORM(54) INLINE_FORM(55) INLINE_FORM(56) INLINE_FORM(57) INLINE_FORM(58) INLINE_FORM(59) INLINE_FORM(60) INLINE_FORM(61) INLINE_FORM(62) INLINE_FORM(63) INLINE_FORM(64) INLINE_FORM(65) INLINE_FORM(66) INLINE_FORM(67) INLINE_FORM(68) INLINE_FORM(69) INLINE_FORM(70) INLINE_FORM(71)
+  INLINE_FORM(0)
+  INLINE_FORM(1)
+  INLINE_FORM(2)
+  INLINE_FORM(3) INLINE_FORM(4) INLINE_FORM(5) INLINE_FORM(6) INLINE_FORM(7) INLINE_FORM(8) INLINE_FORM(9)
+      INLINE_FORM(10) INLINE_FORM(11) INLINE_FORM(12) INLINE_FORM(13) INLINE_FORM(14) INLINE_FORM(15)
+          INLINE_FORM(16) INLINE_FORM(17) INLINE_FORM(18) INLINE_FORM(19) INLINE_FORM(20) INLINE_FORM(21)
+              INLINE_FORM(22) INLINE_FORM(23) INLINE_FORM(24) INLINE_FORM(25) INLINE_FORM(26) INLINE_FORM(27)
+                  INLINE_FORM(28) INLINE_FORM(29) INLINE_FORM(30) INLINE_FORM(31) INLINE_FORM(32)
+                      INLINE_FORM(33) INLINE_FORM(34) INLINE_FORM(35) INLINE_FORM(36) INLINE_FORM(37)
+                          INLINE_FORM(38) INLINE_FORM(39) INLINE_FORM(40) INLINE_FORM(41) INLINE_FORM(42)
+                              INLINE_FORM(43) INLINE_FORM(44) INLINE_FORM(45) INLINE_FORM(46) INLINE_FORM(47)
+                                  INLINE_FORM(48) INLINE_FORM(49) INLINE_FORM(50) INLINE_FORM(51)
+                                      INLINE_FORM(52) INLINE_FORM(53) INLINE_FORM(54) INLINE_FORM(55)
+                                          INLINE_FORM(56) INLINE_FORM(57) INLINE_FORM(58) INLINE_FORM(59)
+                                              INLINE_FORM(60) INLINE_FORM(61) INLINE_FORM(62) INLINE_FORM(63)
+                                                  INLINE_FORM(64) INLINE_FORM(65) INLINE_FORM(66)
+                                                      INLINE_FORM(67) INLINE_FORM(68) INLINE_FORM(69)
+                                                          INLINE_FORM(70) INLINE_FORM(71)
 #undef INLINE_FORM
 
-dispatch:
-  if (pc >= end) goto reached_end;
+                                                              dispatch : if (pc >= end) goto reached_end;
 fetch:
-  memcpy(&op, base + (pc & mask & ~1u), 2);
-  goto* kLabels[kThumbForm[op >> 6]];
+  op = Fetch(base, pc, mask);
+  goto* dispatch[op >> 6];
 
 reached_end:  // in sequence
+  s.R[15] = pc;
   FollowOn(pc);
   if (pc - Window.start >= Window.span) {
     s.GBA_PreviousPC = pc - 2;
@@ -875,6 +906,7 @@ reached_end:  // in sequence
   goto fetch;
 
 out_of_clocks:
+  s.R[15] = pc;
   s.GBA_PreviousPC = pc - 2;
   FollowOn(pc);
   goto stop;
@@ -913,35 +945,50 @@ marked:
     GBA_CPUFlushPipeline();
     return clocks;
   }
-  {
-    const uint32_t from = pc;
-    pc = s.R[15];
-    s.GBA_PreviousPC = from;
-    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
-    // The jump charged the refill; the target's own fetch follows it in sequence.
-    GBA_GamePakBusUsed = false;
-    if (pc - Window.start >= Window.span) {
-      EnterCode(Window, pc, true);
-      if (!CodeFast) {
-        if (CodePrefetch) GBA_PrefetchRestart(pc);
-        switched = true;
-        goto stop;
-      }
-      base = Window.base;
-      mask = Window.mask;
-    } else if (!GBA_SequentialFetch) {
-      Sequence(true);
-    }
-    end = FastEnd(pc);
-    if (clocks <= 0) goto stop;
-    if (GBA_CPUExitRequest) {
-      GBA_CPUExitRequest = false;
+  from = pc;
+  pc = s.R[15];
+  s.GBA_PreviousPC = from;
+  if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
+  goto jumped;
+
+branched:  // B or B<cond> taken (R15 = target - 2); a plain branch touches no memory
+  clocks -= result & kClocks;
+  from = pc;
+  pc = s.R[15] + 2;
+  s.R[15] = pc;
+  s.GBA_PreviousPC = from;
+  if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
+  if (pc - Window.start >= Window.span || !GBA_SequentialFetch) goto jumped;
+  if ((pc ^ from) >> 17) end = FastEnd(pc);  // another 128 KB block; else the same end
+  if (clocks <= 0) goto stop;
+  goto fetch;
+
+jumped : {
+  // The jump charged the refill; the target's own fetch follows it in sequence.
+  GBA_GamePakBusUsed = false;
+  if (pc - Window.start >= Window.span) {
+    EnterCode(Window, pc, true);
+    if (!CodeFast) {
+      if (CodePrefetch) GBA_PrefetchRestart(pc);
+      switched = true;
       goto stop;
     }
-    goto fetch;
+    base = Window.base;
+    mask = Window.mask;
+  } else if (!GBA_SequentialFetch) {
+    Sequence(true);
   }
+  end = FastEnd(pc);
+  if (clocks <= 0) goto stop;
+  if (GBA_CPUExitRequest) {
+    GBA_CPUExitRequest = false;
+    goto stop;
+  }
+  goto fetch;
+}
 
 stop:
+  s.R[15] = pc;
   s.Pipeline[0] = WindowFetch16(Window, pc);
   s.Pipeline[1] = WindowFetch16(Window, pc + 2);
   s.PipelineTag = pc | 1;

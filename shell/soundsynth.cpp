@@ -10,13 +10,15 @@ std::atomic<int> Sound_RateControl{0};
 // Kernel tables: for each fraction of an output sample, the band-limited impulse of a
 // unit step there, delayed by half the kernel so it never reaches back in time. One
 // extra phase (a whole sample later) lets every fraction interpolate between two.
-static float kernel[SOUND_SYNTH_PHASES + 1][SOUND_SYNTH_TAPS];
+float SoundSynth_Kernel[SOUND_SYNTH_PHASES + 1][SOUND_SYNTH_TAPS];
+static auto& kernel = SoundSynth_Kernel;
 // Each phase's difference to the next, for the interpolation.
-static float kernel_slope[SOUND_SYNTH_PHASES][SOUND_SYNTH_TAPS];
-// Short kernels with the same delay, for changes that come about once per output sample
-// anyway (averaged noise): a quarter of the work, a gentler stop band.
-enum { SHORT_TAPS = 8, SHORT_OFFSET = SOUND_SYNTH_TAPS / 2 - SHORT_TAPS / 2 };
-static float short_kernel[SOUND_SYNTH_PHASES][SHORT_TAPS];
+float SoundSynth_KernelSlope[SOUND_SYNTH_PHASES][SOUND_SYNTH_TAPS];
+static auto& kernel_slope = SoundSynth_KernelSlope;
+// The short kernels (soundsynth.h), one per phase and without interpolation: each is
+// built for the middle of its phase.
+enum { SHORT_TAPS = SOUND_SYNTH_SHORT_TAPS, SHORT_OFFSET = SOUND_SYNTH_SHORT_OFFSET };
+float SoundSynth_ShortKernel[SOUND_SYNTH_PHASES][SOUND_SYNTH_SHORT_TAPS];
 static bool kernel_ready;
 
 // The zeroth-order modified Bessel function, for the Kaiser window.
@@ -61,7 +63,7 @@ static void build_kernel() {
       taps[i] = sinc * window;
       sum += taps[i];
     }
-    for (int i = 0; i < SHORT_TAPS; i++) short_kernel[p][i] = (float)(taps[i] / sum);
+    for (int i = 0; i < SHORT_TAPS; i++) SoundSynth_ShortKernel[p][i] = (float)(taps[i] / sum);
   }
   kernel_ready = true;
 }
@@ -90,90 +92,68 @@ bool SoundSynth_Valid(const SoundSynth& s, uint32_t clock_hz) {
   return true;
 }
 
-// Most changes go through here: where the processor has AVX2 its wider vectors halve
-// the work (the same operations in the same order, so the same samples). Only gcc on
-// x86-64 builds the clones: clang 14 leaves the plain symbol out of a C++ clone set,
-// so the fuzzing build would not link.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define SOUND_SYNTH_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define SOUND_SYNTH_WIDE_VECTORS
-#endif
 SOUND_SYNTH_WIDE_VECTORS void SoundSynth_AddDelta(SoundSynth& s, uint32_t clocks, float left, float right) {
-  uint64_t pos = s.start_fraction + (uint64_t)clocks * s.block_step;
-  uint32_t index = (uint32_t)(pos >> 32);
-  if (index >= SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;  // never past the buffer
-  const uint32_t fraction = (uint32_t)pos, low_bits = 32 - SOUND_SYNTH_PHASE_BITS;
-  const float between = (float)(fraction & ((1u << low_bits) - 1)) * (1.0f / (float)(1u << low_bits));
-  const float* __restrict a = kernel[fraction >> low_bits];
-  const float* __restrict d = kernel_slope[fraction >> low_bits];
-  if (left == right) {
-    // Both sides alike (the usual mix): one buffer for both, half the work.
-    float* __restrict c = &s.pending[2][index];
-    for (int i = 0; i < SOUND_SYNTH_TAPS; i++) c[i] += left * (a[i] + d[i] * between);
-    return;
-  }
-  float* __restrict l = &s.pending[0][index];
-  float* __restrict r = &s.pending[1][index];
-  for (int i = 0; i < SOUND_SYNTH_TAPS; i++) {
-    float k = a[i] + d[i] * between;
-    l[i] += left * k;
-    r[i] += right * k;
-  }
+  SoundSynth_AddDeltaInline(s, clocks, left, right);
 }
 
-void SoundSynth_AddDeltaShort(SoundSynth& s, uint32_t clocks, float left, float right) {
-  uint64_t pos = s.start_fraction + (uint64_t)clocks * s.block_step;
-  uint32_t index = (uint32_t)(pos >> 32);
-  if (index >= SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;
-  const float* __restrict k = short_kernel[(uint32_t)pos >> (32 - SOUND_SYNTH_PHASE_BITS)];
-  index += SHORT_OFFSET;
-  if (left == right) {  // the usual mix, as above
-    if (left == 0) return;
-    float* __restrict out = &s.pending[2][index];
-    for (int i = 0; i < SHORT_TAPS; i++) out[i] += left * k[i];
-    return;
-  }
-  for (int side = 0; side < 3; side++) {
-    float amount = side == 2 ? (left == right ? left : 0) : (left == right ? 0 : side == 0 ? left : right);
-    if (amount == 0) continue;
-    float* __restrict out = &s.pending[side][index];
-    for (int i = 0; i < SHORT_TAPS; i++) out[i] += amount * k[i];
-  }
+// Clamped, then truncated toward zero like a plain conversion.
+static inline int16_t clamp16(float v) {
+  v = v < -32768.0f ? -32768.0f : v;
+  v = v > 32767.0f ? 32767.0f : v;
+  return (int16_t)(int32_t)v;
 }
-
-// Branch-free (min and max), truncated toward zero like a plain conversion.
-static int16_t clamp16(float v) { return (int16_t)std::min(std::max(v, -32768.0f), 32767.0f); }
 
 void SoundSynth_EndBlock(SoundSynth& s, uint32_t clocks, SampleRing& ring, float gain, int push) {
   uint64_t end = s.start_fraction + (uint64_t)clocks * s.block_step;
   uint32_t samples = (uint32_t)(end >> 32);
   if (samples > SOUND_SYNTH_MAX_SAMPLES) samples = SOUND_SYNTH_MAX_SAMPLES;
-  int16_t out[2 * SOUND_SYNTH_MAX_SAMPLES];
   // Integrating the impulses and taking the capacitor's charge away is, per sample,
   // output = output * keep + impulse. Two samples at a time, the second from the
   // output before the first (keep squared), so the chain from sample to sample that
   // bounds the speed is half as long; both sides are independent chains besides.
+  float filtered[2 * SOUND_SYNTH_MAX_SAMPLES];
   const float keep = s.hpf_keep, keep2 = keep * keep;
   float left = s.output[0], right = s.output[1];
   const float *pending_left = s.pending[0], *pending_right = s.pending[1], *both = s.pending[2];
-  uint32_t i = 0;
-  for (; i + 2 <= samples; i += 2) {
-    const float left0 = pending_left[i] + both[i], left1 = pending_left[i + 1] + both[i + 1];
-    const float right0 = pending_right[i] + both[i], right1 = pending_right[i + 1] + both[i + 1];
-    const float first_left = left * keep + left0, first_right = right * keep + right0;
-    left = left * keep2 + (left0 * keep + left1);
-    right = right * keep2 + (right0 * keep + right1);
-    out[2 * i] = clamp16(first_left * gain);
-    out[2 * i + 1] = clamp16(first_right * gain);
-    out[2 * i + 2] = clamp16(left * gain);
-    out[2 * i + 3] = clamp16(right * gain);
+  // The usual mix has every change alike on both sides: then one chain serves both.
+  uint32_t sided = 0;
+  for (uint32_t i = 0; i < samples; i++) {
+    uint32_t l, r;
+    memcpy(&l, &pending_left[i], sizeof l);
+    memcpy(&r, &pending_right[i], sizeof r);
+    sided |= l | r;
   }
-  if (i < samples) {
-    left = left * keep + (pending_left[i] + both[i]);
-    right = right * keep + (pending_right[i] + both[i]);
-    out[2 * i] = clamp16(left * gain);
-    out[2 * i + 1] = clamp16(right * gain);
+  int16_t out[2 * SOUND_SYNTH_MAX_SAMPLES];
+  if (sided == 0 && left == right) {
+    uint32_t i = 0;
+    for (; i + 2 <= samples; i += 2) {
+      filtered[i] = left * keep + both[i];
+      left = left * keep2 + (both[i] * keep + both[i + 1]);
+      filtered[i + 1] = left;
+    }
+    if (i < samples) filtered[i] = left = left * keep + both[i];
+    right = left;
+    for (uint32_t j = 0; j < samples; j++) out[2 * j] = out[2 * j + 1] = clamp16(filtered[j] * gain);
+  } else {
+    uint32_t i = 0;
+    for (; i + 2 <= samples; i += 2) {
+      const float left0 = pending_left[i] + both[i], left1 = pending_left[i + 1] + both[i + 1];
+      const float right0 = pending_right[i] + both[i], right1 = pending_right[i + 1] + both[i + 1];
+      filtered[2 * i] = left * keep + left0;
+      filtered[2 * i + 1] = right * keep + right0;
+      left = left * keep2 + (left0 * keep + left1);
+      right = right * keep2 + (right0 * keep + right1);
+      filtered[2 * i + 2] = left;
+      filtered[2 * i + 3] = right;
+    }
+    if (i < samples) {
+      left = left * keep + (pending_left[i] + both[i]);
+      right = right * keep + (pending_right[i] + both[i]);
+      filtered[2 * i] = left;
+      filtered[2 * i + 1] = right;
+    }
+    // Scaled and clamped in a pass of its own, which the compiler does in vectors.
+    for (uint32_t j = 0; j < 2 * samples; j++) out[j] = clamp16(filtered[j] * gain);
   }
   s.output[0] = left;
   s.output[1] = right;

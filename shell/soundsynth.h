@@ -37,9 +37,94 @@ struct SoundSynth {
 void SoundSynth_Init(SoundSynth& s, uint32_t clock_hz);
 // A change of the output by (left, right) at `clocks` into the current block.
 void SoundSynth_AddDelta(SoundSynth& s, uint32_t clocks, float left, float right);
-// The same with a short kernel (a gentler stop band at a quarter of the work), for
-// changes that come about once per output sample anyway.
-void SoundSynth_AddDeltaShort(SoundSynth& s, uint32_t clocks, float left, float right);
+// The kernel tables (soundsynth.cpp): for each fraction of an output sample the
+// band-limited impulse of a unit step there, and each phase's difference to the next.
+extern float SoundSynth_Kernel[SOUND_SYNTH_PHASES + 1][SOUND_SYNTH_TAPS];
+extern float SoundSynth_KernelSlope[SOUND_SYNTH_PHASES][SOUND_SYNTH_TAPS];
+
+// Where the processor has AVX2 its wider vectors halve the work of a step (the same
+// operations in the same order, so the same samples): the step function and the loops
+// that make many steps are built twice. Only gcc on x86-64 builds the clones: clang 14
+// leaves the plain symbol out of a C++ clone set, so the fuzzing build would not link.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SOUND_SYNTH_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define SOUND_SYNTH_WIDE_VECTORS
+#endif
+
+// SoundSynth_AddDelta's work, inline for the channels' step loops.
+inline void SoundSynth_AddDeltaInline(SoundSynth& s, uint32_t clocks, float left, float right) {
+  uint64_t pos = s.start_fraction + (uint64_t)clocks * s.block_step;
+  uint32_t index = (uint32_t)(pos >> 32);
+  if (index >= SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;  // never past the buffer
+  const uint32_t fraction = (uint32_t)pos, low_bits = 32 - SOUND_SYNTH_PHASE_BITS;
+  const float between = (float)(fraction & ((1u << low_bits) - 1)) * (1.0f / (float)(1u << low_bits));
+  const float* a = SoundSynth_Kernel[fraction >> low_bits];
+  const float* d = SoundSynth_KernelSlope[fraction >> low_bits];
+  // In vectors of eight (two of four where the processor has no wider ones), written
+  // out so that no overlap check of the buffer and the tables is needed.
+  typedef float Lanes __attribute__((vector_size(32), aligned(4)));
+  static_assert(SOUND_SYNTH_TAPS % 8 == 0, "whole vectors");
+  const Lanes* kernel = (const Lanes*)a;
+  const Lanes* slope = (const Lanes*)d;
+  if (left == right) {
+    // Both sides alike (the usual mix): one buffer for both, half the work.
+    Lanes* out = (Lanes*)&s.pending[2][index];
+    for (int v = 0; v < SOUND_SYNTH_TAPS / 8; v++) out[v] += left * (kernel[v] + slope[v] * between);
+    return;
+  }
+  Lanes* out_left = (Lanes*)&s.pending[0][index];
+  Lanes* out_right = (Lanes*)&s.pending[1][index];
+  for (int v = 0; v < SOUND_SYNTH_TAPS / 8; v++) {
+    const Lanes k = kernel[v] + slope[v] * between;
+    out_left[v] += left * k;
+    out_right[v] += right * k;
+  }
+}
+
+// Short kernels with the same delay as the long one, for changes that come about once
+// per output sample anyway (the mean level of fast noise): a quarter of the work, a
+// gentler stop band. Inline, since such a loop makes one for every output sample.
+enum {
+  SOUND_SYNTH_SHORT_TAPS = 8,
+  SOUND_SYNTH_SHORT_OFFSET = SOUND_SYNTH_TAPS / 2 - SOUND_SYNTH_SHORT_TAPS / 2,
+};
+extern float SoundSynth_ShortKernel[SOUND_SYNTH_PHASES][SOUND_SYNTH_SHORT_TAPS];
+// One vector of eight floats (two of four where the processor has no wider ones),
+// unaligned, as a buffer index is any.
+typedef float SoundSynthLanes __attribute__((vector_size(32), aligned(4)));
+static_assert(SOUND_SYNTH_SHORT_TAPS == 8, "one vector of eight");
+
+// A change heard alike on both sides through the short kernel at `pos`, the position
+// in output samples (32.32 fixed point) from the current block's start, which must lie
+// from one output sample before the start to SOUND_SYNTH_MAX_SAMPLES (a window's centre
+// may lie before the start when it began in the block before; the kernel's delay
+// still reaches it).
+inline void SoundSynth_AddShortAlike(SoundSynth& s, int64_t pos, float amount) {
+  const SoundSynthLanes k =
+      *(const SoundSynthLanes*)SoundSynth_ShortKernel[(uint32_t)pos >> (32 - SOUND_SYNTH_PHASE_BITS)];
+  *(SoundSynthLanes*)&s.pending[2][(int32_t)(pos >> 32) + SOUND_SYNTH_SHORT_OFFSET] += amount * k;
+}
+// The same by (left, right) at any position (clamped into that range).
+inline void SoundSynth_AddShortAt(SoundSynth& s, int64_t pos, float left, float right) {
+  int32_t index = (int32_t)(pos >> 32);
+  if (index < -1) index = -1;
+  if (index > SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;  // never past the buffer
+  pos = (int64_t)((uint64_t)(int64_t)index << 32 | (uint32_t)pos);
+  if (left == right) {  // both sides alike (the usual mix): one buffer for both
+    SoundSynth_AddShortAlike(s, pos, left);
+    return;
+  }
+  const SoundSynthLanes k =
+      *(const SoundSynthLanes*)SoundSynth_ShortKernel[(uint32_t)pos >> (32 - SOUND_SYNTH_PHASE_BITS)];
+  *(SoundSynthLanes*)&s.pending[0][index + SOUND_SYNTH_SHORT_OFFSET] += left * k;
+  *(SoundSynthLanes*)&s.pending[1][index + SOUND_SYNTH_SHORT_OFFSET] += right * k;
+}
+// The position of `clocks` into the current block (which may be before its start).
+inline int64_t SoundSynth_Position(const SoundSynth& s, int32_t clocks) {
+  return (int64_t)s.start_fraction + (int64_t)clocks * (int64_t)s.block_step;
+}
+
 // Ends the block after `clocks`: the finished samples, scaled by `gain`, go into the
 // ring (none when `push` is 0, e.g. while muted; the ring keeps what it has). Blocks
 // are at most SOUND_SYNTH_MAX_SAMPLES output samples long.

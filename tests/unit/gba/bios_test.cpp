@@ -31,12 +31,9 @@ TEST_F(GBABios, Division) {
     int32_t num, den, quotient, remainder;
     uint32_t abs_quotient;
   } cases[] = {
-      {-1234, 10, -123, -4, 123},
-      {-7, 2, -3, -1, 3},
-      {-7, -2, 3, -1, 3},
-      {7, -2, -3, 1, 3},
-      {100, 7, 14, 2, 14},
-      {INT32_MIN, -1, INT32_MIN, 0, 0x80000000u},  // wraps like the hardware
+      {-1234, 10, -123, -4, 123}, {-7, 2, -3, -1, 3},
+      {-7, -2, 3, -1, 3},         {7, -2, -3, 1, 3},
+      {100, 7, 14, 2, 14},        {INT32_MIN, -1, INT32_MIN, 0, 0x80000000u},  // wraps like the hardware
   };
   for (const auto& c : cases) {
     R(0) = (uint32_t)c.num;
@@ -97,9 +94,8 @@ TEST_F(GBABios, ArcTan2CoversTheWholeCircle) {
   struct {
     int32_t x, y;
     uint32_t angle;
-  } axes[] = {{0x4000, 0, 0},      {0, 0x4000, 0x4000}, {-0x4000, 0, 0x8000}, {0, -0x4000, 0xC000},
-              {0, 0, 0},           {1, 0, 0},           {-0x8000, 0, 0x8000}, {0, 0x7FFF, 0x4000},
-              {0, -0x8000, 0xC000}};
+  } axes[] = {{0x4000, 0, 0}, {0, 0x4000, 0x4000},  {-0x4000, 0, 0x8000}, {0, -0x4000, 0xC000}, {0, 0, 0},
+              {1, 0, 0},      {-0x8000, 0, 0x8000}, {0, 0x7FFF, 0x4000},  {0, -0x8000, 0xC000}};
   for (const auto& c : axes) EXPECT_EQ(arctan2(c.x, c.y), c.angle) << c.x << "," << c.y;
   int worst = 0;
   for (int32_t x = -0x7FFF; x <= 0x7FFF; x += 0x3F1) {

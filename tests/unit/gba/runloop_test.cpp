@@ -142,19 +142,19 @@ static void InstallCountingHandler() {
 TEST_F(GBARunLoop, InterruptEnableEdgesAreTakenBetweenInstructions) {
   InstallCountingHandler();
   enum : uint32_t {
-    R0_IO = 0xE3A00301,     // mov r0, #0x04000000
-    R0_IE = 0xE2800C02,     // add r0, r0, #0x200
-    R1_8 = 0xE3A01008,      // mov r1, #8
-    R2_1 = 0xE3A02001,      // mov r2, #1
-    R3_0 = 0xE3A03000,      // mov r3, #0
-    IE_R1 = 0xE1C010B0,     // strh r1, [r0] (IE)
-    IF_R1 = 0xE1C010B2,     // strh r1, [r0, #2] (IF)
-    IME_R2 = 0xE1C020B8,    // strh r2, [r0, #8] (IME = 1)
-    IME_R3 = 0xE1C030B8,    // strh r3, [r0, #8] (IME = 0)
-    R1_IEIF = 0xE1811801,   // orr r1, r1, r1, lsl #16 (IE and IF halves of one word)
-    IEIF_R1 = 0xE5801000,   // str r1, [r0] (IE and IF in one word write)
-    R5_1 = 0xE3A05001,      // mov r5, #1
-    SPIN = 0xEAFFFFFE,      // b .
+    R0_IO = 0xE3A00301,    // mov r0, #0x04000000
+    R0_IE = 0xE2800C02,    // add r0, r0, #0x200
+    R1_8 = 0xE3A01008,     // mov r1, #8
+    R2_1 = 0xE3A02001,     // mov r2, #1
+    R3_0 = 0xE3A03000,     // mov r3, #0
+    IE_R1 = 0xE1C010B0,    // strh r1, [r0] (IE)
+    IF_R1 = 0xE1C010B2,    // strh r1, [r0, #2] (IF)
+    IME_R2 = 0xE1C020B8,   // strh r2, [r0, #8] (IME = 1)
+    IME_R3 = 0xE1C030B8,   // strh r3, [r0, #8] (IME = 0)
+    R1_IEIF = 0xE1811801,  // orr r1, r1, r1, lsl #16 (IE and IF halves of one word)
+    IEIF_R1 = 0xE5801000,  // str r1, [r0] (IE and IF in one word write)
+    R5_1 = 0xE3A05001,     // mov r5, #1
+    SPIN = 0xEAFFFFFE,     // b .
   };
   struct Case {
     const char* what;
@@ -164,8 +164,8 @@ TEST_F(GBARunLoop, InterruptEnableEdgesAreTakenBetweenInstructions) {
   } cases[] = {
       {"IE written while IF holds the flag", 0, 1, {R0_IO, R0_IE, R1_8, IE_R1, R5_1, SPIN}, 1, 0},
       {"IME set and cleared at once", 8, 0, {R0_IO, R0_IE, R2_1, R3_0, IME_R2, IME_R3, R5_1, SPIN}, 1, 0},
-      {"flag acknowledged before IME is set", 8, 0, {R0_IO, R0_IE, R1_8, R2_1, IF_R1, IME_R2, R5_1, SPIN}, 0, 0xFF},
-      {"IE set and IF acknowledged in one word", 0, 1, {R0_IO, R0_IE, R1_8, R1_IEIF, IEIF_R1, R5_1, SPIN}, 0, 0xFF},
+      {"flag acknowledged first", 8, 0, {R0_IO, R0_IE, R1_8, R2_1, IF_R1, IME_R2, R5_1, SPIN}, 0, 0xFF},
+      {"IE and IF in one word", 0, 1, {R0_IO, R0_IE, R1_8, R1_IEIF, IEIF_R1, R5_1, SPIN}, 0, 0xFF},
   };
   for (const Case& c : cases) {
     uint32_t at = IWRAM + 0x200;
