@@ -295,6 +295,30 @@ static int ArmMsrCpsrImm(uint32_t op) { return MsrCpsr(op, MsrImmediate(op)); }
 static int ArmMsrSpsrImm(uint32_t op) { return MsrSpsr(op, MsrImmediate(op), true); }
 
 // ----------------------------------------------------------------------------------
+// Code in RAM run by the direct loop: each opcode is fetched as it executes, so a store
+// into the two words the hardware has already fetched must leave their old opcodes to
+// execute. GuardAhead keeps them before such a store.
+static bool GuardOn;        // the direct loop runs code in RAM and nothing is held yet
+static bool AheadHeld;      // a store reached them: Held has the opcodes to execute
+static uint32_t Held[2];    // the opcodes at R15 + 4 and R15 + 8 before the store
+static const uint8_t* GuardBase;  // the code window's memory and mirror mask
+static uint32_t GuardMask;
+
+// Before a store of up to 4 bytes at `address`.
+static inline void GuardAhead(uint32_t address) {
+  if (!GuardOn) return;
+  const uint32_t pc = GBA_CPUState.R[15];
+  if ((address >> 24) != (pc >> 24)) return;
+  // Offsets within the region's mirror: the store starts within the two words or less
+  // than a word before them.
+  if (((address - (pc + 4)) & GuardMask) >= 8 && (((pc + 4) - address) & GuardMask) >= 4) return;
+  memcpy(&Held[0], GuardBase + ((pc + 4) & GuardMask & ~3u), 4);
+  memcpy(&Held[1], GuardBase + ((pc + 8) & GuardMask & ~3u), 4);
+  AheadHeld = true;
+  GuardOn = false;  // the direct loop hands over after this instruction
+}
+
+// ----------------------------------------------------------------------------------
 // Multiplies and swaps
 
 // `accumulate` and `set` are opcode bits 21 and 20, from the handler table. A product
@@ -342,6 +366,7 @@ static int ArmSwap(uint32_t op) {
   bool byte = (op >> 22) & 1;
   uint32_t source = s.R[op & 15];
   uint32_t value;
+  GuardAhead(address);
   if (byte) {
     value = GBA_MemRead8(address);
     GBA_MemWrite8(address, (uint8_t)source);
@@ -381,6 +406,7 @@ static int ArmHalfwordTransfer(uint32_t op) {
   const uint32_t address = pre ? moved : base;
   int jumped = 0;
   if (!load) {  // STRH
+    GuardAhead(address);
     GBA_MemWrite16(address, (uint16_t)Reg(rd, 12));
     if (writeback) {
       s.R[rn] = moved;
@@ -426,6 +452,7 @@ template <uint32_t bits>
   int jumped = 0;
   if (!load) {
     uint32_t value = Reg(rd, 12);
+    GuardAhead(address);
     if (byte)
       GBA_MemWrite8(address, (uint8_t)value);
     else
@@ -501,6 +528,7 @@ static int ArmBlockTransfer(uint32_t op) {
       const uint32_t i = std::countr_zero(left);
       uint32_t value = i == 15 ? code + 12 : s.R[i];
       if (i == rn && writeback && !first) value = moved;
+      GuardAhead(address & ~3u);
       GBA_MemWrite32(address & ~3u, value);
       address += 4;
       first = false;
@@ -769,9 +797,12 @@ static inline void Sequence(bool sequential) {
 }
 
 // The loop is compiled once per kind of code: read through the prefetch buffer, in the
-// BIOS (whose prefetch is what reads of it return), and the rest.
-enum ArmForm { FORM_PLAIN, FORM_PREFETCH, FORM_BIOS };
+// BIOS (whose prefetch is what reads of it return), the rest with the pipeline kept,
+// and ROM (prefetch buffer off) or RAM fetched as each opcode executes (the direct
+// loop: nothing writes ROM, and GuardAhead catches a store into RAM already fetched).
+enum ArmForm { FORM_PLAIN, FORM_PREFETCH, FORM_BIOS, FORM_DIRECT };
 static int CodeForm;
+static bool CodeWritable;  // the code window is RAM
 
 [[gnu::noinline]] static void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
   w = CodeWindowAt(pc, 8);
@@ -794,7 +825,14 @@ static int CodeForm;
   CodeCostN = GBA_FetchCost32(CodeRegion, false);
   FetchBugS = GBA_IsRomRegion(CodeRegion) && !GBA_PrefetchEnabled ? GBA_Cost32N(CodeRegion) - GBA_Cost32S(CodeRegion) : 0;
   CodePrefetch = GBA_IsRomRegion(CodeRegion) && GBA_PrefetchEnabled;
-  CodeForm = CodePrefetch ? FORM_PREFETCH : w.bios ? FORM_BIOS : FORM_PLAIN;
+  CodeWritable = CodeRegion == GBA_REGION_EWRAM || CodeRegion == GBA_REGION_IWRAM ||
+                 CodeRegion == GBA_REGION_PALETTE || CodeRegion == GBA_REGION_OAM;
+  GuardBase = w.base;
+  GuardMask = w.mask;
+  CodeForm = CodePrefetch                                                  ? FORM_PREFETCH
+             : w.bios                                                      ? FORM_BIOS
+             : w.base && (CodeWritable || GBA_IsRomRegion(CodeRegion)) ? FORM_DIRECT
+                                                                           : FORM_PLAIN;
   Sequence(sequential);
 }
 
@@ -802,17 +840,30 @@ static int CodeForm;
 // save around each handler call.
 static CodeWindow Window;
 
+// Whether the pipeline holds what the code window has at pc and pc + 4: the direct
+// loop can take over.
+static inline bool PipelineInMemory(uint32_t pc, uint32_t next, uint32_t after) {
+  return next == WindowFetch32(Window, pc) && after == WindowFetch32(Window, pc + 4);
+}
+
 // The loop for one form. It returns with `switched` set when the code it entered needs
 // another form; the pipeline is then in the record, in step with R15. On entry pc is
 // inside the window (it was entered for pc), so the window is tested only where pc
 // moves on.
 template <int form>
 static int ArmRun(int clocks, bool& switched) {
-  constexpr bool prefetch = form == FORM_PREFETCH;
+  constexpr bool prefetch = form == FORM_PREFETCH, direct = form == FORM_DIRECT;
   GBA_CPURegisters& s = GBA_CPUState;
   CodeWindow& w = Window;
   uint32_t pc = s.R[15];
   uint32_t next = s.Pipeline[0], after = s.Pipeline[1];  // opcodes at pc and pc + 4
+  const uint8_t* base = w.base;                          // the direct loop's fetch
+  uint32_t mask = w.mask & ~3u;
+  bool held = false;  // the direct loop stops with the pipeline in next and after
+  if (direct) {
+    GuardOn = CodeWritable;
+    AheadHeld = false;
+  }
   bool run = clocks > 0;
   if (run && GBA_CPUExitRequest) {
     GBA_CPUExitRequest = false;
@@ -820,11 +871,16 @@ static int ArmRun(int clocks, bool& switched) {
   }
   while (run) {
     GBA_CPUClocksLeft = clocks;  // where accesses of this instruction happen (cpu.h)
-    // The fetch two ahead happens before the instruction executes.
-    const uint32_t op = next;
-    next = after;
-    memcpy(&after, AheadBase + ((pc + 8) & AheadMask), 4);
-    if (form == FORM_BIOS) GBA_BiosLastOpcode = after;
+    uint32_t op;
+    if (direct) {
+      memcpy(&op, base + (pc & mask), 4);
+    } else {
+      // The fetch two ahead happens before the instruction executes.
+      op = next;
+      next = after;
+      memcpy(&after, AheadBase + ((pc + 8) & AheadMask), 4);
+      if (form == FORM_BIOS) GBA_BiosLastOpcode = after;
+    }
     if (prefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 2, GBA_SequentialFetch);
     int used =
         (op >> 28 == 0xE || ConditionPassed(op >> 28)) ? kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op) : CodeCost;
@@ -834,7 +890,10 @@ static int ArmRun(int clocks, bool& switched) {
       pc += 4;
       s.R[15] = pc;
       if (pc < WindowEnd) {
-        if (clocks > 0) continue;
+        if (clocks > 0) {
+          if (form != FORM_PLAIN || CodeForm != FORM_DIRECT || !PipelineInMemory(pc, next, after)) continue;
+          switched = true;  // the pipeline is what memory holds again
+        }
         s.GBA_PreviousPC = pc - 4;
         break;
       }
@@ -851,6 +910,11 @@ static int ArmRun(int clocks, bool& switched) {
         switched = true;
         break;
       }
+      if (direct) {
+        base = w.base;
+        mask = w.mask & ~3u;
+        GuardOn = CodeWritable;
+      }
       continue;
     }
     if (used < JUMPED) {
@@ -863,6 +927,23 @@ static int ArmRun(int clocks, bool& switched) {
       const bool sequential = !GBA_GamePakBusUsed && (pc < WindowLimit || (pc & 0x1FFFF) != 0);
       GBA_GamePakBusUsed = false;
       if (sequential != GBA_SequentialFetch) Sequence(sequential);
+      if (direct && AheadHeld) {
+        // A store into the code already fetched: the loop that keeps the pipeline
+        // executes what it held.
+        AheadHeld = false;
+        next = Held[0];
+        after = Held[1];
+        held = true;
+        s.GBA_PreviousPC = pc - 4;
+        if (clocks <= 0) break;
+        if (GBA_CPUExitRequest) {
+          GBA_CPUExitRequest = false;
+          break;
+        }
+        if (pc >= WindowLimit) EnterCode(w, pc, GBA_SequentialFetch);
+        switched = true;
+        break;
+      }
       if (clocks <= 0 || GBA_CPUExitRequest) {
         if (clocks > 0) GBA_CPUExitRequest = false;
         s.GBA_PreviousPC = pc - 4;
@@ -875,6 +956,15 @@ static int ArmRun(int clocks, bool& switched) {
           switched = true;
           break;
         }
+        if (direct) {
+          base = w.base;
+          mask = w.mask & ~3u;
+          GuardOn = CodeWritable;
+        }
+      } else if (form == FORM_PLAIN && CodeForm == FORM_DIRECT && PipelineInMemory(pc, next, after)) {
+        s.GBA_PreviousPC = pc - 4;
+        switched = true;
+        break;
       }
       continue;
     }
@@ -883,7 +973,12 @@ static int ArmRun(int clocks, bool& switched) {
     used &= CLOCKS;
     clocks -= used;
     if (prefetch) GBA_PrefetchAfter(used);
+    if (direct) {  // the jump refills the pipeline from memory
+      AheadHeld = false;
+      GuardOn = CodeWritable;
+    }
     if (Leave) {
+      if (direct) GuardOn = false;
       s.R[15] += 4;
       // Thumb code follows with the refill charged: its first fetch is in sequence.
       s.GBA_PreviousPC = s.R[15] - 2;
@@ -904,17 +999,26 @@ static int ArmRun(int clocks, bool& switched) {
     if (pc - w.start < w.span) {
       if (prefetch || !GBA_SequentialFetch) Sequence(true);
       if (prefetch) GBA_PrefetchRestart(pc);  // the loop's form is its window's
-      next = WindowFetch32(w, pc);
-      after = WindowFetch32(w, pc + 4);
+      if (!direct) {
+        next = WindowFetch32(w, pc);
+        after = WindowFetch32(w, pc + 4);
+      }
     } else {
       EnterCode(w, pc, true);
       if (CodePrefetch) GBA_PrefetchRestart(pc);
-      next = WindowFetch32(w, pc);
-      after = WindowFetch32(w, pc + 4);
+      if (!direct || CodeForm != form) {
+        next = WindowFetch32(w, pc);
+        after = WindowFetch32(w, pc + 4);
+        held = true;
+      }
       if (CodeForm != form) {
         switched = true;
         break;
       }
+      base = w.base;
+      mask = w.mask & ~3u;
+      if (direct) GuardOn = CodeWritable;
+      held = false;
     }
     if (clocks <= 0) break;
     if (GBA_CPUExitRequest) {
@@ -922,11 +1026,19 @@ static int ArmRun(int clocks, bool& switched) {
       break;
     }
   }
+  if (direct) {
+    GuardOn = false;
+    if (!held) {
+      next = WindowFetch32(w, pc);
+      after = WindowFetch32(w, pc + 4);
+    }
+  }
   s.Pipeline[0] = next;
   s.Pipeline[1] = after;
   s.PipelineTag = pc;
   return clocks;
 }
+
 
 int GBA_ARMExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
@@ -948,6 +1060,12 @@ int GBA_ARMExecute(int clocks) {
         break;
       case FORM_BIOS:
         clocks = ArmRun<FORM_BIOS>(clocks, switched);
+        break;
+      case FORM_DIRECT:
+        if (PipelineInMemory(s.R[15], s.Pipeline[0], s.Pipeline[1]))
+          clocks = ArmRun<FORM_DIRECT>(clocks, switched);
+        else
+          clocks = ArmRun<FORM_PLAIN>(clocks, switched);
         break;
       default:
         clocks = ArmRun<FORM_PLAIN>(clocks, switched);

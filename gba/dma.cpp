@@ -220,7 +220,9 @@ static void finish(int n) {
   if (ch.dst_reload) ch.dst = dest_from_register(n, ch.word);
   uint16_t& cnt = cnt_h(n);
   if (cnt & DMA_CNT_IRQ) GBA_InterruptRequest((uint16_t)(GBA_IRQ_DMA0 << n));
-  if (!ch.repeat || ch.timing == GBA_DMA_TIMING_IMMEDIATE) {
+  // A capture transfer still running when line 162 began ends the capture with it.
+  bool capture_over = ch.timing == GBA_DMA_TIMING_SPECIAL && GBA_IOReg(GBA_IO_VCOUNT) >= 162;
+  if (!ch.repeat || ch.timing == GBA_DMA_TIMING_IMMEDIATE || capture_over) {
     cnt &= (uint16_t)~DMA_CNT_ENABLE;
     ch.on = false;
   } else {

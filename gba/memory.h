@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 static_assert(std::endian::native == std::endian::little, "the memory arrays are read in host order");
@@ -205,6 +206,60 @@ uint32_t GBA_MemRead32(uint32_t address);  // misaligned: the aligned word rotat
 void GBA_MemWrite8(uint32_t address, uint8_t value);
 void GBA_MemWrite16(uint32_t address, uint16_t value);
 void GBA_MemWrite32(uint32_t address, uint32_t value);
+
+// The same accessors with the work RAM taken in line, for the interpreters' loads and
+// stores: EWRAM and IWRAM have no side effect but the counts, which these keep as the
+// accessors do (a unit test holds the two to the same results).
+inline uint8_t* GBA_WorkRam(uint32_t address, uint32_t align) {
+  switch (address >> 24) {
+    case 0x02:
+      return GBA_EWRAM + (address & (GBA_EWRAM_SIZE - align));
+    case 0x03:
+      return GBA_IWRAM + (address & (GBA_IWRAM_SIZE - align));
+    default:
+      return nullptr;
+  }
+}
+inline uint8_t GBA_MemRead8Fast(uint32_t address) {
+  const uint8_t* p = GBA_WorkRam(address, 1);
+  if (!p) return GBA_MemRead8(address);
+  GBA_MemReads++;
+  return *p;
+}
+inline uint16_t GBA_MemRead16Fast(uint32_t address) {
+  const uint8_t* p = GBA_WorkRam(address, 2);
+  if (!p) return GBA_MemRead16(address);
+  GBA_MemReads++;
+  uint16_t v;
+  memcpy(&v, p, 2);
+  return v;
+}
+inline uint32_t GBA_MemRead32Fast(uint32_t address) {
+  const uint8_t* p = GBA_WorkRam(address, 4);
+  if (!p) return GBA_MemRead32(address);
+  GBA_MemReads++;
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return std::rotr(v, (int)(8 * (address & 3)));
+}
+inline void GBA_MemWrite8Fast(uint32_t address, uint8_t value) {
+  uint8_t* p = GBA_WorkRam(address, 1);
+  if (!p) return GBA_MemWrite8(address, value);
+  GBA_MemEffects++;
+  *p = value;
+}
+inline void GBA_MemWrite16Fast(uint32_t address, uint16_t value) {
+  uint8_t* p = GBA_WorkRam(address, 2);
+  if (!p) return GBA_MemWrite16(address, value);
+  GBA_MemEffects++;
+  memcpy(p, &value, 2);
+}
+inline void GBA_MemWrite32Fast(uint32_t address, uint32_t value) {
+  uint8_t* p = GBA_WorkRam(address, 4);
+  if (!p) return GBA_MemWrite32(address, value);
+  GBA_MemEffects++;
+  memcpy(p, &value, 4);
+}
 
 // VRAM repeats every 128 KB, and its last 32 KB (0x18000-0x1FFFF) repeat the object
 // area 0x10000-0x17FFF (memory.gba 4, 5).

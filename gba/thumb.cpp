@@ -249,7 +249,7 @@ static inline int Checked(int clocks) {
 
 static int ThumbLoadPcRelative(uint32_t op) {
   uint32_t address = ((GBA_CPUState.R[15] + 4) & ~2u) + (op & 0xFF) * 4;
-  Low(op, 8) = GBA_MemRead32(address);
+  Low(op, 8) = GBA_MemRead32Fast(address);
   return Checked(F16I() + N32(address) + 1);
 }
 
@@ -259,39 +259,39 @@ static inline uint32_t RegisterOffsetAddress(uint32_t op) {
 
 static int StoreWord(uint32_t address, uint32_t value) {
   GuardAhead(address & ~3u);
-  GBA_MemWrite32(address, value);
+  GBA_MemWrite32Fast(address, value);
   return Checked(CodeN16() + N32(address));
 }
 static int StoreHalf(uint32_t address, uint32_t value) {
   GuardAhead(address & ~1u);
-  GBA_MemWrite16(address, (uint16_t)value);
+  GBA_MemWrite16Fast(address, (uint16_t)value);
   return Checked(CodeN16() + N16(address));
 }
 static int StoreByte(uint32_t address, uint32_t value) {
   GuardAhead(address & ~1u);  // some areas take a byte as a halfword
-  GBA_MemWrite8(address, (uint8_t)value);
+  GBA_MemWrite8Fast(address, (uint8_t)value);
   return Checked(CodeN16() + N16(address));
 }
 static int LoadWord(uint32_t& rd, uint32_t address) {
-  rd = GBA_MemRead32(address);
+  rd = GBA_MemRead32Fast(address);
   return Checked(F16I() + N32(address) + 1);
 }
 static int LoadHalf(uint32_t& rd, uint32_t address) {
-  uint32_t v = GBA_MemRead16(address & ~1u);
+  uint32_t v = GBA_MemRead16Fast(address & ~1u);
   rd = (address & 1) ? Ror32(v, 8) : v;
   return Checked(F16I() + N16(address) + 1);
 }
 static int LoadByte(uint32_t& rd, uint32_t address) {
-  rd = GBA_MemRead8(address);
+  rd = GBA_MemRead8Fast(address);
   return Checked(F16I() + N16(address) + 1);
 }
 static int LoadSignedByte(uint32_t& rd, uint32_t address) {
-  rd = (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address);
+  rd = (uint32_t)(int32_t)(int8_t)GBA_MemRead8Fast(address);
   return Checked(F16I() + N16(address) + 1);
 }
 static int LoadSignedHalf(uint32_t& rd, uint32_t address) {
-  rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address)
-                     : (uint32_t)(int32_t)(int16_t)GBA_MemRead16(address);
+  rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)GBA_MemRead8Fast(address)
+                     : (uint32_t)(int32_t)(int16_t)GBA_MemRead16Fast(address);
   return Checked(F16I() + N16(address) + 1);
 }
 
@@ -344,7 +344,7 @@ static int ThumbPush(uint32_t op) {
   if (n == 0) {
     s.R[13] -= 0x40;
     GuardAhead(s.R[13] & ~3u);
-    GBA_MemWrite32(s.R[13] & ~3u, StoredPc());
+    GBA_MemWrite32Fast(s.R[13] & ~3u, StoredPc());
     return Checked(clocks + N32(s.R[13] + 0x40));
   }
   uint32_t end = s.R[13];
@@ -353,12 +353,12 @@ static int ThumbPush(uint32_t op) {
   for (int i = 0; i < 8; i++) {
     if (!(list & (1u << i))) continue;
     GuardAhead(address & ~3u);
-    GBA_MemWrite32(address & ~3u, s.R[i]);
+    GBA_MemWrite32Fast(address & ~3u, s.R[i]);
     address += 4;
   }
   if (lr) {
     GuardAhead(address & ~3u);
-    GBA_MemWrite32(address & ~3u, s.R[14]);
+    GBA_MemWrite32Fast(address & ~3u, s.R[14]);
   }
   return Checked(clocks + N32(end) + (n - 1) * S32(end));
 }
@@ -369,7 +369,7 @@ static int ThumbPop(uint32_t op) {
   bool pc = op & 0x100;
   int n = std::popcount(list) + (pc ? 1 : 0);
   if (n == 0) {
-    uint32_t value = GBA_MemRead32(s.R[13] & ~3u);
+    uint32_t value = GBA_MemRead32Fast(s.R[13] & ~3u);
     s.R[13] += 0x40;
     uint32_t t = JumpThumb(value);
     return kJump | (GBA_FetchCost16(GBA_Region(t), GBA_SequentialFetch) + N32(s.R[13]) + N16(t) + S16(t) + 1);
@@ -377,7 +377,7 @@ static int ThumbPop(uint32_t op) {
   uint32_t address = s.R[13];
   for (int i = 0; i < 8; i++) {
     if (!(list & (1u << i))) continue;
-    s.R[i] = GBA_MemRead32(address & ~3u);
+    s.R[i] = GBA_MemRead32Fast(address & ~3u);
     address += 4;
   }
   uint32_t end = address + (pc ? 4 : 0);
@@ -385,7 +385,7 @@ static int ThumbPop(uint32_t op) {
     s.R[13] = address;
     return Checked(F16I() + 1 + N32(end) + (n - 1) * S32(end));
   }
-  uint32_t value = GBA_MemRead32(address & ~3u);
+  uint32_t value = GBA_MemRead32Fast(address & ~3u);
   s.R[13] = address + 4;
   uint32_t t = JumpThumb(value);
   return kJump | (GBA_FetchCost16(GBA_Region(t), GBA_SequentialFetch) + N32(end) + (n - 1) * S32(end) +
@@ -399,7 +399,7 @@ static int ThumbStmia(uint32_t op) {
   int n = std::popcount(list);
   if (n == 0) {
     GuardAhead(base & ~3u);
-    GBA_MemWrite32(base & ~3u, StoredPc());
+    GBA_MemWrite32Fast(base & ~3u, StoredPc());
     s.R[rb] = base + 0x40;
     return Checked(CodeN16() + N32(base + 0x40));
   }
@@ -409,7 +409,7 @@ static int ThumbStmia(uint32_t op) {
     if (!(list & (1u << i))) continue;
     uint32_t value = (i == rb && !first) ? moved : s.R[i];
     GuardAhead(address & ~3u);
-    GBA_MemWrite32(address & ~3u, value);
+    GBA_MemWrite32Fast(address & ~3u, value);
     address += 4;
     first = false;
   }
@@ -423,7 +423,7 @@ static int ThumbLdmia(uint32_t op) {
   uint32_t base = s.R[rb];
   int n = std::popcount(list);
   if (n == 0) {
-    uint32_t value = GBA_MemRead32(base & ~3u);
+    uint32_t value = GBA_MemRead32Fast(base & ~3u);
     s.R[rb] = base + 0x40;
     uint32_t t = JumpThumb(value);
     return kJump | (F16() + 1 + N32(base + 0x40) + N16(t) + S16(t));
@@ -431,7 +431,7 @@ static int ThumbLdmia(uint32_t op) {
   uint32_t moved = base + 4 * n, address = base;
   for (uint32_t i = 0; i < 8; i++) {
     if (!(list & (1u << i))) continue;
-    s.R[i] = GBA_MemRead32(address & ~3u);
+    s.R[i] = GBA_MemRead32Fast(address & ~3u);
     address += 4;
   }
   if (!(list & (1u << rb))) s.R[rb] = moved;
@@ -724,80 +724,81 @@ static inline uint32_t FastEnd(uint32_t pc) {
 struct InlineForm {
   ThumbHandler handler;
   bool marks, access;
-  bool pc;  // reads R15 (which the loop stores only for such forms)
+  bool pc;      // reads R15 (which the loop stores only for such forms)
+  bool branch;  // B or B<cond>: a mark is a jump, most often within the window
 };
-static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true},
-                                              {ThumbShiftImm<0>, false, false, false},
-                                              {ThumbShiftImm<1>, false, false, false},
-                                              {ThumbShiftImm<2>, false, false, false},
-                                              {ThumbAddSub<false, false>, false, false, false},
-                                              {ThumbAddSub<false, true>, false, false, false},
-                                              {ThumbAddSub<true, false>, false, false, false},
-                                              {ThumbAddSub<true, true>, false, false, false},
-                                              {ThumbMovImm, false, false, false},
-                                              {ThumbCmpImm, false, false, false},
-                                              {ThumbAddImm, false, false, false},
-                                              {ThumbSubImm, false, false, false},
-                                              {ThumbAlu<0>, false, false, false},
-                                              {ThumbAlu<1>, false, false, false},
-                                              {ThumbAlu<2>, false, false, false},
-                                              {ThumbAlu<3>, false, false, false},
-                                              {ThumbAlu<4>, false, false, false},
-                                              {ThumbAlu<5>, false, false, false},
-                                              {ThumbAlu<6>, false, false, false},
-                                              {ThumbAlu<7>, false, false, false},
-                                              {ThumbAlu<8>, false, false, false},
-                                              {ThumbAlu<9>, false, false, false},
-                                              {ThumbAlu<10>, false, false, false},
-                                              {ThumbAlu<11>, false, false, false},
-                                              {ThumbAlu<12>, false, false, false},
-                                              {ThumbAlu<13>, false, false, false},
-                                              {ThumbAlu<14>, false, false, false},
-                                              {ThumbAlu<15>, false, false, false},
-                                              {ThumbHiAdd, true, false, true},
-                                              {ThumbHiCmp, false, false, true},
-                                              {ThumbHiMov, true, false, true},
-                                              {ThumbBranchConditional<0>, true, false, true},
-                                              {ThumbBranchConditional<1>, true, false, true},
-                                              {ThumbBranchConditional<2>, true, false, true},
-                                              {ThumbBranchConditional<3>, true, false, true},
-                                              {ThumbBranchConditional<4>, true, false, true},
-                                              {ThumbBranchConditional<5>, true, false, true},
-                                              {ThumbBranchConditional<6>, true, false, true},
-                                              {ThumbBranchConditional<7>, true, false, true},
-                                              {ThumbBranchConditional<8>, true, false, true},
-                                              {ThumbBranchConditional<9>, true, false, true},
-                                              {ThumbBranchConditional<10>, true, false, true},
-                                              {ThumbBranchConditional<11>, true, false, true},
-                                              {ThumbBranchConditional<12>, true, false, true},
-                                              {ThumbBranchConditional<13>, true, false, true},
-                                              {ThumbBranch, true, false, true},
-                                              {ThumbBranchLinkHigh, false, false, true},
-                                              {ThumbBranchLinkLow, true, false, true},
-                                              {ThumbLoadPcRelative, true, true, true},
-                                              {ThumbStrReg, true, true, true},
-                                              {ThumbStrhReg, true, true, true},
-                                              {ThumbStrbReg, true, true, true},
-                                              {ThumbLdrsbReg, true, true, true},
-                                              {ThumbLdrReg, true, true, true},
-                                              {ThumbLdrhReg, true, true, true},
-                                              {ThumbLdrbReg, true, true, true},
-                                              {ThumbLdrshReg, true, true, true},
-                                              {ThumbStrImm, true, true, true},
-                                              {ThumbLdrImm, true, true, true},
-                                              {ThumbStrbImm, true, true, true},
-                                              {ThumbLdrbImm, true, true, true},
-                                              {ThumbStrhImm, true, true, true},
-                                              {ThumbLdrhImm, true, true, true},
-                                              {ThumbStrSp, true, true, true},
-                                              {ThumbLdrSp, true, true, true},
-                                              {ThumbPush, true, true, true},
-                                              {ThumbPop, true, true, true},
-                                              {ThumbStmia, true, true, true},
-                                              {ThumbLdmia, true, true, true},
-                                              {ThumbAddPc, false, false, true},
-                                              {ThumbAddSp, false, false, false},
-                                              {ThumbAdjustSp, false, false, false}};
+static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true, false},
+                                              {ThumbShiftImm<0>, false, false, false, false},
+                                              {ThumbShiftImm<1>, false, false, false, false},
+                                              {ThumbShiftImm<2>, false, false, false, false},
+                                              {ThumbAddSub<false, false>, false, false, false, false},
+                                              {ThumbAddSub<false, true>, false, false, false, false},
+                                              {ThumbAddSub<true, false>, false, false, false, false},
+                                              {ThumbAddSub<true, true>, false, false, false, false},
+                                              {ThumbMovImm, false, false, false, false},
+                                              {ThumbCmpImm, false, false, false, false},
+                                              {ThumbAddImm, false, false, false, false},
+                                              {ThumbSubImm, false, false, false, false},
+                                              {ThumbAlu<0>, false, false, false, false},
+                                              {ThumbAlu<1>, false, false, false, false},
+                                              {ThumbAlu<2>, false, false, false, false},
+                                              {ThumbAlu<3>, false, false, false, false},
+                                              {ThumbAlu<4>, false, false, false, false},
+                                              {ThumbAlu<5>, false, false, false, false},
+                                              {ThumbAlu<6>, false, false, false, false},
+                                              {ThumbAlu<7>, false, false, false, false},
+                                              {ThumbAlu<8>, false, false, false, false},
+                                              {ThumbAlu<9>, false, false, false, false},
+                                              {ThumbAlu<10>, false, false, false, false},
+                                              {ThumbAlu<11>, false, false, false, false},
+                                              {ThumbAlu<12>, false, false, false, false},
+                                              {ThumbAlu<13>, false, false, false, false},
+                                              {ThumbAlu<14>, false, false, false, false},
+                                              {ThumbAlu<15>, false, false, false, false},
+                                              {ThumbHiAdd, true, false, true, false},
+                                              {ThumbHiCmp, false, false, true, false},
+                                              {ThumbHiMov, true, false, true, false},
+                                              {ThumbBranchConditional<0>, true, false, true, true},
+                                              {ThumbBranchConditional<1>, true, false, true, true},
+                                              {ThumbBranchConditional<2>, true, false, true, true},
+                                              {ThumbBranchConditional<3>, true, false, true, true},
+                                              {ThumbBranchConditional<4>, true, false, true, true},
+                                              {ThumbBranchConditional<5>, true, false, true, true},
+                                              {ThumbBranchConditional<6>, true, false, true, true},
+                                              {ThumbBranchConditional<7>, true, false, true, true},
+                                              {ThumbBranchConditional<8>, true, false, true, true},
+                                              {ThumbBranchConditional<9>, true, false, true, true},
+                                              {ThumbBranchConditional<10>, true, false, true, true},
+                                              {ThumbBranchConditional<11>, true, false, true, true},
+                                              {ThumbBranchConditional<12>, true, false, true, true},
+                                              {ThumbBranchConditional<13>, true, false, true, true},
+                                              {ThumbBranch, true, false, true, true},
+                                              {ThumbBranchLinkHigh, false, false, true, false},
+                                              {ThumbBranchLinkLow, true, false, true, false},
+                                              {ThumbLoadPcRelative, true, true, true, false},
+                                              {ThumbStrReg, true, true, true, false},
+                                              {ThumbStrhReg, true, true, true, false},
+                                              {ThumbStrbReg, true, true, true, false},
+                                              {ThumbLdrsbReg, true, true, true, false},
+                                              {ThumbLdrReg, true, true, true, false},
+                                              {ThumbLdrhReg, true, true, true, false},
+                                              {ThumbLdrbReg, true, true, true, false},
+                                              {ThumbLdrshReg, true, true, true, false},
+                                              {ThumbStrImm, true, true, true, false},
+                                              {ThumbLdrImm, true, true, true, false},
+                                              {ThumbStrbImm, true, true, true, false},
+                                              {ThumbLdrbImm, true, true, true, false},
+                                              {ThumbStrhImm, true, true, true, false},
+                                              {ThumbLdrhImm, true, true, true, false},
+                                              {ThumbStrSp, true, true, true, false},
+                                              {ThumbLdrSp, true, true, true, false},
+                                              {ThumbPush, true, true, true, false},
+                                              {ThumbPop, true, true, true, false},
+                                              {ThumbStmia, true, true, true, false},
+                                              {ThumbLdmia, true, true, true, false},
+                                              {ThumbAddPc, false, false, true, false},
+                                              {ThumbAddSp, false, false, false, false},
+                                              {ThumbAdjustSp, false, false, false, false}};
 static constexpr size_t kInlineFormCount = sizeof kInlineForms / sizeof kInlineForms[0];
 
 // The form of the handler at each index of kThumbTable (0 when it has none).
@@ -835,7 +836,7 @@ static int ThumbFast(int clocks, bool& switched) {
   const uint8_t* base = Window.base;
   uint32_t mask = Window.mask;
   uint32_t end = FastEnd(pc);
-  uint32_t op;
+  uint32_t op, from;
   int result;
   if (clocks <= 0) goto stop;
   if (GBA_CPUExitRequest) {
@@ -854,6 +855,7 @@ static int ThumbFast(int clocks, bool& switched) {
       result = kThumbTable[op >> 6](op);                                \
     else                                                                \
       result = kInlineForms[n].handler(op);                             \
+    if (kInlineForms[n].branch && result > kClocks) goto branched;      \
     if (kInlineForms[n].marks && result > kClocks) goto marked;         \
     clocks -= result;                                                   \
     pc += 2;                                                            \
@@ -863,25 +865,26 @@ static int ThumbFast(int clocks, bool& switched) {
     goto* dispatch[op >> 6];                                            \
   }
   INLINE_FORM(0)
-  INLINE_FORM(1) INLINE_FORM(2) INLINE_FORM(3) INLINE_FORM(4) INLINE_FORM(5) INLINE_FORM(6) INLINE_FORM(7)
-      INLINE_FORM(8) INLINE_FORM(9) INLINE_FORM(10) INLINE_FORM(11) INLINE_FORM(12) INLINE_FORM(13)
-          INLINE_FORM(14) INLINE_FORM(15) INLINE_FORM(16) INLINE_FORM(17) INLINE_FORM(18) INLINE_FORM(19)
-              INLINE_FORM(20) INLINE_FORM(21) INLINE_FORM(22) INLINE_FORM(23) INLINE_FORM(24) INLINE_FORM(25)
-                  INLINE_FORM(26) INLINE_FORM(27) INLINE_FORM(28) INLINE_FORM(29) INLINE_FORM(30)
-                      INLINE_FORM(31) INLINE_FORM(32) INLINE_FORM(33) INLINE_FORM(34) INLINE_FORM(35)
-                          INLINE_FORM(36) INLINE_FORM(37) INLINE_FORM(38) INLINE_FORM(39) INLINE_FORM(40)
-                              INLINE_FORM(41) INLINE_FORM(42) INLINE_FORM(43) INLINE_FORM(44) INLINE_FORM(45)
-                                  INLINE_FORM(46) INLINE_FORM(47) INLINE_FORM(48) INLINE_FORM(49)
-                                      INLINE_FORM(50) INLINE_FORM(51) INLINE_FORM(52) INLINE_FORM(53)
-                                          INLINE_FORM(54) INLINE_FORM(55) INLINE_FORM(56) INLINE_FORM(57)
-                                              INLINE_FORM(58) INLINE_FORM(59) INLINE_FORM(60) INLINE_FORM(61)
-                                                  INLINE_FORM(62) INLINE_FORM(63) INLINE_FORM(64)
-                                                      INLINE_FORM(65) INLINE_FORM(66) INLINE_FORM(67)
-                                                          INLINE_FORM(68) INLINE_FORM(69) INLINE_FORM(70)
-                                                              INLINE_FORM(71)
+  INLINE_FORM(1)
+  INLINE_FORM(2)
+  INLINE_FORM(3) INLINE_FORM(4) INLINE_FORM(5) INLINE_FORM(6) INLINE_FORM(7) INLINE_FORM(8) INLINE_FORM(9)
+      INLINE_FORM(10) INLINE_FORM(11) INLINE_FORM(12) INLINE_FORM(13) INLINE_FORM(14) INLINE_FORM(15)
+          INLINE_FORM(16) INLINE_FORM(17) INLINE_FORM(18) INLINE_FORM(19) INLINE_FORM(20) INLINE_FORM(21)
+              INLINE_FORM(22) INLINE_FORM(23) INLINE_FORM(24) INLINE_FORM(25) INLINE_FORM(26) INLINE_FORM(27)
+                  INLINE_FORM(28) INLINE_FORM(29) INLINE_FORM(30) INLINE_FORM(31) INLINE_FORM(32)
+                      INLINE_FORM(33) INLINE_FORM(34) INLINE_FORM(35) INLINE_FORM(36) INLINE_FORM(37)
+                          INLINE_FORM(38) INLINE_FORM(39) INLINE_FORM(40) INLINE_FORM(41) INLINE_FORM(42)
+                              INLINE_FORM(43) INLINE_FORM(44) INLINE_FORM(45) INLINE_FORM(46) INLINE_FORM(47)
+                                  INLINE_FORM(48) INLINE_FORM(49) INLINE_FORM(50) INLINE_FORM(51)
+                                      INLINE_FORM(52) INLINE_FORM(53) INLINE_FORM(54) INLINE_FORM(55)
+                                          INLINE_FORM(56) INLINE_FORM(57) INLINE_FORM(58) INLINE_FORM(59)
+                                              INLINE_FORM(60) INLINE_FORM(61) INLINE_FORM(62) INLINE_FORM(63)
+                                                  INLINE_FORM(64) INLINE_FORM(65) INLINE_FORM(66)
+                                                      INLINE_FORM(67) INLINE_FORM(68) INLINE_FORM(69)
+                                                          INLINE_FORM(70) INLINE_FORM(71)
 #undef INLINE_FORM
 
-                                                                  dispatch : if (pc >= end) goto reached_end;
+                                                              dispatch : if (pc >= end) goto reached_end;
 fetch:
   op = Fetch(base, pc, mask);
   goto* dispatch[op >> 6];
@@ -942,33 +945,47 @@ marked:
     GBA_CPUFlushPipeline();
     return clocks;
   }
-  {
-    const uint32_t from = pc;
-    pc = s.R[15];
-    s.GBA_PreviousPC = from;
-    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
-    // The jump charged the refill; the target's own fetch follows it in sequence.
-    GBA_GamePakBusUsed = false;
-    if (pc - Window.start >= Window.span) {
-      EnterCode(Window, pc, true);
-      if (!CodeFast) {
-        if (CodePrefetch) GBA_PrefetchRestart(pc);
-        switched = true;
-        goto stop;
-      }
-      base = Window.base;
-      mask = Window.mask;
-    } else if (!GBA_SequentialFetch) {
-      Sequence(true);
-    }
-    end = FastEnd(pc);
-    if (clocks <= 0) goto stop;
-    if (GBA_CPUExitRequest) {
-      GBA_CPUExitRequest = false;
+  from = pc;
+  pc = s.R[15];
+  s.GBA_PreviousPC = from;
+  if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
+  goto jumped;
+
+branched:  // B or B<cond> taken (R15 = target - 2); a plain branch touches no memory
+  clocks -= result & kClocks;
+  from = pc;
+  pc = s.R[15] + 2;
+  s.R[15] = pc;
+  s.GBA_PreviousPC = from;
+  if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
+  if (pc - Window.start >= Window.span || !GBA_SequentialFetch) goto jumped;
+  if ((pc ^ from) >> 17) end = FastEnd(pc);  // another 128 KB block; else the same end
+  if (clocks <= 0) goto stop;
+  goto fetch;
+
+jumped : {
+  // The jump charged the refill; the target's own fetch follows it in sequence.
+  GBA_GamePakBusUsed = false;
+  if (pc - Window.start >= Window.span) {
+    EnterCode(Window, pc, true);
+    if (!CodeFast) {
+      if (CodePrefetch) GBA_PrefetchRestart(pc);
+      switched = true;
       goto stop;
     }
-    goto fetch;
+    base = Window.base;
+    mask = Window.mask;
+  } else if (!GBA_SequentialFetch) {
+    Sequence(true);
   }
+  end = FastEnd(pc);
+  if (clocks <= 0) goto stop;
+  if (GBA_CPUExitRequest) {
+    GBA_CPUExitRequest = false;
+    goto stop;
+  }
+  goto fetch;
+}
 
 stop:
   s.R[15] = pc;

@@ -95,17 +95,17 @@ TEST_F(GBAOpenBus, WriteOnlyAndUnusedWordsReadTheOpenBus) {
   const struct {
     uint32_t address, read;
   } cases[] = {
-      {0x04000010, kPrefetch},   // BG0HOFS, BG0VOFS: write-only
-      {0x04000028, kPrefetch},   // BG2X
-      {0x040000B0, kPrefetch},   // DMA0SAD
-      {0x040000E0, kPrefetch},   // unused
-      {0x04000110, kPrefetch},   // unused
-      {0x04000400, kPrefetch},   // beyond the registers
-      {0x0400004C, 0},           // MOSAIC: zero
-      {0x04000064, 0},           // SOUND1CNT_X with nothing written, 0x066 unused beside it
+      {0x04000010, kPrefetch},  // BG0HOFS, BG0VOFS: write-only
+      {0x04000028, kPrefetch},  // BG2X
+      {0x040000B0, kPrefetch},  // DMA0SAD
+      {0x040000E0, kPrefetch},  // unused
+      {0x04000110, kPrefetch},  // unused
+      {0x04000400, kPrefetch},  // beyond the registers
+      {0x0400004C, 0},          // MOSAIC: zero
+      {0x04000064, 0},          // SOUND1CNT_X with nothing written, 0x066 unused beside it
       {0x04000800, GBA_MEMORY_CONTROL_RESET},
       {0x04FF0800, GBA_MEMORY_CONTROL_RESET},  // repeated every 64 KB
-      {0x00004000, kPrefetch},   // unmapped memory
+      {0x00004000, kPrefetch},                 // unmapped memory
       {0x01000000, kPrefetch},
       {0x10000000, kPrefetch},
       {0xFFFFFFFC, kPrefetch},
@@ -256,6 +256,55 @@ TEST_F(GBABus, LoadsOfUnmappedMemorySeeThePrefetchedOpcode) {
   Thumb(ROM + 0x200, {0x6808, 0x46C0, 0x1C12});  // ldr r0, [r1]; nop; adds r2, r2, #0
   Step();
   EXPECT_EQ(Cpu().R[0], 0x1C121C12u);
+}
+
+}  // namespace
+
+namespace {
+
+// The interpreters' accessors with the work RAM in line read and write what the full
+// accessors do, with the same counts, across the mirrors and every other area.
+TEST_F(GBABus, InlineWorkRamAccessorsMatchTheFullOnes) {
+  const uint32_t addresses[] = {EWRAM + 0x101, 0x02FC0102, IWRAM + 0x7FFD, 0x03FF8006, 0x0300FFFE,
+                                ROM + 0x123,   0x04000004, 0x05000003,     0x06010001, 0x07000002,
+                                0x00000010,    0x01000000, 0x0E000001,     0x10000000, EWRAM + 0x3FFFF};
+  for (uint32_t a : addresses) {
+    for (int size : {1, 2, 4}) {
+      const uint32_t value = 0x8C4A2E17u + a;
+      const uint32_t reads = GBA_MemReads, effects = GBA_MemEffects;
+      GBA_GamePakBusUsed = false;
+      const uint32_t full = size == 1   ? GBA_MemRead8(a)
+                            : size == 2 ? GBA_MemRead16(a & ~1u)
+                                        : GBA_MemRead32(a);
+      const uint32_t full_reads = GBA_MemReads - reads, full_effects = GBA_MemEffects - effects;
+      const bool full_bus = GBA_GamePakBusUsed;
+      GBA_GamePakBusUsed = false;
+      const uint32_t fast = size == 1   ? GBA_MemRead8Fast(a)
+                            : size == 2 ? GBA_MemRead16Fast(a & ~1u)
+                                        : GBA_MemRead32Fast(a);
+      EXPECT_EQ(fast, full) << std::hex << a << " " << size;
+      EXPECT_EQ(GBA_MemReads - reads - full_reads, full_reads) << std::hex << a << " " << size;
+      EXPECT_EQ(GBA_MemEffects - effects - full_effects, full_effects) << std::hex << a << " " << size;
+      EXPECT_EQ(GBA_GamePakBusUsed, full_bus) << std::hex << a << " " << size;
+
+      // A write through each over the same word: the same bytes (work RAM) and counts.
+      const bool ram = (a >> 24) == 2 || (a >> 24) == 3;
+      uint32_t word[2], writes[2];
+      for (int fast_path = 0; fast_path < 2; fast_path++) {
+        if (ram) GBA_MemPoke32(a & ~3u, 0x5A5A5A5Au);
+        const uint32_t before = GBA_MemEffects;
+        if (size == 1) (fast_path ? GBA_MemWrite8Fast : GBA_MemWrite8)(a, (uint8_t)value);
+        if (size == 2) (fast_path ? GBA_MemWrite16Fast : GBA_MemWrite16)(a, (uint16_t)value);
+        if (size == 4) (fast_path ? GBA_MemWrite32Fast : GBA_MemWrite32)(a, value);
+        writes[fast_path] = GBA_MemEffects - before;
+        word[fast_path] = GBA_MemPeek32(a & ~3u);
+      }
+      EXPECT_EQ(writes[1], writes[0]) << std::hex << a << " " << size;
+      if (ram) {
+        EXPECT_EQ(word[1], word[0]) << std::hex << a << " " << size;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -225,6 +225,20 @@ TEST_F(GBADMA, VideoCaptureCopiesOncePerLineFromLine2To161) {
   EXPECT_EQ(GBA_MemPeek16(0x06000280), 0);
 }
 
+// A capture line longer than a scanline is still under way when line 162 begins; the
+// capture ends with it instead of going on into the next frame.
+TEST_F(GBADMA, VideoCaptureRunningIntoLine162EndsWithIt) {
+  // 0x300 halfwords EWRAM to VRAM: 3 + 1 + 2 + 767 x 4 = 3074 clocks, two and a half
+  // lines: transfers start at lines 2, 5, ... 158 and 161.
+  Setup(3, 0x02000000, 0x06000000, 0x300, ENABLE | SPECIAL | REPEAT);
+  RunDevices(165 * 1232);
+  EXPECT_FALSE(GBA_DMAChannels[3].on);
+  EXPECT_EQ(Control(3) & ENABLE, 0);
+  uint32_t src = GBA_DMAChannels[3].src;
+  RunDevices(280896);
+  EXPECT_EQ(GBA_DMAChannels[3].src, src);
+}
+
 TEST_F(GBADMA, ABlockThatWritesAnotherChannelsControlArmsIt) {
   // DMA 3 writes DMA 0's source, destination and count/control words.
   GBA_MemPoke32(0x02000000, 0x02000100);
