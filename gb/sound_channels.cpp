@@ -247,6 +247,9 @@ SOUND_SYNTH_WIDE_VECTORS static void run_square(GB_Psg& p, SoundSynth& s, int n,
   uint32_t left = clocks, at = 0, timer = (uint32_t)c.timer, pos = (uint32_t)c.duty_pos;
   const bool heard = c.left_gain != 0 || c.right_gain != 0;
   const float left_gain = c.left_gain, right_gain = c.right_gain, high = (float)c.volume;
+  // Synthesizer positions of the run's start and of one clock.
+  const uint64_t origin = s.start_fraction + (uint64_t)(p.time << p.time_shift) * s.block_step,
+                 per_clock = s.block_step << p.time_shift;
   const uint8_t* changes = duty_changes.steps[c.duty];
   const unsigned pattern = duty_patterns[c.duty];
   float level = c.analog;
@@ -261,7 +264,7 @@ SOUND_SYNTH_WIDE_VECTORS static void run_square(GB_Psg& p, SoundSynth& s, int n,
     const float next = ((pattern >> pos) & 1) ? high : -high;
     if (heard) {
       const float delta = next - level;
-      SoundSynth_AddDeltaInline(s, (p.time + at) << p.time_shift, delta * left_gain, delta * right_gain);
+      SoundSynth_AddDeltaAt(s, origin + at * per_clock, delta * left_gain, delta * right_gain);
     }
     level = next;
   }
@@ -290,6 +293,9 @@ SOUND_SYNTH_WIDE_VECTORS static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t
   }
   const bool heard = c.left_gain != 0 || c.right_gain != 0, two_banks = p.model == PSG_AGB;
   const float left_gain = c.left_gain, right_gain = c.right_gain;
+  // Synthesizer positions of the run's start and of one clock.
+  const uint64_t origin = s.start_fraction + (uint64_t)(p.time << p.time_shift) * s.block_step,
+                 per_clock = s.block_step << p.time_shift;
   uint32_t left = clocks, at = 0, pos = (uint32_t)c.wave_pos, timer = (uint32_t)c.timer;
   if (timer > left) {
     c.timer = (int32_t)(timer - left);
@@ -310,7 +316,7 @@ SOUND_SYNTH_WIDE_VECTORS static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t
     const float next = levels[(pos & 1) ? (byte & 15) : (byte >> 4)];
     if (next != level && heard) {
       const float delta = next - level;
-      SoundSynth_AddDeltaInline(s, (p.time + at) << p.time_shift, delta * left_gain, delta * right_gain);
+      SoundSynth_AddDeltaAt(s, origin + at * per_clock, delta * left_gain, delta * right_gain);
     }
     level = next;
   }

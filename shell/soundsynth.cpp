@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 std::atomic<int> Sound_RateControl{0};
 
@@ -103,6 +106,34 @@ static inline int16_t clamp16(float v) {
   return (int16_t)(int32_t)v;
 }
 
+// `count` values scaled by `gain` and clamped into pairs. `mono`: each value is both
+// sides of a pair; otherwise they are left and right in turn. Four at a time with SSE2
+// (truncated, then packed with saturation: the same as clamp16).
+static void scale_into_pairs(const float* values, uint32_t count, float gain, bool mono, int16_t* out) {
+  uint32_t j = 0;
+#if defined(__SSE2__)
+  const __m128 scale = _mm_set1_ps(gain), low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
+  for (; j + 8 <= count; j += 8) {
+    const __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(values + j), scale), low), high);
+    const __m128 b = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(values + j + 4), scale), low), high);
+    const __m128i packed = _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b));
+    if (mono) {
+      _mm_storeu_si128((__m128i*)(out + 2 * j), _mm_unpacklo_epi16(packed, packed));
+      _mm_storeu_si128((__m128i*)(out + 2 * j + 8), _mm_unpackhi_epi16(packed, packed));
+    } else {
+      _mm_storeu_si128((__m128i*)(out + j), packed);
+    }
+  }
+#endif
+  for (; j < count; j++) {
+    const int16_t v = clamp16(values[j] * gain);
+    if (mono)
+      out[2 * j] = out[2 * j + 1] = v;
+    else
+      out[j] = v;
+  }
+}
+
 void SoundSynth_EndBlock(SoundSynth& s, uint32_t clocks, SampleRing& ring, float gain, int push) {
   uint64_t end = s.start_fraction + (uint64_t)clocks * s.block_step;
   uint32_t samples = (uint32_t)(end >> 32);
@@ -133,7 +164,7 @@ void SoundSynth_EndBlock(SoundSynth& s, uint32_t clocks, SampleRing& ring, float
     }
     if (i < samples) filtered[i] = left = left * keep + both[i];
     right = left;
-    for (uint32_t j = 0; j < samples; j++) out[2 * j] = out[2 * j + 1] = clamp16(filtered[j] * gain);
+    scale_into_pairs(filtered, samples, gain, true, out);
   } else {
     uint32_t i = 0;
     for (; i + 2 <= samples; i += 2) {
@@ -152,8 +183,7 @@ void SoundSynth_EndBlock(SoundSynth& s, uint32_t clocks, SampleRing& ring, float
       filtered[2 * i] = left;
       filtered[2 * i + 1] = right;
     }
-    // Scaled and clamped in a pass of its own, which the compiler does in vectors.
-    for (uint32_t j = 0; j < 2 * samples; j++) out[j] = clamp16(filtered[j] * gain);
+    scale_into_pairs(filtered, 2 * samples, gain, false, out);
   }
   s.output[0] = left;
   s.output[1] = right;

@@ -52,9 +52,9 @@ extern float SoundSynth_KernelSlope[SOUND_SYNTH_PHASES][SOUND_SYNTH_TAPS];
 #define SOUND_SYNTH_WIDE_VECTORS
 #endif
 
-// SoundSynth_AddDelta's work, inline for the channels' step loops.
-inline void SoundSynth_AddDeltaInline(SoundSynth& s, uint32_t clocks, float left, float right) {
-  uint64_t pos = s.start_fraction + (uint64_t)clocks * s.block_step;
+// SoundSynth_AddDelta's work at `pos`, the position in output samples (32.32 fixed
+// point) from the current block's start, inline for the channels' step loops.
+inline void SoundSynth_AddDeltaAt(SoundSynth& s, uint64_t pos, float left, float right) {
   uint32_t index = (uint32_t)(pos >> 32);
   if (index >= SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;  // never past the buffer
   const uint32_t fraction = (uint32_t)pos, low_bits = 32 - SOUND_SYNTH_PHASE_BITS;
@@ -80,6 +80,11 @@ inline void SoundSynth_AddDeltaInline(SoundSynth& s, uint32_t clocks, float left
     out_left[v] += left * k;
     out_right[v] += right * k;
   }
+}
+
+// The same at `clocks` into the current block.
+inline void SoundSynth_AddDeltaInline(SoundSynth& s, uint32_t clocks, float left, float right) {
+  SoundSynth_AddDeltaAt(s, s.start_fraction + (uint64_t)clocks * s.block_step, left, right);
 }
 
 // Short kernels with the same delay as the long one, for changes that come about once
