@@ -368,11 +368,11 @@ static int ArmSwap(uint32_t op) {
   uint32_t value;
   GuardAhead(address);
   if (byte) {
-    value = GBA_MemRead8(address);
-    GBA_MemWrite8(address, (uint8_t)source);
+    value = GBA_MemRead8Fast(address);
+    GBA_MemWrite8Fast(address, (uint8_t)source);
   } else {
-    value = GBA_MemRead32(address);
-    GBA_MemWrite32(address, source);
+    value = GBA_MemRead32Fast(address);
+    GBA_MemWrite32Fast(address, source);
   }
   s.R[(op >> 12) & 15] = value;
   return FI() + 2 * (byte ? N16(address) : N32(address)) + 1;
@@ -407,7 +407,7 @@ static int ArmHalfwordTransfer(uint32_t op) {
   int jumped = 0;
   if (!load) {  // STRH
     GuardAhead(address);
-    GBA_MemWrite16(address, (uint16_t)Reg(rd, 12));
+    GBA_MemWrite16Fast(address, (uint16_t)Reg(rd, 12));
     if (writeback) {
       s.R[rn] = moved;
       jumped = WritebackJump(rn, base, moved);
@@ -417,15 +417,15 @@ static int ArmHalfwordTransfer(uint32_t op) {
   uint32_t value;
   switch (sh) {
     case 1:  // LDRH: an odd address gives the halfword rotated by 8
-      value = GBA_MemRead16(address & ~1u);
+      value = GBA_MemRead16Fast(address & ~1u);
       if (address & 1) value = Ror32(value, 8);
       break;
     case 2:  // LDRSB
-      value = (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address);
+      value = (uint32_t)(int32_t)(int8_t)GBA_MemRead8Fast(address);
       break;
     default:  // LDRSH: an odd address gives the byte, sign-extended
-      value = (address & 1) ? (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address)
-                            : (uint32_t)(int32_t)(int16_t)GBA_MemRead16(address);
+      value = (address & 1) ? (uint32_t)(int32_t)(int8_t)GBA_MemRead8Fast(address)
+                            : (uint32_t)(int32_t)(int16_t)GBA_MemRead16Fast(address);
       break;
   }
   if (writeback) {
@@ -454,16 +454,16 @@ template <uint32_t bits>
     uint32_t value = Reg(rd, 12);
     GuardAhead(address);
     if (byte)
-      GBA_MemWrite8(address, (uint8_t)value);
+      GBA_MemWrite8Fast(address, (uint8_t)value);
     else
-      GBA_MemWrite32(address, value);
+      GBA_MemWrite32Fast(address, value);
     if (writeback) {
       s.R[rn] = moved;
       jumped = WritebackJump(rn, base, moved);
     }
     return (N32(s.R[15]) + (byte ? N16(address) : N32(address))) | jumped;  // 2N: the fetch, the store
   }
-  uint32_t value = byte ? GBA_MemRead8(address) : GBA_MemRead32(address);
+  uint32_t value = byte ? GBA_MemRead8Fast(address) : GBA_MemRead32Fast(address);
   if (writeback) {
     s.R[rn] = moved;
     jumped = WritebackJump(rn, base, moved);
@@ -529,7 +529,7 @@ static int ArmBlockTransfer(uint32_t op) {
       uint32_t value = i == 15 ? code + 12 : s.R[i];
       if (i == rn && writeback && !first) value = moved;
       GuardAhead(address & ~3u);
-      GBA_MemWrite32(address & ~3u, value);
+      GBA_MemWrite32Fast(address & ~3u, value);
       address += 4;
       first = false;
     }
@@ -542,7 +542,7 @@ static int ArmBlockTransfer(uint32_t op) {
   uint32_t pc_value = 0;
   for (uint32_t left = list; left; left &= left - 1) {
     const uint32_t i = std::countr_zero(left);
-    uint32_t value = GBA_MemRead32(address & ~3u);
+    uint32_t value = GBA_MemRead32Fast(address & ~3u);
     if (i == 15)
       pc_value = value;
     else
