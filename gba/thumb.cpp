@@ -22,6 +22,7 @@ enum : int { kClocks = 0xFFFF, kJump = 0x10000, kLeave = 0x20000, kCheck = 0x400
 static uint32_t CodeRegion;  // region of the executing instruction
 static int CodeCost;         // its fetch cost: GBA_FetchCost16(CodeRegion, GBA_SequentialFetch)
 
+static int CodeJump;       // the refill of a jump within the code's region: 1N + 1S
 static bool CodePrefetch;  // code in ROM with the prefetch buffer on: costs per fetch
 static int FetchBug;       // code in ROM, buffer off: the extra clocks of an N fetch over an S one
 
@@ -597,6 +598,7 @@ static bool CodeFast;
 static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
   w = CodeWindowAt(pc, 4);
   CodeRegion = GBA_Region(pc);
+  CodeJump = GBA_Cost16N(CodeRegion) + GBA_Cost16S(CodeRegion);
   CodePrefetch = GBA_IsRomRegion(CodeRegion) && GBA_PrefetchEnabled;
   CodeWritable = CodeRegion == GBA_REGION_EWRAM || CodeRegion == GBA_REGION_IWRAM ||
                  CodeRegion == GBA_REGION_PALETTE || CodeRegion == GBA_REGION_OAM;
@@ -864,27 +866,101 @@ static int ThumbFast(int clocks, bool& switched) {
     op = Fetch(base, pc, mask);                                         \
     goto* dispatch[op >> 6];                                            \
   }
+// B and B<cond> (ThumbBranchConditional, ThumbBranch): a jump within the window, in
+// sequence, is charged and followed here as the handler would; any other goes through
+// the handler and the loop's general jump.
+#define BRANCH_FORM(n, taken, offset)                                                         \
+  f##n : {                                                                                    \
+    if (!(taken)) {                                                                           \
+      clocks -= CodeCost;                                                                     \
+      pc += 2;                                                                                \
+      if (clocks <= 0) goto out_of_clocks;                                                    \
+      if (pc >= end) goto reached_end;                                                        \
+      op = Fetch(base, pc, mask);                                                             \
+      goto* dispatch[op >> 6];                                                                \
+    }                                                                                         \
+    from = pc;                                                                                \
+    pc = from + 4 + (offset);                                                                 \
+    if (pc - Window.start >= Window.span || !GBA_SequentialFetch) {                           \
+      pc = from;                                                                              \
+      s.R[15] = pc;                                                                           \
+      result = kInlineForms[n].handler(op);                                                   \
+      goto branched;                                                                          \
+    }                                                                                         \
+    if (pc == from) GBA_CPUIdleLoop = true;                                                   \
+    clocks -= CodeCost + CodeJump;                                                            \
+    s.R[15] = pc;                                                                             \
+    s.GBA_PreviousPC = from;                                                                  \
+    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks); \
+    if ((pc ^ from) >> 17) end = FastEnd(pc); /* another 128 KB block */                      \
+    if (clocks <= 0) goto stop;                                                               \
+    op = Fetch(base, pc, mask);                                                               \
+    goto* dispatch[op >> 6];                                                                  \
+  }
   INLINE_FORM(0)
-  INLINE_FORM(1)
-  INLINE_FORM(2)
-  INLINE_FORM(3) INLINE_FORM(4) INLINE_FORM(5) INLINE_FORM(6) INLINE_FORM(7) INLINE_FORM(8) INLINE_FORM(9)
-      INLINE_FORM(10) INLINE_FORM(11) INLINE_FORM(12) INLINE_FORM(13) INLINE_FORM(14) INLINE_FORM(15)
-          INLINE_FORM(16) INLINE_FORM(17) INLINE_FORM(18) INLINE_FORM(19) INLINE_FORM(20) INLINE_FORM(21)
-              INLINE_FORM(22) INLINE_FORM(23) INLINE_FORM(24) INLINE_FORM(25) INLINE_FORM(26) INLINE_FORM(27)
-                  INLINE_FORM(28) INLINE_FORM(29) INLINE_FORM(30) INLINE_FORM(31) INLINE_FORM(32)
-                      INLINE_FORM(33) INLINE_FORM(34) INLINE_FORM(35) INLINE_FORM(36) INLINE_FORM(37)
-                          INLINE_FORM(38) INLINE_FORM(39) INLINE_FORM(40) INLINE_FORM(41) INLINE_FORM(42)
-                              INLINE_FORM(43) INLINE_FORM(44) INLINE_FORM(45) INLINE_FORM(46) INLINE_FORM(47)
-                                  INLINE_FORM(48) INLINE_FORM(49) INLINE_FORM(50) INLINE_FORM(51)
-                                      INLINE_FORM(52) INLINE_FORM(53) INLINE_FORM(54) INLINE_FORM(55)
-                                          INLINE_FORM(56) INLINE_FORM(57) INLINE_FORM(58) INLINE_FORM(59)
-                                              INLINE_FORM(60) INLINE_FORM(61) INLINE_FORM(62) INLINE_FORM(63)
-                                                  INLINE_FORM(64) INLINE_FORM(65) INLINE_FORM(66)
-                                                      INLINE_FORM(67) INLINE_FORM(68) INLINE_FORM(69)
-                                                          INLINE_FORM(70) INLINE_FORM(71)
+  INLINE_FORM(1) INLINE_FORM(2) INLINE_FORM(3) INLINE_FORM(4) INLINE_FORM(5) INLINE_FORM(6) INLINE_FORM(
+      7) INLINE_FORM(8) INLINE_FORM(9) INLINE_FORM(10) INLINE_FORM(11) INLINE_FORM(12) INLINE_FORM(13)
+      INLINE_FORM(14) INLINE_FORM(15) INLINE_FORM(16) INLINE_FORM(17) INLINE_FORM(18) INLINE_FORM(
+          19) INLINE_FORM(20) INLINE_FORM(21) INLINE_FORM(22) INLINE_FORM(23) INLINE_FORM(24) INLINE_FORM(25)
+          INLINE_FORM(26) INLINE_FORM(27) INLINE_FORM(28) INLINE_FORM(29) INLINE_FORM(30) BRANCH_FORM(
+              31, ConditionPassed(0),
+              (uint32_t)(int32_t)(int8_t)(op & 0xFF)
+                  << 1) BRANCH_FORM(32, ConditionPassed(1),
+                                    (uint32_t)(int32_t)(int8_t)(op & 0xFF)
+                                        << 1) BRANCH_FORM(33, ConditionPassed(2),
+                                                          (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+              BRANCH_FORM(34, ConditionPassed(3), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1) BRANCH_FORM(
+                  35,
+                  ConditionPassed(4),
+                  (uint32_t)(int32_t)(int8_t)(op & 0xFF)
+                      << 1) BRANCH_FORM(36, ConditionPassed(5), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+                  BRANCH_FORM(37, ConditionPassed(6), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+                      BRANCH_FORM(38, ConditionPassed(7), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+                          BRANCH_FORM(39, ConditionPassed(8), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+                              BRANCH_FORM(40, ConditionPassed(9), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+                                  BRANCH_FORM(
+                                      41,
+                                      ConditionPassed(10),
+                                      (uint32_t)(int32_t)(int8_t)(op & 0xFF)
+                                          << 1) BRANCH_FORM(42, ConditionPassed(11),
+                                                            (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+                                      BRANCH_FORM(43, ConditionPassed(12),
+                                                  (uint32_t)(int32_t)(int8_t)(op & 0xFF)
+                                                      << 1) BRANCH_FORM(44, ConditionPassed(13),
+                                                                        (uint32_t)(int32_t)(int8_t)(op & 0xFF)
+                                                                            << 1)
+                                          BRANCH_FORM(45, true,
+                                                      (uint32_t)((int32_t)(op << 21) >>
+                                                                 20)) INLINE_FORM(46) INLINE_FORM(47)
+                                              INLINE_FORM(
+                                                  48) INLINE_FORM(49)
+                                                  INLINE_FORM(
+                                                      50) INLINE_FORM(51)
+                                                      INLINE_FORM(
+                                                          52) INLINE_FORM(53)
+                                                          INLINE_FORM(
+                                                              54) INLINE_FORM(55)
+                                                              INLINE_FORM(
+                                                                  56) INLINE_FORM(57)
+                                                                  INLINE_FORM(
+                                                                      58) INLINE_FORM(59)
+                                                                      INLINE_FORM(
+                                                                          60) INLINE_FORM(61)
+                                                                          INLINE_FORM(
+                                                                              62) INLINE_FORM(63)
+                                                                              INLINE_FORM(
+                                                                                  64) INLINE_FORM(65)
+                                                                                  INLINE_FORM(
+                                                                                      66) INLINE_FORM(67)
+                                                                                      INLINE_FORM(
+                                                                                          68) INLINE_FORM(69)
+                                                                                          INLINE_FORM(70)
+                                                                                              INLINE_FORM(71)
+#undef BRANCH_FORM
 #undef INLINE_FORM
 
-                                                              dispatch : if (pc >= end) goto reached_end;
+                                                                                                  dispatch
+      : if (pc >= end) goto reached_end;
 fetch:
   op = Fetch(base, pc, mask);
   goto* dispatch[op >> 6];
