@@ -207,15 +207,29 @@ TEST(GBSoundNoise, DenseNoiseWindowsCountTheHighClocksExactly) {
         }
       }
     };
+    auto expect_same = [&](const char* how, long clocks) {
+      ASSERT_EQ(c.lfsr, lfsr) << "NR43 " << (int)nr43 << " after " << how << " " << clocks;
+      ASSERT_EQ((unsigned)c.timer, timer) << "NR43 " << (int)nr43 << " after " << how << " " << clocks;
+      ASSERT_EQ((unsigned)c.noise_window, window) << "NR43 " << (int)nr43;
+      ASSERT_EQ(c.noise_sum, sum) << "NR43 " << (int)nr43;
+      if (window_ended) ASSERT_FLOAT_EQ(c.analog, mean) << "NR43 " << (int)nr43 << " after " << clocks;
+    };
     // Odd run lengths, so windows and steps fall at every offset of a run.
     for (long clocks : {1L, 7L, 189L, 190L, 191L, 333L, 4097L, 12345L, 3L, 65536L}) {
       RunClocks(clocks);
       reference_clocks(clocks);
-      ASSERT_EQ(c.lfsr, lfsr) << "NR43 " << (int)nr43 << " after " << clocks;
-      ASSERT_EQ((unsigned)c.timer, timer) << "NR43 " << (int)nr43;
-      ASSERT_EQ((unsigned)c.noise_window, window) << "NR43 " << (int)nr43;
-      ASSERT_EQ(c.noise_sum, sum) << "NR43 " << (int)nr43;
-      if (window_ended) ASSERT_FLOAT_EQ(c.analog, mean) << "NR43 " << (int)nr43 << " after " << clocks;
+      expect_same("a run of", clocks);
+    }
+    // Runs of whole windows and nothing else, so that nothing steps the register after
+    // them: all of its 15 bits must be right, in 7-bit mode the ones above the 7 too (a
+    // switch to 15 bits plays on from them).
+    const long to_window = (190 - (long)c.noise_window) % 190;
+    RunClocks(to_window);
+    reference_clocks(to_window);
+    for (long windows : {1L, 7L, 8L, 40L}) {
+      GB_PsgRun(GB_Sound.psg, GB_Sound.synth, (uint32_t)(190 * windows));
+      reference_clocks(190 * windows);
+      expect_same("whole windows:", windows);
     }
   }
 }
