@@ -304,19 +304,89 @@ static uint32_t Held[2];    // the opcodes at R15 + 4 and R15 + 8 before the sto
 static const uint8_t* GuardBase;  // the code window's memory and mirror mask
 static uint32_t GuardMask;
 
-// Before a store of up to 4 bytes at `address`.
-static inline void GuardAhead(uint32_t address) {
-  if (!GuardOn) return;
+// Before a store of up to 4 bytes at `address`; true when it kept them (the loop must
+// look: the mark SLOW).
+[[gnu::always_inline]] static inline bool GuardAhead(uint32_t address) {
+  if (!GuardOn) return false;
   const uint32_t pc = GBA_CPUState.R[15];
-  if ((address >> 24) != (pc >> 24)) return;
   // Offsets within the region's mirror: the store starts within the two words or less
-  // than a word before them.
-  if (((address - (pc + 4)) & GuardMask) >= 8 && (((pc + 4) - address) & GuardMask) >= 4) return;
+  // than a word before them, from pc + 1 to pc + 11.
+  if ((address ^ pc) >> 24 || ((address - (pc + 1)) & GuardMask) >= 11) [[likely]]
+    return false;
   memcpy(&Held[0], GuardBase + ((pc + 4) & GuardMask & ~3u), 4);
   memcpy(&Held[1], GuardBase + ((pc + 8) & GuardMask & ~3u), 4);
   AheadHeld = true;
   GuardOn = false;  // the direct loop hands over after this instruction
+  return true;
 }
+
+// Data accesses: work RAM in line and unmarked, for it has no side effect the loop must
+// look at after the instruction (the counts are kept as the full accessors keep them);
+// anything else through the full accessors, marked SLOW.
+static inline int Load8(uint32_t address, uint32_t& value) {
+  if (const uint8_t* p = GBA_WorkRam(address, 1)) {
+    GBA_MemReads++;
+    value = *p;
+    return 0;
+  }
+  value = GBA_MemRead8(address);
+  return SLOW;
+}
+static inline int Load16(uint32_t address, uint32_t& value) {  // aligned
+  if (const uint8_t* p = GBA_WorkRam(address, 2)) {
+    GBA_MemReads++;
+    uint16_t v;
+    memcpy(&v, p, 2);
+    value = v;
+    return 0;
+  }
+  value = GBA_MemRead16(address);
+  return SLOW;
+}
+static inline int Load32(uint32_t address, uint32_t& value) {  // misaligned: rotated
+  if (const uint8_t* p = GBA_WorkRam(address, 4)) {
+    GBA_MemReads++;
+    uint32_t v;
+    memcpy(&v, p, 4);
+    value = std::rotr(v, (int)(8 * (address & 3)));
+    return 0;
+  }
+  value = GBA_MemRead32(address);
+  return SLOW;
+}
+static inline int Store8(uint32_t address, uint32_t value) {
+  if (uint8_t* p = GBA_WorkRam(address, 1)) {
+    GBA_MemEffects++;
+    *p = (uint8_t)value;
+    return 0;
+  }
+  GBA_MemWrite8(address, (uint8_t)value);
+  return SLOW;
+}
+static inline int Store16(uint32_t address, uint32_t value) {
+  if (uint8_t* p = GBA_WorkRam(address, 2)) {
+    GBA_MemEffects++;
+    const uint16_t v = (uint16_t)value;
+    memcpy(p, &v, 2);
+    return 0;
+  }
+  GBA_MemWrite16(address, (uint16_t)value);
+  return SLOW;
+}
+static inline int Store32(uint32_t address, uint32_t value) {
+  if (uint8_t* p = GBA_WorkRam(address, 4)) {
+    GBA_MemEffects++;
+    memcpy(p, &value, 4);
+    return 0;
+  }
+  GBA_MemWrite32(address, value);
+  return SLOW;
+}
+
+// A store's code fetch (N). CodeCostN holds it while the wait states stay; a store
+// elsewhere may have written WAITCNT, so it is looked up after that store.
+static int CodeCostN;
+static inline int StoreFetch(int mark) { return mark ? N32(GBA_CPUState.R[15]) : CodeCostN; }
 
 // ----------------------------------------------------------------------------------
 // Multiplies and swaps
@@ -406,26 +476,33 @@ static int ArmHalfwordTransfer(uint32_t op) {
   const uint32_t address = pre ? moved : base;
   int jumped = 0;
   if (!load) {  // STRH
-    GuardAhead(address);
-    GBA_MemWrite16Fast(address, (uint16_t)Reg(rd, 12));
+    const int held = GuardAhead(address) ? SLOW : 0;
+    const int mark = Store16(address, Reg(rd, 12));
     if (writeback) {
       s.R[rn] = moved;
       jumped = WritebackJump(rn, base, moved);
     }
-    return (N32(s.R[15]) + N16(address)) | jumped;
+    return (StoreFetch(mark) + N16(address)) | mark | held | jumped;
   }
   uint32_t value;
+  int mark;
   switch (sh) {
     case 1:  // LDRH: an odd address gives the halfword rotated by 8
-      value = GBA_MemRead16Fast(address & ~1u);
+      mark = Load16(address & ~1u, value);
       if (address & 1) value = Ror32(value, 8);
       break;
     case 2:  // LDRSB
-      value = (uint32_t)(int32_t)(int8_t)GBA_MemRead8Fast(address);
+      mark = Load8(address, value);
+      value = (uint32_t)(int32_t)(int8_t)value;
       break;
     default:  // LDRSH: an odd address gives the byte, sign-extended
-      value = (address & 1) ? (uint32_t)(int32_t)(int8_t)GBA_MemRead8Fast(address)
-                            : (uint32_t)(int32_t)(int16_t)GBA_MemRead16Fast(address);
+      if (address & 1) {
+        mark = Load8(address, value);
+        value = (uint32_t)(int32_t)(int8_t)value;
+      } else {
+        mark = Load16(address, value);
+        value = (uint32_t)(int32_t)(int16_t)value;
+      }
       break;
   }
   if (writeback) {
@@ -435,7 +512,7 @@ static int ArmHalfwordTransfer(uint32_t op) {
   int clocks = (rd == 15 ? F() : FI()) + N16(address) + 1;  // halfword and byte accesses
   if (rd == 15) return clocks + LoadIntoPc(value);
   s.R[rd] = value;
-  return clocks | jumped;
+  return clocks | mark | jumped;
 }
 
 // `bits` are opcode bits 20-24 (P U B W L), from the handler table: each of the 32
@@ -451,19 +528,18 @@ template <uint32_t bits>
   const uint32_t address = pre ? moved : base;
   int jumped = 0;
   if (!load) {
-    uint32_t value = Reg(rd, 12);
-    GuardAhead(address);
-    if (byte)
-      GBA_MemWrite8Fast(address, (uint8_t)value);
-    else
-      GBA_MemWrite32Fast(address, value);
+    const uint32_t value = Reg(rd, 12);
+    const int held = GuardAhead(address) ? SLOW : 0;
+    const int mark = byte ? Store8(address, value) : Store32(address, value);
     if (writeback) {
       s.R[rn] = moved;
       jumped = WritebackJump(rn, base, moved);
     }
-    return (N32(s.R[15]) + (byte ? N16(address) : N32(address))) | jumped;  // 2N: the fetch, the store
+    // 2N: the fetch, the store
+    return (StoreFetch(mark) + (byte ? N16(address) : N32(address))) | mark | held | jumped;
   }
-  uint32_t value = byte ? GBA_MemRead8Fast(address) : GBA_MemRead32Fast(address);
+  uint32_t value;
+  const int mark = byte ? Load8(address, value) : Load32(address, value);
   if (writeback) {
     s.R[rn] = moved;
     jumped = WritebackJump(rn, base, moved);
@@ -471,7 +547,7 @@ template <uint32_t bits>
   int clocks = (rd == 15 ? F() : FI()) + (byte ? N16(address) : N32(address)) + 1;
   if (rd == 15) return clocks + LoadIntoPc(value);
   s.R[rd] = value;
-  return clocks | jumped;
+  return clocks | mark | jumped;
 }
 
 template <uint32_t bits>
@@ -521,6 +597,8 @@ static int ArmBlockTransfer(uint32_t op) {
   const uint32_t mode_before = s.CPSR & GBA_CPSR_MODE;
   const uint32_t code = s.R[15];
 
+  // A mode change for the user bank is left to the loop's full look (SLOW).
+  int mark = psr ? SLOW : 0;
   if (!load) {
     if (user_bank) GBA_CPUChangeMode(GBA_MODE_USER);
     bool first = true;
@@ -528,21 +606,22 @@ static int ArmBlockTransfer(uint32_t op) {
       const uint32_t i = std::countr_zero(left);
       uint32_t value = i == 15 ? code + 12 : s.R[i];
       if (i == rn && writeback && !first) value = moved;
-      GuardAhead(address & ~3u);
-      GBA_MemWrite32Fast(address & ~3u, value);
+      if (GuardAhead(address & ~3u)) mark = SLOW;
+      mark |= Store32(address & ~3u, value);
       address += 4;
       first = false;
     }
     if (user_bank) GBA_CPUChangeMode(mode_before);
     if (writeback) s.R[rn] = moved;
-    return N32(code) + N32(end) + (n - 1) * S32(end);
+    return (StoreFetch(mark) + N32(end) + (n - 1) * S32(end)) | mark;
   }
 
   if (user_bank) GBA_CPUChangeMode(GBA_MODE_USER);
   uint32_t pc_value = 0;
   for (uint32_t left = list; left; left &= left - 1) {
     const uint32_t i = std::countr_zero(left);
-    uint32_t value = GBA_MemRead32Fast(address & ~3u);
+    uint32_t value;
+    mark |= Load32(address & ~3u, value);
     if (i == 15)
       pc_value = value;
     else
@@ -551,7 +630,7 @@ static int ArmBlockTransfer(uint32_t op) {
   }
   if (user_bank) GBA_CPUChangeMode(mode_before);
   if (writeback && !(list & (1u << rn))) s.R[rn] = moved;
-  int clocks = ((list & 0x8000) ? F() : FI()) + N32(end) + (n - 1) * S32(end) + 1;
+  int clocks = (((list & 0x8000) ? F() : FI()) + N32(end) + (n - 1) * S32(end) + 1) | mark;
   if (list & 0x8000) {
     if (psr) {
       s.CPSR = s.SPSR;
@@ -678,25 +757,25 @@ static constexpr ArmHandler kMultiply[4] = {ArmMultiply<false, false>, ArmMultip
 // Block transfers by opcode bits 20-24.
 template <size_t... i>
 static constexpr std::array<ArmHandler, 32> BuildBlock(std::index_sequence<i...>) {
-  return {SlowPcGuard<ArmBlockTransfer<i>>...};
+  return {PcGuard<ArmBlockTransfer<i>>...};
 }
 static constexpr std::array<ArmHandler, 32> kBlock = BuildBlock(std::make_index_sequence<32>());
 
 // The halfword and signed transfers by opcode bits 20-24 and 5-6 (0 is not one).
 template <size_t... i>
 static constexpr std::array<ArmHandler, 128> BuildHalfword(std::index_sequence<i...>) {
-  return {Slow<ArmHalfwordTransfer<(i >> 2), (i & 3)>>...};
+  return {ArmHalfwordTransfer<(i >> 2), (i & 3)>...};
 }
 static constexpr std::array<ArmHandler, 128> kHalfword = BuildHalfword(std::make_index_sequence<128>());
 
 // The 32 forms of each single transfer kind, by opcode bits 20-24.
 template <size_t... i>
 static constexpr std::array<ArmHandler, 32> BuildSingleImm(std::index_sequence<i...>) {
-  return {Slow<ArmSingleImm<i>>...};
+  return {ArmSingleImm<i>...};
 }
 template <size_t... i>
 static constexpr std::array<ArmHandler, 32> BuildSingleReg(std::index_sequence<i...>) {
-  return {Slow<ArmSingleReg<i>>...};
+  return {ArmSingleReg<i>...};
 }
 static constexpr std::array<ArmHandler, 32> kSingleImm = BuildSingleImm(std::make_index_sequence<32>());
 static constexpr std::array<ArmHandler, 32> kSingleReg = BuildSingleReg(std::make_index_sequence<32>());
@@ -786,7 +865,7 @@ static uint32_t AheadMask;
 // Code region, its fetch cost and the sequential flag for the instruction at pc.
 // Both of them for the code region, worked out when it is entered (a WAITCNT write
 // ends the slice), and FetchBug in sequence.
-static int CodeCostS, CodeCostN, FetchBugS;
+static int CodeCostS, FetchBugS;
 
 static inline void Sequence(bool sequential) {
   GBA_SequentialFetch = sequential;

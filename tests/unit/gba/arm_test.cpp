@@ -451,4 +451,38 @@ TEST_F(GBAArm, ClockCharges) {
   }
 }
 
+// A store from code in RAM into the two words already fetched after it leaves them to
+// execute as they were, to its last byte; the word after them executes as stored.
+TEST_F(GBAArm, StoresIntoTheFetchedWordsKeepWhatExecutes) {
+  struct {
+    const char* name;
+    uint32_t opcode;  // stores r2 at r1 + offset; r1 = the store's own address
+    uint32_t value;
+    int reg;  // the register the word it reaches sets to 1 as fetched
+    uint32_t result;
+  } cases[] = {
+      {"strb at the next word", 0xE5C12004, 7, 3, 1},
+      {"strb at the second word", 0xE5C12008, 7, 4, 1},
+      {"strb at the second word's last byte", 0xE5C1200B, 0x03, 4, 1},  // would be moveq
+      {"strb at the third word", 0xE5C1200C, 7, 5, 7},
+      {"strb at the third word's last byte", 0xE5C1200F, 0x03, 5, 0},
+      {"strh at the second word", 0xE1C120BA, 0x0300, 4, 1},
+      {"str at the second word", 0xE5812008, 0xE3A04007, 4, 1},
+      {"str at the third word", 0xE581200C, 0xE3A05007, 5, 7},
+  };
+  for (const auto& c : cases) {
+    // mov r3, #1; mov r4, #1; mov r5, #1; b .
+    Arm(IWRAM + 0x100, {c.opcode, 0xE3A03001, 0xE3A04001, 0xE3A05001, 0xEAFFFFFE});
+    Sequential(true);
+    Flags(0);  // Z clear: a moveq does not execute
+    Cpu().R[1] = IWRAM + 0x100;
+    Cpu().R[2] = c.value;
+    Cpu().R[3] = Cpu().R[4] = Cpu().R[5] = 0;
+    GBA_CPUExitRequest = false;
+    GBA_Execute(40);
+    EXPECT_EQ(Cpu().R[15], IWRAM + 0x110) << c.name;
+    EXPECT_EQ(Cpu().R[c.reg], c.result) << c.name;
+  }
+}
+
 }  // namespace
