@@ -592,8 +592,8 @@ static inline void Sequence(bool sequential) {
 // no BIOS latch to follow and no one-instruction window.
 static bool CodeFast;
 
-static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
-  w = CodeWindowAt(pc, 4);
+static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential, bool same_window = false) {
+  if (!same_window) w = CodeWindowAt(pc, 4);
   CodeRegion = GBA_Region(pc);
   CodeJump = GBA_Cost16N(CodeRegion) + GBA_Cost16S(CodeRegion);
   CodePrefetch = GBA_IsRomRegion(CodeRegion) && GBA_PrefetchEnabled;
@@ -900,11 +900,12 @@ static int ThumbFast(int clocks, bool& switched) {
   }
   INLINE_FORM(0)
   INLINE_FORM(1)
-  INLINE_FORM(2) INLINE_FORM(3) INLINE_FORM(4) INLINE_FORM(5) INLINE_FORM(6) INLINE_FORM(7) INLINE_FORM(
-      8) INLINE_FORM(9) INLINE_FORM(10) INLINE_FORM(11) INLINE_FORM(12) INLINE_FORM(13) INLINE_FORM(14)
-      INLINE_FORM(15) INLINE_FORM(16) INLINE_FORM(17) INLINE_FORM(18) INLINE_FORM(19) INLINE_FORM(
-          20) INLINE_FORM(21) INLINE_FORM(22) INLINE_FORM(23) INLINE_FORM(24) INLINE_FORM(25) INLINE_FORM(26)
-          INLINE_FORM(27) INLINE_FORM(28) INLINE_FORM(29) INLINE_FORM(30) BRANCH_FORM(
+  INLINE_FORM(2)
+  INLINE_FORM(3) INLINE_FORM(4) INLINE_FORM(5) INLINE_FORM(6) INLINE_FORM(7) INLINE_FORM(8) INLINE_FORM(
+      9) INLINE_FORM(10) INLINE_FORM(11) INLINE_FORM(12) INLINE_FORM(13) INLINE_FORM(14) INLINE_FORM(15)
+      INLINE_FORM(16) INLINE_FORM(17) INLINE_FORM(18) INLINE_FORM(19) INLINE_FORM(20) INLINE_FORM(
+          21) INLINE_FORM(22) INLINE_FORM(23) INLINE_FORM(24) INLINE_FORM(25) INLINE_FORM(26) INLINE_FORM(27)
+          INLINE_FORM(28) INLINE_FORM(29) INLINE_FORM(30) BRANCH_FORM(
               31, ConditionPassed(0),
               (uint32_t)(int32_t)(int8_t)(op & 0xFF)
                   << 1) BRANCH_FORM(32, ConditionPassed(1),
@@ -912,8 +913,7 @@ static int ThumbFast(int clocks, bool& switched) {
                                         << 1) BRANCH_FORM(33, ConditionPassed(2),
                                                           (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
               BRANCH_FORM(34, ConditionPassed(3), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1) BRANCH_FORM(
-                  35,
-                  ConditionPassed(4),
+                  35, ConditionPassed(4),
                   (uint32_t)(int32_t)(int8_t)(op & 0xFF)
                       << 1) BRANCH_FORM(36, ConditionPassed(5), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
                   BRANCH_FORM(37, ConditionPassed(6), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
@@ -921,8 +921,7 @@ static int ThumbFast(int clocks, bool& switched) {
                           BRANCH_FORM(39, ConditionPassed(8), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
                               BRANCH_FORM(40, ConditionPassed(9), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
                                   BRANCH_FORM(
-                                      41,
-                                      ConditionPassed(10),
+                                      41, ConditionPassed(10),
                                       (uint32_t)(int32_t)(int8_t)(op & 0xFF)
                                           << 1) BRANCH_FORM(42, ConditionPassed(11),
                                                             (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
@@ -1076,8 +1075,14 @@ stop:
 int GBA_ThumbExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   const uint32_t pc = s.R[15];
+  // The last slice's window serves again while it holds pc and its region maps the same
+  // memory: CodeWindowAt would give the same (the costs are taken afresh all the same).
+  const bool same_window = Window.base && pc - Window.start < Window.span &&
+                           Window.base == GBA_Regions[pc >> 24].base &&
+                           Window.mask == GBA_Regions[pc >> 24].mask;
   // A DMA transfer from the cartridge since the last instruction moved its address.
-  EnterCode(Window, pc, pc == s.GBA_PreviousPC + 2 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0);
+  EnterCode(Window, pc, pc == s.GBA_PreviousPC + 2 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0,
+            same_window);
   GBA_GamePakBusUsed = false;
   AheadHeld = false;
   if (s.PipelineTag != (pc | 1)) {
