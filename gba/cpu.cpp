@@ -18,6 +18,7 @@ bool GBA_CPUIdleLoop;
 int GBA_CPUSliceBudget;
 int GBA_CPUClocksLeft;
 int GBA_CPUFetchClocks;
+static unsigned BusySlices;  // slices since GBA_IdleLoopBusy (idle loops, below) was last cleared
 
 const uint32_t GBA_ModeNumbers[7] = {GBA_MODE_USER,  GBA_MODE_FIQ,       GBA_MODE_IRQ,   GBA_MODE_SUPERVISOR,
                                      GBA_MODE_ABORT, GBA_MODE_UNDEFINED, GBA_MODE_SYSTEM};
@@ -153,6 +154,7 @@ void GBA_CPUInit() {
   GBA_HaltState = GBA_HALT_RUNNING;
   GBA_CPUSwitchedState = false;
   GBA_CPUIdleLoop = false;
+  BusySlices = 0;  // the next slice starts with no jump known to work
 }
 
 // ----------------------------------------------------------------------------------
@@ -225,7 +227,8 @@ int GBA_IdleLoopSkip(uint32_t branch_pc, int clocks) {
 int GBA_Execute(int clocks) {
   if (GBA_HaltState != GBA_HALT_RUNNING) return 0;
   IdleLoop.branch_pc = 1;  // the devices may have changed memory since the last slice
-  memset(GBA_IdleLoopBusy, 0xFF, sizeof GBA_IdleLoopBusy);
+  // Jumps found working stay known for a while: the same code rarely turns into a wait.
+  if (BusySlices++ % 256 == 0) memset(GBA_IdleLoopBusy, 0xFF, sizeof GBA_IdleLoopBusy);
   GBA_CPUSliceBudget = GBA_CPUClocksLeft = clocks;
   for (;;) {
     GBA_CPUSwitchedState = false;

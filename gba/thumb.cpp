@@ -351,10 +351,9 @@ static int ThumbPush(uint32_t op) {
   uint32_t end = s.R[13];
   uint32_t address = s.R[13] - 4 * n;
   s.R[13] = address;
-  for (int i = 0; i < 8; i++) {
-    if (!(list & (1u << i))) continue;
+  for (uint32_t l = list; l; l &= l - 1) {  // the registers in ascending order
     GuardAhead(address & ~3u);
-    GBA_MemWrite32Fast(address & ~3u, s.R[i]);
+    GBA_MemWrite32Fast(address & ~3u, s.R[std::countr_zero(l)]);
     address += 4;
   }
   if (lr) {
@@ -376,9 +375,8 @@ static int ThumbPop(uint32_t op) {
     return kJump | (GBA_FetchCost16(GBA_Region(t), GBA_SequentialFetch) + N32(s.R[13]) + N16(t) + S16(t) + 1);
   }
   uint32_t address = s.R[13];
-  for (int i = 0; i < 8; i++) {
-    if (!(list & (1u << i))) continue;
-    s.R[i] = GBA_MemRead32Fast(address & ~3u);
+  for (uint32_t l = list; l; l &= l - 1) {
+    s.R[std::countr_zero(l)] = GBA_MemRead32Fast(address & ~3u);
     address += 4;
   }
   uint32_t end = address + (pc ? 4 : 0);
@@ -406,8 +404,8 @@ static int ThumbStmia(uint32_t op) {
   }
   uint32_t moved = base + 4 * n, address = base;
   bool first = true;
-  for (uint32_t i = 0; i < 8; i++) {
-    if (!(list & (1u << i))) continue;
+  for (uint32_t l = list; l; l &= l - 1) {
+    const uint32_t i = std::countr_zero(l);
     uint32_t value = (i == rb && !first) ? moved : s.R[i];
     GuardAhead(address & ~3u);
     GBA_MemWrite32Fast(address & ~3u, value);
@@ -430,9 +428,8 @@ static int ThumbLdmia(uint32_t op) {
     return kJump | (F16() + 1 + N32(base + 0x40) + N16(t) + S16(t));
   }
   uint32_t moved = base + 4 * n, address = base;
-  for (uint32_t i = 0; i < 8; i++) {
-    if (!(list & (1u << i))) continue;
-    s.R[i] = GBA_MemRead32Fast(address & ~3u);
+  for (uint32_t l = list; l; l &= l - 1) {
+    s.R[std::countr_zero(l)] = GBA_MemRead32Fast(address & ~3u);
     address += 4;
   }
   if (!(list & (1u << rb))) s.R[rb] = moved;
@@ -595,8 +592,8 @@ static inline void Sequence(bool sequential) {
 // no BIOS latch to follow and no one-instruction window.
 static bool CodeFast;
 
-static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
-  w = CodeWindowAt(pc, 4);
+static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential, bool same_window = false) {
+  if (!same_window) w = CodeWindowAt(pc, 4);
   CodeRegion = GBA_Region(pc);
   CodeJump = GBA_Cost16N(CodeRegion) + GBA_Cost16S(CodeRegion);
   CodePrefetch = GBA_IsRomRegion(CodeRegion) && GBA_PrefetchEnabled;
@@ -869,40 +866,46 @@ static int ThumbFast(int clocks, bool& switched) {
 // B and B<cond> (ThumbBranchConditional, ThumbBranch): a jump within the window, in
 // sequence, is charged and followed here as the handler would; any other goes through
 // the handler and the loop's general jump.
-#define BRANCH_FORM(n, taken, offset)                                                         \
-  f##n : {                                                                                    \
-    if (!(taken)) {                                                                           \
-      clocks -= CodeCost;                                                                     \
-      pc += 2;                                                                                \
-      if (clocks <= 0) goto out_of_clocks;                                                    \
-      if (pc >= end) goto reached_end;                                                        \
-      op = Fetch(base, pc, mask);                                                             \
-      goto* dispatch[op >> 6];                                                                \
-    }                                                                                         \
-    from = pc;                                                                                \
-    pc = from + 4 + (offset);                                                                 \
-    if (pc - Window.start >= Window.span || !GBA_SequentialFetch) {                           \
-      pc = from;                                                                              \
-      s.R[15] = pc;                                                                           \
-      result = kInlineForms[n].handler(op);                                                   \
-      goto branched;                                                                          \
-    }                                                                                         \
-    if (pc == from) GBA_CPUIdleLoop = true;                                                   \
-    clocks -= CodeCost + CodeJump;                                                            \
-    s.R[15] = pc;                                                                             \
-    s.GBA_PreviousPC = from;                                                                  \
-    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks); \
-    if ((pc ^ from) >> 17) end = FastEnd(pc); /* another 128 KB block */                      \
-    if (clocks <= 0) goto stop;                                                               \
-    op = Fetch(base, pc, mask);                                                               \
-    goto* dispatch[op >> 6];                                                                  \
+#define BRANCH_FORM(n, taken, offset)                                    \
+  f##n : {                                                               \
+    if (!(taken)) {                                                      \
+      clocks -= CodeCost;                                                \
+      pc += 2;                                                           \
+      if (clocks <= 0) goto out_of_clocks;                               \
+      if (pc >= end) goto reached_end;                                   \
+      op = Fetch(base, pc, mask);                                        \
+      goto* dispatch[op >> 6];                                           \
+    }                                                                    \
+    from = pc;                                                           \
+    pc = from + 4 + (offset);                                            \
+    if (pc - Window.start >= Window.span || !GBA_SequentialFetch) {      \
+      pc = from;                                                         \
+      s.R[15] = pc;                                                      \
+      result = kInlineForms[n].handler(op);                              \
+      goto branched;                                                     \
+    }                                                                    \
+    if (pc == from) GBA_CPUIdleLoop = true;                              \
+    clocks -= CodeCost + CodeJump;                                       \
+    if (pc <= from && from - pc <= IDLE_LOOP_BYTES) {                    \
+      s.R[15] = pc; /* the check compares the registers */               \
+      clocks = IdleLoopCheck(from, pc, clocks);                          \
+    }                                                                    \
+    if ((pc ^ from) >> 17) end = FastEnd(pc); /* another 128 KB block */ \
+    if (clocks <= 0) {                                                   \
+      s.GBA_PreviousPC = from;                                           \
+      goto stop;                                                         \
+    }                                                                    \
+    op = Fetch(base, pc, mask);                                          \
+    goto* dispatch[op >> 6];                                             \
   }
   INLINE_FORM(0)
-  INLINE_FORM(1) INLINE_FORM(2) INLINE_FORM(3) INLINE_FORM(4) INLINE_FORM(5) INLINE_FORM(6) INLINE_FORM(
-      7) INLINE_FORM(8) INLINE_FORM(9) INLINE_FORM(10) INLINE_FORM(11) INLINE_FORM(12) INLINE_FORM(13)
-      INLINE_FORM(14) INLINE_FORM(15) INLINE_FORM(16) INLINE_FORM(17) INLINE_FORM(18) INLINE_FORM(
-          19) INLINE_FORM(20) INLINE_FORM(21) INLINE_FORM(22) INLINE_FORM(23) INLINE_FORM(24) INLINE_FORM(25)
-          INLINE_FORM(26) INLINE_FORM(27) INLINE_FORM(28) INLINE_FORM(29) INLINE_FORM(30) BRANCH_FORM(
+  INLINE_FORM(1)
+  INLINE_FORM(2)
+  INLINE_FORM(3) INLINE_FORM(4) INLINE_FORM(5) INLINE_FORM(6) INLINE_FORM(7) INLINE_FORM(8) INLINE_FORM(
+      9) INLINE_FORM(10) INLINE_FORM(11) INLINE_FORM(12) INLINE_FORM(13) INLINE_FORM(14) INLINE_FORM(15)
+      INLINE_FORM(16) INLINE_FORM(17) INLINE_FORM(18) INLINE_FORM(19) INLINE_FORM(20) INLINE_FORM(
+          21) INLINE_FORM(22) INLINE_FORM(23) INLINE_FORM(24) INLINE_FORM(25) INLINE_FORM(26) INLINE_FORM(27)
+          INLINE_FORM(28) INLINE_FORM(29) INLINE_FORM(30) BRANCH_FORM(
               31, ConditionPassed(0),
               (uint32_t)(int32_t)(int8_t)(op & 0xFF)
                   << 1) BRANCH_FORM(32, ConditionPassed(1),
@@ -910,8 +913,7 @@ static int ThumbFast(int clocks, bool& switched) {
                                         << 1) BRANCH_FORM(33, ConditionPassed(2),
                                                           (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
               BRANCH_FORM(34, ConditionPassed(3), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1) BRANCH_FORM(
-                  35,
-                  ConditionPassed(4),
+                  35, ConditionPassed(4),
                   (uint32_t)(int32_t)(int8_t)(op & 0xFF)
                       << 1) BRANCH_FORM(36, ConditionPassed(5), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
                   BRANCH_FORM(37, ConditionPassed(6), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
@@ -919,8 +921,7 @@ static int ThumbFast(int clocks, bool& switched) {
                           BRANCH_FORM(39, ConditionPassed(8), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
                               BRANCH_FORM(40, ConditionPassed(9), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
                                   BRANCH_FORM(
-                                      41,
-                                      ConditionPassed(10),
+                                      41, ConditionPassed(10),
                                       (uint32_t)(int32_t)(int8_t)(op & 0xFF)
                                           << 1) BRANCH_FORM(42, ConditionPassed(11),
                                                             (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
@@ -1074,8 +1075,14 @@ stop:
 int GBA_ThumbExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   const uint32_t pc = s.R[15];
+  // The last slice's window serves again while it holds pc and its region maps the same
+  // memory: CodeWindowAt would give the same (the costs are taken afresh all the same).
+  const bool same_window = Window.base && pc - Window.start < Window.span &&
+                           Window.base == GBA_Regions[pc >> 24].base &&
+                           Window.mask == GBA_Regions[pc >> 24].mask;
   // A DMA transfer from the cartridge since the last instruction moved its address.
-  EnterCode(Window, pc, pc == s.GBA_PreviousPC + 2 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0);
+  EnterCode(Window, pc, pc == s.GBA_PreviousPC + 2 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0,
+            same_window);
   GBA_GamePakBusUsed = false;
   AheadHeld = false;
   if (s.PipelineTag != (pc | 1)) {
