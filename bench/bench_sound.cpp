@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "gb/gb.h"
@@ -21,7 +22,19 @@ extern "C" void __wrap__Z14GB_SoundClocksi(int clocks) {
   if (sound_clocked) __real__Z14GB_SoundClocksi(clocks);
 }
 
-static double run(const char* rom, int hardware, bool clocked, int frames) {
+struct Speed {
+  double fps;      // by the wall clock
+  double cpu_fps;  // by the process's processor time, which a busy machine's other work
+                   // does not add to (it still slows the caches and the clock)
+};
+
+static double process_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+static Speed run(const char* rom, int hardware, bool clocked, int frames) {
   Config.hardware_type = hardware;
   sound_clocked = clocked;
   if (!GB_RomLoad(rom)) {
@@ -31,6 +44,7 @@ static double run(const char* rom, int hardware, bool clocked, int frames) {
   std::vector<uint8_t> buffer(4 * 400);
   uint64_t owed = 0;
   auto start = std::chrono::steady_clock::now();
+  const double cpu_start = process_seconds();
   for (int f = 0; f < frames; f++) {
     while (!GB_FrameDone) GB_CPUStep();
     GB_FrameDone = 0;
@@ -41,10 +55,14 @@ static double run(const char* rom, int hardware, bool clocked, int frames) {
     GB_SoundFillBuffer(buffer.data(), pairs * 4);
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu_seconds = process_seconds() - cpu_start;
   GB_RomClose(0);
   sound_clocked = true;
-  return frames / seconds;
+  return {frames / seconds, frames / cpu_seconds};
 }
+
+// The share of the time the sound takes, from the speeds with and without it.
+static double share(double on, double off) { return 100.0 * (1.0 / on - 1.0 / off) / (1.0 / on); }
 
 int main(int argc, char** argv) {
   std::vector<const char*> roms;
@@ -53,7 +71,7 @@ int main(int argc, char** argv) {
     roms.push_back(BRINDLECAST_TESTROMS "/gb/blargg/cpu_instrs.gb");
     roms.push_back(BRINDLECAST_BENCH_ROMS "/sound_busy.gb");
   }
-  const int frames = 3600;
+  const int frames = 3600, rounds = 7;
   for (const char* rom : roms) {
     FILE* f = fopen(rom, "rb");
     if (!f) {
@@ -64,14 +82,31 @@ int main(int argc, char** argv) {
     printf("%s, %d frames\n", rom, frames);
     run(rom, HW_GB, true, frames / 4);  // warm-up: the first run of a process is slower
     for (int hw : {HW_GB, HW_GBC}) {
-      // Alternated and the best of three, so the order and a busy moment count less.
-      double on = 0, off = 0;
-      for (int round = 0; round < 3; round++) {
-        off = std::max(off, run(rom, hw, false, frames));
-        on = std::max(on, run(rom, hw, true, frames));
+      // Alternated, the order swapped every round so that a machine growing busier or
+      // quieter favours neither; the best of the rounds, and the median of each round's
+      // pair, so that a busy moment counts less.
+      double on = 0, off = 0, cpu_on = 0, cpu_off = 0;
+      std::vector<double> paired;
+      for (int round = 0; round < rounds; round++) {
+        Speed a, b;
+        if (round & 1) {
+          b = run(rom, hw, true, frames);
+          a = run(rom, hw, false, frames);
+        } else {
+          a = run(rom, hw, false, frames);
+          b = run(rom, hw, true, frames);
+        }
+        off = std::max(off, a.fps);
+        on = std::max(on, b.fps);
+        cpu_off = std::max(cpu_off, a.cpu_fps);
+        cpu_on = std::max(cpu_on, b.cpu_fps);
+        paired.push_back(share(b.fps, a.fps));
       }
-      printf("%-4s sound fps=%.0f  without the sound unit fps=%.0f  sound's share of the time=%.1f%%\n",
-             hw == HW_GB ? "DMG" : "GBC", on, off, 100.0 * (1.0 / on - 1.0 / off) / (1.0 / on));
+      std::sort(paired.begin(), paired.end());
+      printf("%-4s sound fps=%.0f  without the sound unit fps=%.0f  sound's share of the time=%.1f%%"
+             "  (median of the %d rounds %.1f%%, by processor time %.1f%%)\n",
+             hw == HW_GB ? "DMG" : "GBC", on, off, share(on, off), rounds, paired[paired.size() / 2],
+             share(cpu_on, cpu_off));
     }
   }
 
