@@ -816,8 +816,9 @@ static inline uint32_t Fetch(const uint8_t* base, uint32_t pc, uint32_t mask) {
 
 // The loop for a window of ROM (prefetch buffer off) or RAM: each opcode is fetched
 // as it executes, which gives what the pipeline would hold, as nothing writes ROM and
-// GuardAhead catches a store into RAM already fetched. What the old loop checked after
-// every instruction is left to the marks the handlers return and to the window's end.
+// GuardAhead catches a store into RAM already fetched. What ThumbCareful checks after
+// every instruction is left here to the marks the handlers return and to the window's
+// end.
 static int ThumbFast(int clocks, bool& switched) {
   static const void* const kLabels[kInlineFormCount] = {
       &&f0,  &&f1,  &&f2,  &&f3,  &&f4,  &&f5,  &&f6,  &&f7,  &&f8,  &&f9,  &&f10, &&f11, &&f12, &&f13, &&f14,
