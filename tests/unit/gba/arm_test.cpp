@@ -498,4 +498,47 @@ TEST_F(GBAArm, StoresIntoTheFetchedWordsKeepWhatExecutes) {
   }
 }
 
+// Work RAM is taken in line; every other area through the full accessors. Both give
+// the same values, write-backs and access counts (VRAM has no quirk for these widths).
+TEST_F(GBAArm, TransfersGiveTheSameInWorkRamAndElsewhere) {
+  struct {
+    const char* name;
+    uint32_t opcode;  // r0 = destination, r1 = base + at, r2 = value to store
+    uint32_t at;
+  } cases[] = {
+      {"ldrh at an odd address", 0xE1D100B0, 1}, {"ldrsh at an odd address", 0xE1D100F0, 1},
+      {"ldrsh", 0xE1D100F0, 2},                  {"ldrsb", 0xE1D100D0, 3},
+      {"ldrb", 0xE5D10000, 3},                   {"ldr misaligned", 0xE5910000, 1},
+      {"ldr with post-index write-back", 0xE4910004, 4},
+      {"strh", 0xE1C120B0, 2},                   {"str with pre-index write-back", 0xE5A12004, 0},
+  };
+  struct Outcome {
+    uint32_t r0, r1, words[3], reads, effects;
+  };
+  auto run = [&](uint32_t base, uint32_t opcode, uint32_t at) {
+    GBA_MemWrite32(base, 0x11223344);
+    GBA_MemWrite32(base + 4, 0x8899AABB);
+    GBA_MemWrite32(base + 8, 0x55667788);
+    Cpu().R[0] = 0;
+    Cpu().R[1] = base + at;
+    Cpu().R[2] = 0xCAFEF00D;
+    Arm(IWRAM + 0x100, {opcode});
+    const uint32_t reads = GBA_MemReads, effects = GBA_MemEffects;
+    Step();
+    return Outcome{Cpu().R[0],
+                   Cpu().R[1] - base,
+                   {GBA_MemRead32(base), GBA_MemRead32(base + 4), GBA_MemRead32(base + 8)},
+                   GBA_MemReads - reads,
+                   GBA_MemEffects - effects};
+  };
+  for (const auto& c : cases) {
+    const Outcome ram = run(EWRAM + 0x200, c.opcode, c.at), vram = run(0x06000200, c.opcode, c.at);
+    EXPECT_EQ(ram.r0, vram.r0) << c.name;
+    EXPECT_EQ(ram.r1, vram.r1) << c.name;
+    for (int i = 0; i < 3; i++) EXPECT_EQ(ram.words[i], vram.words[i]) << c.name << " word " << i;
+    EXPECT_EQ(ram.reads, vram.reads) << c.name;
+    EXPECT_EQ(ram.effects, vram.effects) << c.name;
+  }
+}
+
 }  // namespace
