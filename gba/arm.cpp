@@ -556,11 +556,26 @@ static int ArmSingleImm(uint32_t op) {
 }
 
 // The register offset uses the data-processing shifter, so an amount of 0 means
-// LSR #32, ASR #32 and RRX (arm.gba 362).
-template <uint32_t bits>
+// LSR #32, ASR #32 and RRX (arm.gba 362); its carry goes nowhere. `type` is opcode
+// bits 5-6, from the handler table.
+template <uint32_t bits, uint32_t type>
 static int ArmSingleReg(uint32_t op) {
-  bool c = CarryFlag();
-  uint32_t offset = ShiftByImmediate((op >> 5) & 3, GBA_CPUState.R[op & 15], (op >> 7) & 31, c);
+  const uint32_t v = GBA_CPUState.R[op & 15], amount = (op >> 7) & 31;
+  uint32_t offset;
+  switch (type) {
+    case 0:  // LSL
+      offset = v << amount;
+      break;
+    case 1:  // LSR
+      offset = amount ? v >> amount : 0;
+      break;
+    case 2:  // ASR
+      offset = (uint32_t)((int32_t)v >> (amount ? amount : 31));
+      break;
+    default:  // ROR, RRX
+      offset = amount ? std::rotr(v, (int)amount) : (v >> 1) | (CarryFlag() ? 0x80000000u : 0);
+      break;
+  }
   return SingleTransfer<bits>(op, offset);
 }
 
@@ -774,11 +789,11 @@ static constexpr std::array<ArmHandler, 32> BuildSingleImm(std::index_sequence<i
   return {ArmSingleImm<i>...};
 }
 template <size_t... i>
-static constexpr std::array<ArmHandler, 32> BuildSingleReg(std::index_sequence<i...>) {
-  return {ArmSingleReg<i>...};
+static constexpr std::array<ArmHandler, 128> BuildSingleReg(std::index_sequence<i...>) {
+  return {ArmSingleReg<(i >> 2), (i & 3)>...};  // and by the shift, bits 5-6
 }
 static constexpr std::array<ArmHandler, 32> kSingleImm = BuildSingleImm(std::make_index_sequence<32>());
-static constexpr std::array<ArmHandler, 32> kSingleReg = BuildSingleReg(std::make_index_sequence<32>());
+static constexpr std::array<ArmHandler, 128> kSingleReg = BuildSingleReg(std::make_index_sequence<128>());
 
 // ----------------------------------------------------------------------------------
 // Decoding: index = opcode bits 20-27 (high 8) and bits 4-7 (low 4).
@@ -835,7 +850,7 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
     case 2:
       return kSingleImm[slot];
     case 3:
-      return bit4 ? ArmUndefined : kSingleReg[slot];
+      return bit4 ? ArmUndefined : kSingleReg[slot * 4 + ((low >> 1) & 3)];
     case 4:
       return kBlock[slot];
     case 5:

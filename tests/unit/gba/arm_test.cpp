@@ -169,21 +169,34 @@ TEST_F(GBAArm, StoreHalfwordWithWriteBackStoresTheOldBase) {
   EXPECT_EQ(Cpu().R[0], EWRAM + 0x14);
 }
 
+// Each shift of a register offset, by an amount and by 0 (LSR #32, ASR #32, RRX).
 TEST_F(GBAArm, RegisterOffsetShiftOfZeroFollowsTheShifter) {
-  for (uint32_t i = 0; i < 4; i++) GBA_MemWrite32(EWRAM + 0x100 + 4 * i, 0xA0 + i);
-  Cpu().R[1] = EWRAM + 0x100;
-  Cpu().R[2] = 8;
-  Arm(IWRAM, {0xE7910022});  // ldr r0, [r1, r2, lsr #32]: offset 0
-  Step();
-  EXPECT_EQ(Cpu().R[0], 0xA0u);
-  Flags(0);
-  Arm(IWRAM, {0xE7910062});  // ldr r0, [r1, r2, rrx]: offset 4
-  Step();
-  EXPECT_EQ(Cpu().R[0], 0xA1u);
-  Cpu().R[2] = 0x80000000;
-  Arm(IWRAM, {0xE7910042});  // ldr r0, [r1, r2, asr #32]: offset -1, a rotated word
-  Step();
-  EXPECT_EQ(Cpu().R[0], GBA_MemRead32(EWRAM + 0xFF));
+  struct {
+    const char* name;
+    uint32_t opcode;  // ldr r0, [r1, r2, shift]
+    uint32_t r1, r2;
+    bool carry;
+    uint32_t address;
+  } cases[] = {
+      {"lsl #2", 0xE7910102, EWRAM + 0x100, 1, false, EWRAM + 0x104},
+      {"lsl #0", 0xE7910002, EWRAM + 0x100, 8, false, EWRAM + 0x108},
+      {"lsr #1", 0xE79100A2, EWRAM + 0x100, 8, false, EWRAM + 0x104},
+      {"lsr #32: offset 0", 0xE7910022, EWRAM + 0x100, 8, false, EWRAM + 0x100},
+      {"asr #1", 0xE79100C2, EWRAM + 0x100, 0xFFFFFFF8, false, EWRAM + 0xFC},
+      {"asr #32: offset -1, a rotated word", 0xE7910042, EWRAM + 0x100, 0x80000000, false, EWRAM + 0xFF},
+      {"ror #4", 0xE7910262, EWRAM + 0x100, 0x80, false, EWRAM + 0x108},
+      {"rrx with C clear", 0xE7910062, EWRAM + 0x100, 8, false, EWRAM + 0x104},
+      {"rrx with C set", 0xE7910062, EWRAM + 0x100 - 0x80000000u, 8, true, EWRAM + 0x104},
+  };
+  for (uint32_t i = 0; i < 16; i++) GBA_MemWrite32(EWRAM + 0xF0 + 4 * i, 0xA0 + i);
+  for (const auto& c : cases) {
+    Cpu().R[1] = c.r1;
+    Cpu().R[2] = c.r2;
+    Flags(c.carry ? 0x2 : 0);
+    Arm(IWRAM, {c.opcode});
+    Step();
+    EXPECT_EQ(Cpu().R[0], GBA_MemRead32(c.address)) << c.name;
+  }
 }
 
 // A base write-back into R15 (unpredictable) jumps to the written address when it
