@@ -621,6 +621,10 @@ static inline int RegisterCount(uint32_t list) {
 // transfers R15 and moves the base by 0x40 (arm.gba 513, 515).
 // `bits` are opcode bits 20-24 (P U S W L), from the handler table.
 template <uint32_t bits>
+[[gnu::noinline]] static int ArmBlockTransferAny(uint32_t op);
+
+// The work-RAM build takes lists inside one of the work RAMs, without the user bank.
+template <uint32_t bits, bool any = false>
 static int ArmBlockTransfer(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   constexpr bool pre = bits & 0x10, up = bits & 8, psr = bits & 4, writeback = bits & 2, load = bits & 1;
@@ -636,6 +640,8 @@ static int ArmBlockTransfer(uint32_t op) {
   const uint32_t moved = up ? base + span : base - span;
   uint32_t address = up ? (pre ? base + 4 : base) : (pre ? base - span : base - span + 4);
   const uint32_t end = up ? moved : base;
+  if (!any && (psr || !InWorkRam(address) || ((address ^ (address + 4 * (n - 1))) >> 24))) [[unlikely]]
+    return ArmBlockTransferAny<bits>(op);
   const bool user_bank = psr && !(load && (list & 0x8000));
   const uint32_t mode_before = s.CPSR & GBA_CPSR_MODE;
   const uint32_t code = s.R[15];
@@ -650,7 +656,7 @@ static int ArmBlockTransfer(uint32_t op) {
       uint32_t value = i == 15 ? code + 12 : s.R[i];
       if (i == rn && writeback && !first) value = moved;
       if (GuardAhead(address & ~3u)) mark = SLOW;
-      mark |= Store32<true>(address & ~3u, value);
+      mark |= Store32<any>(address & ~3u, value);
       address += 4;
       first = false;
     }
@@ -664,7 +670,7 @@ static int ArmBlockTransfer(uint32_t op) {
   for (uint32_t left = list; left; left &= left - 1) {
     const uint32_t i = std::countr_zero(left);
     uint32_t value;
-    mark |= Load32<true>(address & ~3u, value);
+    mark |= Load32<any>(address & ~3u, value);
     if (i == 15)
       pc_value = value;
     else
@@ -687,6 +693,11 @@ static int ArmBlockTransfer(uint32_t op) {
     clocks += (N32(pc_value) + S32(pc_value)) | JUMPED;
   }
   return clocks;
+}
+
+template <uint32_t bits>
+static int ArmBlockTransferAny(uint32_t op) {
+  return ArmBlockTransfer<bits, true>(op);
 }
 
 // ----------------------------------------------------------------------------------

@@ -500,6 +500,7 @@ TEST_F(GBAArm, StoresIntoTheFetchedWordsKeepWhatExecutes) {
 
 // Work RAM is taken in line; every other area through the full accessors. Both give
 // the same values, write-backs and access counts (VRAM has no quirk for these widths).
+// A block that runs from one area into another takes the full accessors throughout.
 TEST_F(GBAArm, TransfersGiveTheSameInWorkRamAndElsewhere) {
   struct {
     const char* name;
@@ -511,9 +512,10 @@ TEST_F(GBAArm, TransfersGiveTheSameInWorkRamAndElsewhere) {
       {"ldrb", 0xE5D10000, 3},                   {"ldr misaligned", 0xE5910000, 1},
       {"ldr with post-index write-back", 0xE4910004, 4},
       {"strh", 0xE1C120B0, 2},                   {"str with pre-index write-back", 0xE5A12004, 0},
+      {"ldmia r1!, {r0, r3}", 0xE8B10009, 0},    {"stmdb r1!, {r2, r3}", 0xE921000C, 8},
   };
   struct Outcome {
-    uint32_t r0, r1, words[3], reads, effects;
+    uint32_t r0, r1, r3, words[3], reads, effects;
   };
   auto run = [&](uint32_t base, uint32_t opcode, uint32_t at) {
     GBA_MemWrite32(base, 0x11223344);
@@ -522,11 +524,13 @@ TEST_F(GBAArm, TransfersGiveTheSameInWorkRamAndElsewhere) {
     Cpu().R[0] = 0;
     Cpu().R[1] = base + at;
     Cpu().R[2] = 0xCAFEF00D;
+    Cpu().R[3] = 0x0BADBEEF;
     Arm(IWRAM + 0x100, {opcode});
     const uint32_t reads = GBA_MemReads, effects = GBA_MemEffects;
     Step();
     return Outcome{Cpu().R[0],
                    Cpu().R[1] - base,
+                   Cpu().R[3],
                    {GBA_MemRead32(base), GBA_MemRead32(base + 4), GBA_MemRead32(base + 8)},
                    GBA_MemReads - reads,
                    GBA_MemEffects - effects};
@@ -535,9 +539,35 @@ TEST_F(GBAArm, TransfersGiveTheSameInWorkRamAndElsewhere) {
     const Outcome ram = run(EWRAM + 0x200, c.opcode, c.at), vram = run(0x06000200, c.opcode, c.at);
     EXPECT_EQ(ram.r0, vram.r0) << c.name;
     EXPECT_EQ(ram.r1, vram.r1) << c.name;
+    EXPECT_EQ(ram.r3, vram.r3) << c.name;
     for (int i = 0; i < 3; i++) EXPECT_EQ(ram.words[i], vram.words[i]) << c.name << " word " << i;
     EXPECT_EQ(ram.reads, vram.reads) << c.name;
     EXPECT_EQ(ram.effects, vram.effects) << c.name;
+  }
+}
+
+// A block transfer that runs from one area into the next reaches each in its own way.
+TEST_F(GBAArm, BlockTransferAcrossTwoAreas) {
+  struct {
+    const char* name;
+    uint32_t start;  // the last word of an area's last mirror
+    uint32_t first, second;
+  } cases[] = {
+      {"EWRAM into IWRAM", 0x02FFFFFC, EWRAM + 0x3FFFC, IWRAM},
+      {"IWRAM into I/O", 0x03FFFFFC, IWRAM + 0x7FFC, 0x04000000},  // DISPCNT
+  };
+  for (const auto& c : cases) {
+    Cpu().R[1] = c.start;
+    Cpu().R[2] = 0x11111111;
+    Cpu().R[3] = 0x0403;
+    Arm(IWRAM + 0x100, {0xE881000C});  // stmia r1, {r2, r3}
+    Step();
+    EXPECT_EQ(GBA_MemRead32(c.first), 0x11111111u) << c.name;
+    EXPECT_EQ(GBA_MemRead16(c.second), 0x0403u) << c.name;
+    Arm(IWRAM + 0x100, {0xE8910030});  // ldmia r1, {r4, r5}
+    Step();
+    EXPECT_EQ(Cpu().R[4], 0x11111111u) << c.name;
+    EXPECT_EQ(Cpu().R[5] & 0xFFFF, 0x0403u) << c.name;
   }
 }
 
