@@ -322,9 +322,13 @@ static uint32_t GuardMask;
 
 // Data accesses: work RAM in line and unmarked, for it has no side effect the loop must
 // look at after the instruction (the counts are kept as the full accessors keep them);
-// anything else through the full accessors, marked SLOW.
+// anything else through the full accessors, marked SLOW. Handlers come in two builds:
+// `any` takes every address, the other only work RAM, so it calls nothing and saves no
+// registers (InWorkRam picks it).
+static inline bool InWorkRam(uint32_t address) { return (address >> 24) - 2u < 2u; }
+template <bool any>
 static inline int Load8(uint32_t address, uint32_t& value) {
-  if (const uint8_t* p = GBA_WorkRam(address, 1)) {
+  if (const uint8_t* p = GBA_WorkRam(address, 1); !any || p) {
     GBA_MemReads++;
     value = *p;
     return 0;
@@ -332,8 +336,9 @@ static inline int Load8(uint32_t address, uint32_t& value) {
   value = GBA_MemRead8(address);
   return SLOW;
 }
+template <bool any>
 static inline int Load16(uint32_t address, uint32_t& value) {  // aligned
-  if (const uint8_t* p = GBA_WorkRam(address, 2)) {
+  if (const uint8_t* p = GBA_WorkRam(address, 2); !any || p) {
     GBA_MemReads++;
     uint16_t v;
     memcpy(&v, p, 2);
@@ -343,8 +348,9 @@ static inline int Load16(uint32_t address, uint32_t& value) {  // aligned
   value = GBA_MemRead16(address);
   return SLOW;
 }
+template <bool any>
 static inline int Load32(uint32_t address, uint32_t& value) {  // misaligned: rotated
-  if (const uint8_t* p = GBA_WorkRam(address, 4)) {
+  if (const uint8_t* p = GBA_WorkRam(address, 4); !any || p) {
     GBA_MemReads++;
     uint32_t v;
     memcpy(&v, p, 4);
@@ -354,8 +360,9 @@ static inline int Load32(uint32_t address, uint32_t& value) {  // misaligned: ro
   value = GBA_MemRead32(address);
   return SLOW;
 }
+template <bool any>
 static inline int Store8(uint32_t address, uint32_t value) {
-  if (uint8_t* p = GBA_WorkRam(address, 1)) {
+  if (uint8_t* p = GBA_WorkRam(address, 1); !any || p) {
     GBA_MemEffects++;
     *p = (uint8_t)value;
     return 0;
@@ -363,8 +370,9 @@ static inline int Store8(uint32_t address, uint32_t value) {
   GBA_MemWrite8(address, (uint8_t)value);
   return SLOW;
 }
+template <bool any>
 static inline int Store16(uint32_t address, uint32_t value) {
-  if (uint8_t* p = GBA_WorkRam(address, 2)) {
+  if (uint8_t* p = GBA_WorkRam(address, 2); !any || p) {
     GBA_MemEffects++;
     const uint16_t v = (uint16_t)value;
     memcpy(p, &v, 2);
@@ -373,8 +381,9 @@ static inline int Store16(uint32_t address, uint32_t value) {
   GBA_MemWrite16(address, (uint16_t)value);
   return SLOW;
 }
+template <bool any>
 static inline int Store32(uint32_t address, uint32_t value) {
-  if (uint8_t* p = GBA_WorkRam(address, 4)) {
+  if (uint8_t* p = GBA_WorkRam(address, 4); !any || p) {
     GBA_MemEffects++;
     memcpy(p, &value, 4);
     return 0;
@@ -463,8 +472,11 @@ static inline int WritebackJump(uint32_t rn, uint32_t base, uint32_t moved) {
   return rn == 15 && moved != base - 8 ? JUMPED : 0;
 }
 
-// `bits` are opcode bits 20-24 (P U I W L) and `sh` bits 5-6, from the handler table.
 template <uint32_t bits, uint32_t sh>
+[[gnu::noinline]] static int ArmHalfwordTransferAny(uint32_t op);
+
+// `bits` are opcode bits 20-24 (P U I W L) and `sh` bits 5-6, from the handler table.
+template <uint32_t bits, uint32_t sh, bool any = false>
 static int ArmHalfwordTransfer(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   constexpr bool pre = bits & 0x10, up = bits & 8, immediate = bits & 4, load = bits & 1;
@@ -474,10 +486,12 @@ static int ArmHalfwordTransfer(uint32_t op) {
   const uint32_t base = Reg(rn, 8);
   const uint32_t moved = up ? base + offset : base - offset;
   const uint32_t address = pre ? moved : base;
+  if (!any && (!InWorkRam(address) || (load && rd == 15))) [[unlikely]]
+    return ArmHalfwordTransferAny<bits, sh>(op);
   int jumped = 0;
   if (!load) {  // STRH
     const int held = GuardAhead(address) ? SLOW : 0;
-    const int mark = Store16(address, Reg(rd, 12));
+    const int mark = Store16<any>(address, Reg(rd, 12));
     if (writeback) {
       s.R[rn] = moved;
       jumped = WritebackJump(rn, base, moved);
@@ -488,19 +502,19 @@ static int ArmHalfwordTransfer(uint32_t op) {
   int mark;
   switch (sh) {
     case 1:  // LDRH: an odd address gives the halfword rotated by 8
-      mark = Load16(address & ~1u, value);
+      mark = Load16<any>(address & ~1u, value);
       if (address & 1) value = Ror32(value, 8);
       break;
     case 2:  // LDRSB
-      mark = Load8(address, value);
+      mark = Load8<any>(address, value);
       value = (uint32_t)(int32_t)(int8_t)value;
       break;
     default:  // LDRSH: an odd address gives the byte, sign-extended
       if (address & 1) {
-        mark = Load8(address, value);
+        mark = Load8<any>(address, value);
         value = (uint32_t)(int32_t)(int8_t)value;
       } else {
-        mark = Load16(address, value);
+        mark = Load16<any>(address, value);
         value = (uint32_t)(int32_t)(int16_t)value;
       }
       break;
@@ -518,6 +532,9 @@ static int ArmHalfwordTransfer(uint32_t op) {
 // `bits` are opcode bits 20-24 (P U B W L), from the handler table: each of the 32
 // forms compiles to its own straight-line code.
 template <uint32_t bits>
+[[gnu::noinline]] static int SingleTransferAny(uint32_t op, uint32_t offset);
+
+template <uint32_t bits, bool any = false>
 [[gnu::always_inline]] static inline int SingleTransfer(uint32_t op, uint32_t offset) {
   GBA_CPURegisters& s = GBA_CPUState;
   constexpr bool pre = bits & 0x10, up = bits & 8, byte = bits & 4, load = bits & 1;
@@ -526,11 +543,13 @@ template <uint32_t bits>
   const uint32_t base = Reg(rn, 8);
   const uint32_t moved = up ? base + offset : base - offset;
   const uint32_t address = pre ? moved : base;
+  if (!any && (!InWorkRam(address) || (load && rd == 15))) [[unlikely]]
+    return SingleTransferAny<bits>(op, offset);
   int jumped = 0;
   if (!load) {
     const uint32_t value = Reg(rd, 12);
     const int held = GuardAhead(address) ? SLOW : 0;
-    const int mark = byte ? Store8(address, value) : Store32(address, value);
+    const int mark = byte ? Store8<any>(address, value) : Store32<any>(address, value);
     if (writeback) {
       s.R[rn] = moved;
       jumped = WritebackJump(rn, base, moved);
@@ -539,7 +558,7 @@ template <uint32_t bits>
     return (StoreFetch(mark) + (byte ? N16(address) : N32(address))) | mark | held | jumped;
   }
   uint32_t value;
-  const int mark = byte ? Load8(address, value) : Load32(address, value);
+  const int mark = byte ? Load8<any>(address, value) : Load32<any>(address, value);
   if (writeback) {
     s.R[rn] = moved;
     jumped = WritebackJump(rn, base, moved);
@@ -551,16 +570,40 @@ template <uint32_t bits>
 }
 
 template <uint32_t bits>
+static int SingleTransferAny(uint32_t op, uint32_t offset) {
+  return SingleTransfer<bits, true>(op, offset);
+}
+template <uint32_t bits, uint32_t sh>
+static int ArmHalfwordTransferAny(uint32_t op) {
+  return ArmHalfwordTransfer<bits, sh, true>(op);
+}
+
+template <uint32_t bits>
 static int ArmSingleImm(uint32_t op) {
   return SingleTransfer<bits>(op, op & 0xFFF);
 }
 
 // The register offset uses the data-processing shifter, so an amount of 0 means
-// LSR #32, ASR #32 and RRX (arm.gba 362).
-template <uint32_t bits>
+// LSR #32, ASR #32 and RRX (arm.gba 362); its carry goes nowhere. `type` is opcode
+// bits 5-6, from the handler table.
+template <uint32_t bits, uint32_t type>
 static int ArmSingleReg(uint32_t op) {
-  bool c = CarryFlag();
-  uint32_t offset = ShiftByImmediate((op >> 5) & 3, GBA_CPUState.R[op & 15], (op >> 7) & 31, c);
+  const uint32_t v = GBA_CPUState.R[op & 15], amount = (op >> 7) & 31;
+  uint32_t offset;
+  switch (type) {
+    case 0:  // LSL
+      offset = v << amount;
+      break;
+    case 1:  // LSR
+      offset = amount ? v >> amount : 0;
+      break;
+    case 2:  // ASR
+      offset = (uint32_t)((int32_t)v >> (amount ? amount : 31));
+      break;
+    default:  // ROR, RRX
+      offset = amount ? std::rotr(v, (int)amount) : (v >> 1) | (CarryFlag() ? 0x80000000u : 0);
+      break;
+  }
   return SingleTransfer<bits>(op, offset);
 }
 
@@ -578,6 +621,10 @@ static inline int RegisterCount(uint32_t list) {
 // transfers R15 and moves the base by 0x40 (arm.gba 513, 515).
 // `bits` are opcode bits 20-24 (P U S W L), from the handler table.
 template <uint32_t bits>
+[[gnu::noinline]] static int ArmBlockTransferAny(uint32_t op);
+
+// The work-RAM build takes lists inside one of the work RAMs, without the user bank.
+template <uint32_t bits, bool any = false>
 static int ArmBlockTransfer(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   constexpr bool pre = bits & 0x10, up = bits & 8, psr = bits & 4, writeback = bits & 2, load = bits & 1;
@@ -593,6 +640,8 @@ static int ArmBlockTransfer(uint32_t op) {
   const uint32_t moved = up ? base + span : base - span;
   uint32_t address = up ? (pre ? base + 4 : base) : (pre ? base - span : base - span + 4);
   const uint32_t end = up ? moved : base;
+  if (!any && (psr || !InWorkRam(address) || ((address ^ (address + 4 * (n - 1))) >> 24))) [[unlikely]]
+    return ArmBlockTransferAny<bits>(op);
   const bool user_bank = psr && !(load && (list & 0x8000));
   const uint32_t mode_before = s.CPSR & GBA_CPSR_MODE;
   const uint32_t code = s.R[15];
@@ -607,7 +656,7 @@ static int ArmBlockTransfer(uint32_t op) {
       uint32_t value = i == 15 ? code + 12 : s.R[i];
       if (i == rn && writeback && !first) value = moved;
       if (GuardAhead(address & ~3u)) mark = SLOW;
-      mark |= Store32(address & ~3u, value);
+      mark |= Store32<any>(address & ~3u, value);
       address += 4;
       first = false;
     }
@@ -621,7 +670,7 @@ static int ArmBlockTransfer(uint32_t op) {
   for (uint32_t left = list; left; left &= left - 1) {
     const uint32_t i = std::countr_zero(left);
     uint32_t value;
-    mark |= Load32(address & ~3u, value);
+    mark |= Load32<any>(address & ~3u, value);
     if (i == 15)
       pc_value = value;
     else
@@ -644,6 +693,11 @@ static int ArmBlockTransfer(uint32_t op) {
     clocks += (N32(pc_value) + S32(pc_value)) | JUMPED;
   }
   return clocks;
+}
+
+template <uint32_t bits>
+static int ArmBlockTransferAny(uint32_t op) {
+  return ArmBlockTransfer<bits, true>(op);
 }
 
 // ----------------------------------------------------------------------------------
@@ -774,11 +828,11 @@ static constexpr std::array<ArmHandler, 32> BuildSingleImm(std::index_sequence<i
   return {ArmSingleImm<i>...};
 }
 template <size_t... i>
-static constexpr std::array<ArmHandler, 32> BuildSingleReg(std::index_sequence<i...>) {
-  return {ArmSingleReg<i>...};
+static constexpr std::array<ArmHandler, 128> BuildSingleReg(std::index_sequence<i...>) {
+  return {ArmSingleReg<(i >> 2), (i & 3)>...};  // and by the shift, bits 5-6
 }
 static constexpr std::array<ArmHandler, 32> kSingleImm = BuildSingleImm(std::make_index_sequence<32>());
-static constexpr std::array<ArmHandler, 32> kSingleReg = BuildSingleReg(std::make_index_sequence<32>());
+static constexpr std::array<ArmHandler, 128> kSingleReg = BuildSingleReg(std::make_index_sequence<128>());
 
 // ----------------------------------------------------------------------------------
 // Decoding: index = opcode bits 20-27 (high 8) and bits 4-7 (low 4).
@@ -835,7 +889,7 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
     case 2:
       return kSingleImm[slot];
     case 3:
-      return bit4 ? ArmUndefined : kSingleReg[slot];
+      return bit4 ? ArmUndefined : kSingleReg[slot * 4 + ((low >> 1) & 3)];
     case 4:
       return kBlock[slot];
     case 5:

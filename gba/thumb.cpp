@@ -708,11 +708,23 @@ static int ThumbCareful(int clocks, bool& switched) {
   return clocks;
 }
 
+// ThumbFast fetches within one mirror of its window at a time, where the opcode at pc
+// is at Direct + pc with no mask to apply. Every fast window starts on a mirror.
+static uint32_t DirectStart, DirectSpan;
+static uintptr_t Direct;
+static inline void DirectAt(uint32_t pc) {
+  const uint32_t mirror = pc & ~Window.mask;
+  const uint32_t start = mirror > Window.start ? mirror : Window.start;
+  const uint32_t window_end = Window.start + Window.span, mirror_end = mirror + Window.mask + 1;
+  DirectStart = start;
+  DirectSpan = (window_end < mirror_end ? window_end : mirror_end) - start;
+  Direct = (uintptr_t)Window.base + (start & Window.mask) - start;
+}
 // Where ThumbFast must next look before an instruction: the end of the window, the
 // next 128 KB block, or after an instruction fetched out of sequence, the next one.
 static inline uint32_t FastEnd(uint32_t pc) {
   if (!GBA_SequentialFetch) return pc + 2;
-  const uint32_t block = (pc | 0x1FFFF) + 1, window = Window.start + Window.span;
+  const uint32_t block = (pc | 0x1FFFF) + 1, window = DirectStart + DirectSpan;
   return block < window ? block : window;
 }
 
@@ -807,17 +819,18 @@ static size_t FormOf(uint32_t index) {
   return 0;
 }
 
-// The opcode at pc (always even here) in a full window.
-static inline uint32_t Fetch(const uint8_t* base, uint32_t pc, uint32_t mask) {
+// The opcode at pc (always even here) within DirectStart and DirectSpan.
+static inline uint32_t Fetch(uintptr_t direct, uint32_t pc) {
   uint16_t op;
-  memcpy(&op, base + (pc & mask), 2);
+  memcpy(&op, reinterpret_cast<const uint8_t*>(direct + pc), 2);
   return op;
 }
 
 // The loop for a window of ROM (prefetch buffer off) or RAM: each opcode is fetched
 // as it executes, which gives what the pipeline would hold, as nothing writes ROM and
-// GuardAhead catches a store into RAM already fetched. What the old loop checked after
-// every instruction is left to the marks the handlers return and to the window's end.
+// GuardAhead catches a store into RAM already fetched. What ThumbCareful checks after
+// every instruction is left here to the marks the handlers return and to the window's
+// end.
 static int ThumbFast(int clocks, bool& switched) {
   static const void* const kLabels[kInlineFormCount] = {
       &&f0,  &&f1,  &&f2,  &&f3,  &&f4,  &&f5,  &&f6,  &&f7,  &&f8,  &&f9,  &&f10, &&f11, &&f12, &&f13, &&f14,
@@ -832,8 +845,8 @@ static int ThumbFast(int clocks, bool& switched) {
     for (uint32_t k = 0; k < 1024; k++) dispatch[k] = kLabels[FormOf(k)];
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t pc = s.R[15];
-  const uint8_t* base = Window.base;
-  uint32_t mask = Window.mask;
+  DirectAt(pc);
+  uintptr_t direct = Direct;
   uint32_t end = FastEnd(pc);
   uint32_t op, from;
   int result;
@@ -860,7 +873,7 @@ static int ThumbFast(int clocks, bool& switched) {
     pc += 2;                                                            \
     if (clocks <= 0) goto out_of_clocks;                                \
     if (pc >= end) goto reached_end;                                    \
-    op = Fetch(base, pc, mask);                                         \
+    op = Fetch(direct, pc);                                             \
     goto* dispatch[op >> 6];                                            \
   }
 // B and B<cond> (ThumbBranchConditional, ThumbBranch): a jump within the window, in
@@ -873,12 +886,12 @@ static int ThumbFast(int clocks, bool& switched) {
       pc += 2;                                                           \
       if (clocks <= 0) goto out_of_clocks;                               \
       if (pc >= end) goto reached_end;                                   \
-      op = Fetch(base, pc, mask);                                        \
+      op = Fetch(direct, pc);                                            \
       goto* dispatch[op >> 6];                                           \
     }                                                                    \
     from = pc;                                                           \
     pc = from + 4 + (offset);                                            \
-    if (pc - Window.start >= Window.span || !GBA_SequentialFetch) {      \
+    if (pc - DirectStart >= DirectSpan || !GBA_SequentialFetch) {        \
       pc = from;                                                         \
       s.R[15] = pc;                                                      \
       result = kInlineForms[n].handler(op);                              \
@@ -895,89 +908,57 @@ static int ThumbFast(int clocks, bool& switched) {
       s.GBA_PreviousPC = from;                                           \
       goto stop;                                                         \
     }                                                                    \
-    op = Fetch(base, pc, mask);                                          \
+    op = Fetch(direct, pc);                                              \
     goto* dispatch[op >> 6];                                             \
   }
-  INLINE_FORM(0)
-  INLINE_FORM(1)
-  INLINE_FORM(2)
-  INLINE_FORM(3) INLINE_FORM(4) INLINE_FORM(5) INLINE_FORM(6) INLINE_FORM(7) INLINE_FORM(8) INLINE_FORM(
-      9) INLINE_FORM(10) INLINE_FORM(11) INLINE_FORM(12) INLINE_FORM(13) INLINE_FORM(14) INLINE_FORM(15)
-      INLINE_FORM(16) INLINE_FORM(17) INLINE_FORM(18) INLINE_FORM(19) INLINE_FORM(20) INLINE_FORM(
-          21) INLINE_FORM(22) INLINE_FORM(23) INLINE_FORM(24) INLINE_FORM(25) INLINE_FORM(26) INLINE_FORM(27)
-          INLINE_FORM(28) INLINE_FORM(29) INLINE_FORM(30) BRANCH_FORM(
-              31, ConditionPassed(0),
-              (uint32_t)(int32_t)(int8_t)(op & 0xFF)
-                  << 1) BRANCH_FORM(32, ConditionPassed(1),
-                                    (uint32_t)(int32_t)(int8_t)(op & 0xFF)
-                                        << 1) BRANCH_FORM(33, ConditionPassed(2),
-                                                          (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-              BRANCH_FORM(34, ConditionPassed(3), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1) BRANCH_FORM(
-                  35, ConditionPassed(4),
-                  (uint32_t)(int32_t)(int8_t)(op & 0xFF)
-                      << 1) BRANCH_FORM(36, ConditionPassed(5), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-                  BRANCH_FORM(37, ConditionPassed(6), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-                      BRANCH_FORM(38, ConditionPassed(7), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-                          BRANCH_FORM(39, ConditionPassed(8), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-                              BRANCH_FORM(40, ConditionPassed(9), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-                                  BRANCH_FORM(
-                                      41, ConditionPassed(10),
-                                      (uint32_t)(int32_t)(int8_t)(op & 0xFF)
-                                          << 1) BRANCH_FORM(42, ConditionPassed(11),
-                                                            (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-                                      BRANCH_FORM(43, ConditionPassed(12),
-                                                  (uint32_t)(int32_t)(int8_t)(op & 0xFF)
-                                                      << 1) BRANCH_FORM(44, ConditionPassed(13),
-                                                                        (uint32_t)(int32_t)(int8_t)(op & 0xFF)
-                                                                            << 1)
-                                          BRANCH_FORM(45, true,
-                                                      (uint32_t)((int32_t)(op << 21) >>
-                                                                 20)) INLINE_FORM(46) INLINE_FORM(47)
-                                              INLINE_FORM(
-                                                  48) INLINE_FORM(49)
-                                                  INLINE_FORM(
-                                                      50) INLINE_FORM(51)
-                                                      INLINE_FORM(
-                                                          52) INLINE_FORM(53)
-                                                          INLINE_FORM(
-                                                              54) INLINE_FORM(55)
-                                                              INLINE_FORM(
-                                                                  56) INLINE_FORM(57)
-                                                                  INLINE_FORM(
-                                                                      58) INLINE_FORM(59)
-                                                                      INLINE_FORM(
-                                                                          60) INLINE_FORM(61)
-                                                                          INLINE_FORM(
-                                                                              62) INLINE_FORM(63)
-                                                                              INLINE_FORM(
-                                                                                  64) INLINE_FORM(65)
-                                                                                  INLINE_FORM(
-                                                                                      66) INLINE_FORM(67)
-                                                                                      INLINE_FORM(
-                                                                                          68) INLINE_FORM(69)
-                                                                                          INLINE_FORM(70)
-                                                                                              INLINE_FORM(71)
+  // clang-format off
+  INLINE_FORM(0) INLINE_FORM(1) INLINE_FORM(2) INLINE_FORM(3) INLINE_FORM(4) INLINE_FORM(5) INLINE_FORM(6) INLINE_FORM(7)
+  INLINE_FORM(8) INLINE_FORM(9) INLINE_FORM(10) INLINE_FORM(11) INLINE_FORM(12) INLINE_FORM(13) INLINE_FORM(14) INLINE_FORM(15)
+  INLINE_FORM(16) INLINE_FORM(17) INLINE_FORM(18) INLINE_FORM(19) INLINE_FORM(20) INLINE_FORM(21) INLINE_FORM(22) INLINE_FORM(23)
+  INLINE_FORM(24) INLINE_FORM(25) INLINE_FORM(26) INLINE_FORM(27) INLINE_FORM(28) INLINE_FORM(29) INLINE_FORM(30)
+  BRANCH_FORM(31, ConditionPassed(0), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(32, ConditionPassed(1), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(33, ConditionPassed(2), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(34, ConditionPassed(3), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(35, ConditionPassed(4), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(36, ConditionPassed(5), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(37, ConditionPassed(6), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(38, ConditionPassed(7), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(39, ConditionPassed(8), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(40, ConditionPassed(9), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(41, ConditionPassed(10), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(42, ConditionPassed(11), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(43, ConditionPassed(12), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(44, ConditionPassed(13), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(45, true, (uint32_t)((int32_t)(op << 21) >> 20))
+  INLINE_FORM(46) INLINE_FORM(47) INLINE_FORM(48) INLINE_FORM(49) INLINE_FORM(50) INLINE_FORM(51) INLINE_FORM(52) INLINE_FORM(53)
+  INLINE_FORM(54) INLINE_FORM(55) INLINE_FORM(56) INLINE_FORM(57) INLINE_FORM(58) INLINE_FORM(59) INLINE_FORM(60) INLINE_FORM(61)
+  INLINE_FORM(62) INLINE_FORM(63) INLINE_FORM(64) INLINE_FORM(65) INLINE_FORM(66) INLINE_FORM(67) INLINE_FORM(68) INLINE_FORM(69)
+  INLINE_FORM(70) INLINE_FORM(71)
 #undef BRANCH_FORM
 #undef INLINE_FORM
 
-                                                                                                  dispatch
-      : if (pc >= end) goto reached_end;
+dispatch:
+  if (pc >= end) goto reached_end;
+  // clang-format on
 fetch:
-  op = Fetch(base, pc, mask);
+  op = Fetch(direct, pc);
   goto* dispatch[op >> 6];
 
 reached_end:  // in sequence
   s.R[15] = pc;
   FollowOn(pc);
-  if (pc - Window.start >= Window.span) {
-    s.GBA_PreviousPC = pc - 2;
-    EnterCode(Window, pc, GBA_SequentialFetch);
-    if (!CodeFast) {
-      switched = true;
-      goto stop;
+  if (pc - DirectStart >= DirectSpan) {
+    if (pc - Window.start >= Window.span) {
+      s.GBA_PreviousPC = pc - 2;
+      EnterCode(Window, pc, GBA_SequentialFetch);
+      if (!CodeFast) {
+        switched = true;
+        goto stop;
+      }
     }
-    base = Window.base;
-    mask = Window.mask;
+    DirectAt(pc);
+    direct = Direct;
   }
   end = FastEnd(pc);
   goto fetch;
@@ -1035,7 +1016,7 @@ branched:  // B or B<cond> taken (R15 = target - 2); a plain branch touches no m
   s.R[15] = pc;
   s.GBA_PreviousPC = from;
   if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
-  if (pc - Window.start >= Window.span || !GBA_SequentialFetch) goto jumped;
+  if (pc - DirectStart >= DirectSpan || !GBA_SequentialFetch) goto jumped;
   if ((pc ^ from) >> 17) end = FastEnd(pc);  // another 128 KB block; else the same end
   if (clocks <= 0) goto stop;
   goto fetch;
@@ -1050,10 +1031,12 @@ jumped : {
       switched = true;
       goto stop;
     }
-    base = Window.base;
-    mask = Window.mask;
   } else if (!GBA_SequentialFetch) {
     Sequence(true);
+  }
+  if (pc - DirectStart >= DirectSpan) {
+    DirectAt(pc);
+    direct = Direct;
   }
   end = FastEnd(pc);
   if (clocks <= 0) goto stop;

@@ -169,21 +169,34 @@ TEST_F(GBAArm, StoreHalfwordWithWriteBackStoresTheOldBase) {
   EXPECT_EQ(Cpu().R[0], EWRAM + 0x14);
 }
 
+// Each shift of a register offset, by an amount and by 0 (LSR #32, ASR #32, RRX).
 TEST_F(GBAArm, RegisterOffsetShiftOfZeroFollowsTheShifter) {
-  for (uint32_t i = 0; i < 4; i++) GBA_MemWrite32(EWRAM + 0x100 + 4 * i, 0xA0 + i);
-  Cpu().R[1] = EWRAM + 0x100;
-  Cpu().R[2] = 8;
-  Arm(IWRAM, {0xE7910022});  // ldr r0, [r1, r2, lsr #32]: offset 0
-  Step();
-  EXPECT_EQ(Cpu().R[0], 0xA0u);
-  Flags(0);
-  Arm(IWRAM, {0xE7910062});  // ldr r0, [r1, r2, rrx]: offset 4
-  Step();
-  EXPECT_EQ(Cpu().R[0], 0xA1u);
-  Cpu().R[2] = 0x80000000;
-  Arm(IWRAM, {0xE7910042});  // ldr r0, [r1, r2, asr #32]: offset -1, a rotated word
-  Step();
-  EXPECT_EQ(Cpu().R[0], GBA_MemRead32(EWRAM + 0xFF));
+  struct {
+    const char* name;
+    uint32_t opcode;  // ldr r0, [r1, r2, shift]
+    uint32_t r1, r2;
+    bool carry;
+    uint32_t address;
+  } cases[] = {
+      {"lsl #2", 0xE7910102, EWRAM + 0x100, 1, false, EWRAM + 0x104},
+      {"lsl #0", 0xE7910002, EWRAM + 0x100, 8, false, EWRAM + 0x108},
+      {"lsr #1", 0xE79100A2, EWRAM + 0x100, 8, false, EWRAM + 0x104},
+      {"lsr #32: offset 0", 0xE7910022, EWRAM + 0x100, 8, false, EWRAM + 0x100},
+      {"asr #1", 0xE79100C2, EWRAM + 0x100, 0xFFFFFFF8, false, EWRAM + 0xFC},
+      {"asr #32: offset -1, a rotated word", 0xE7910042, EWRAM + 0x100, 0x80000000, false, EWRAM + 0xFF},
+      {"ror #4", 0xE7910262, EWRAM + 0x100, 0x80, false, EWRAM + 0x108},
+      {"rrx with C clear", 0xE7910062, EWRAM + 0x100, 8, false, EWRAM + 0x104},
+      {"rrx with C set", 0xE7910062, EWRAM + 0x100 - 0x80000000u, 8, true, EWRAM + 0x104},
+  };
+  for (uint32_t i = 0; i < 16; i++) GBA_MemWrite32(EWRAM + 0xF0 + 4 * i, 0xA0 + i);
+  for (const auto& c : cases) {
+    Cpu().R[1] = c.r1;
+    Cpu().R[2] = c.r2;
+    Flags(c.carry ? 0x2 : 0);
+    Arm(IWRAM, {c.opcode});
+    Step();
+    EXPECT_EQ(Cpu().R[0], GBA_MemRead32(c.address)) << c.name;
+  }
 }
 
 // A base write-back into R15 (unpredictable) jumps to the written address when it
@@ -482,6 +495,79 @@ TEST_F(GBAArm, StoresIntoTheFetchedWordsKeepWhatExecutes) {
     GBA_Execute(40);
     EXPECT_EQ(Cpu().R[15], IWRAM + 0x110) << c.name;
     EXPECT_EQ(Cpu().R[c.reg], c.result) << c.name;
+  }
+}
+
+// Work RAM is taken in line; every other area through the full accessors. Both give
+// the same values, write-backs and access counts (VRAM has no quirk for these widths).
+// A block that runs from one area into another takes the full accessors throughout.
+TEST_F(GBAArm, TransfersGiveTheSameInWorkRamAndElsewhere) {
+  struct {
+    const char* name;
+    uint32_t opcode;  // r0 = destination, r1 = base + at, r2 = value to store
+    uint32_t at;
+  } cases[] = {
+      {"ldrh at an odd address", 0xE1D100B0, 1}, {"ldrsh at an odd address", 0xE1D100F0, 1},
+      {"ldrsh", 0xE1D100F0, 2},                  {"ldrsb", 0xE1D100D0, 3},
+      {"ldrb", 0xE5D10000, 3},                   {"ldr misaligned", 0xE5910000, 1},
+      {"ldr with post-index write-back", 0xE4910004, 4},
+      {"strh", 0xE1C120B0, 2},                   {"str with pre-index write-back", 0xE5A12004, 0},
+      {"ldmia r1!, {r0, r3}", 0xE8B10009, 0},    {"stmdb r1!, {r2, r3}", 0xE921000C, 8},
+  };
+  struct Outcome {
+    uint32_t r0, r1, r3, words[3], reads, effects;
+  };
+  auto run = [&](uint32_t base, uint32_t opcode, uint32_t at) {
+    GBA_MemWrite32(base, 0x11223344);
+    GBA_MemWrite32(base + 4, 0x8899AABB);
+    GBA_MemWrite32(base + 8, 0x55667788);
+    Cpu().R[0] = 0;
+    Cpu().R[1] = base + at;
+    Cpu().R[2] = 0xCAFEF00D;
+    Cpu().R[3] = 0x0BADBEEF;
+    Arm(IWRAM + 0x100, {opcode});
+    const uint32_t reads = GBA_MemReads, effects = GBA_MemEffects;
+    Step();
+    return Outcome{Cpu().R[0],
+                   Cpu().R[1] - base,
+                   Cpu().R[3],
+                   {GBA_MemRead32(base), GBA_MemRead32(base + 4), GBA_MemRead32(base + 8)},
+                   GBA_MemReads - reads,
+                   GBA_MemEffects - effects};
+  };
+  for (const auto& c : cases) {
+    const Outcome ram = run(EWRAM + 0x200, c.opcode, c.at), vram = run(0x06000200, c.opcode, c.at);
+    EXPECT_EQ(ram.r0, vram.r0) << c.name;
+    EXPECT_EQ(ram.r1, vram.r1) << c.name;
+    EXPECT_EQ(ram.r3, vram.r3) << c.name;
+    for (int i = 0; i < 3; i++) EXPECT_EQ(ram.words[i], vram.words[i]) << c.name << " word " << i;
+    EXPECT_EQ(ram.reads, vram.reads) << c.name;
+    EXPECT_EQ(ram.effects, vram.effects) << c.name;
+  }
+}
+
+// A block transfer that runs from one area into the next reaches each in its own way.
+TEST_F(GBAArm, BlockTransferAcrossTwoAreas) {
+  struct {
+    const char* name;
+    uint32_t start;  // the last word of an area's last mirror
+    uint32_t first, second;
+  } cases[] = {
+      {"EWRAM into IWRAM", 0x02FFFFFC, EWRAM + 0x3FFFC, IWRAM},
+      {"IWRAM into I/O", 0x03FFFFFC, IWRAM + 0x7FFC, 0x04000000},  // DISPCNT
+  };
+  for (const auto& c : cases) {
+    Cpu().R[1] = c.start;
+    Cpu().R[2] = 0x11111111;
+    Cpu().R[3] = 0x0403;
+    Arm(IWRAM + 0x100, {0xE881000C});  // stmia r1, {r2, r3}
+    Step();
+    EXPECT_EQ(GBA_MemRead32(c.first), 0x11111111u) << c.name;
+    EXPECT_EQ(GBA_MemRead16(c.second), 0x0403u) << c.name;
+    Arm(IWRAM + 0x100, {0xE8910030});  // ldmia r1, {r4, r5}
+    Step();
+    EXPECT_EQ(Cpu().R[4], 0x11111111u) << c.name;
+    EXPECT_EQ(Cpu().R[5] & 0xFFFF, 0x0403u) << c.name;
   }
 }
 

@@ -324,3 +324,26 @@ TEST_F(GBAThumb, StoreThatNeedsTheRunLoopEndsTheSlice) {
 }
 
 }  // namespace
+
+namespace {
+
+// IWRAM repeats every 32 KB: code that runs on across a mirror's end, or jumps into
+// another mirror, executes the same memory.
+TEST_F(GBAThumb, CodeRunsOnIntoTheNextMirror) {
+  GBA_MemPoke16(IWRAM + 0x7FFC, 0x2001);  // movs r0, #1
+  GBA_MemPoke16(IWRAM + 0x7FFE, 0x2102);  // movs r1, #2
+  GBA_MemPoke16(IWRAM + 0x0000, 0x2203);  // movs r2, #3 (at 0x03008000)
+  GBA_MemPoke16(IWRAM + 0x0002, 0x4718);  // bx r3
+  GBA_MemPoke16(IWRAM + 0x0200, 0x2405);  // movs r4, #5 (at 0x03010200)
+  GBA_MemPoke16(IWRAM + 0x0202, 0xE7FE);  // b .
+  Thumb(IWRAM + 0x7FFC, {});
+  Cpu().R[3] = IWRAM + 0x10201;
+  GBA_Execute(200);
+  EXPECT_EQ(Cpu().R[0], 1u);
+  EXPECT_EQ(Cpu().R[1], 2u);
+  EXPECT_EQ(Cpu().R[2], 3u);
+  EXPECT_EQ(Cpu().R[4], 5u);
+  EXPECT_EQ(Cpu().R[15], IWRAM + 0x10202);
+}
+
+}  // namespace
