@@ -258,32 +258,86 @@ static inline uint32_t RegisterOffsetAddress(uint32_t op) {
   return Low(op, 3) + GBA_CPUState.R[(op >> 6) & 7];
 }
 
-static int StoreWord(uint32_t address, uint32_t value) {
+// Each load and store takes work RAM in line, calling nothing (so the loop saves no
+// registers around it); any other address goes through the out-of-line build with the
+// full accessors. Both charge the same clocks.
+[[gnu::noinline]] static int StoreWordAny(uint32_t address, uint32_t value) {
   GuardAhead(address & ~3u);
-  GBA_MemWrite32Fast(address, value);
+  GBA_MemWrite32(address, value);
   return Checked(CodeN16() + N32(address));
 }
-static int StoreHalf(uint32_t address, uint32_t value) {
+[[gnu::noinline]] static int StoreHalfAny(uint32_t address, uint32_t value) {
   GuardAhead(address & ~1u);
-  GBA_MemWrite16Fast(address, (uint16_t)value);
+  GBA_MemWrite16(address, (uint16_t)value);
   return Checked(CodeN16() + N16(address));
 }
-static int StoreByte(uint32_t address, uint32_t value) {
+[[gnu::noinline]] static int StoreByteAny(uint32_t address, uint32_t value) {
   GuardAhead(address & ~1u);  // some areas take a byte as a halfword
-  GBA_MemWrite8Fast(address, (uint8_t)value);
+  GBA_MemWrite8(address, (uint8_t)value);
   return Checked(CodeN16() + N16(address));
 }
-static int LoadWord(uint32_t& rd, uint32_t address) {
-  rd = GBA_MemRead32Fast(address);
+[[gnu::noinline]] static int LoadWordAny(uint32_t& rd, uint32_t address) {
+  rd = GBA_MemRead32(address);
   return Checked(F16I() + N32(address) + 1);
 }
-static int LoadHalf(uint32_t& rd, uint32_t address) {
-  uint32_t v = GBA_MemRead16Fast(address & ~1u);
+[[gnu::noinline]] static int LoadHalfAny(uint32_t& rd, uint32_t address) {
+  uint32_t v = GBA_MemRead16(address & ~1u);
   rd = (address & 1) ? Ror32(v, 8) : v;
   return Checked(F16I() + N16(address) + 1);
 }
-static int LoadByte(uint32_t& rd, uint32_t address) {
-  rd = GBA_MemRead8Fast(address);
+[[gnu::noinline]] static int LoadByteAny(uint32_t& rd, uint32_t address) {
+  rd = GBA_MemRead8(address);
+  return Checked(F16I() + N16(address) + 1);
+}
+
+[[gnu::always_inline]] static inline int StoreWord(uint32_t address, uint32_t value) {
+  uint8_t* p = GBA_WorkRam(address, 4);
+  if (!p) return StoreWordAny(address, value);
+  GuardAhead(address & ~3u);
+  GBA_MemEffects++;
+  memcpy(p, &value, 4);
+  return Checked(CodeN16() + N32(address));
+}
+[[gnu::always_inline]] static inline int StoreHalf(uint32_t address, uint32_t value) {
+  uint8_t* p = GBA_WorkRam(address, 2);
+  if (!p) return StoreHalfAny(address, value);
+  GuardAhead(address & ~1u);
+  GBA_MemEffects++;
+  const uint16_t v = (uint16_t)value;
+  memcpy(p, &v, 2);
+  return Checked(CodeN16() + N16(address));
+}
+[[gnu::always_inline]] static inline int StoreByte(uint32_t address, uint32_t value) {
+  uint8_t* p = GBA_WorkRam(address, 1);
+  if (!p) return StoreByteAny(address, value);
+  GuardAhead(address & ~1u);
+  GBA_MemEffects++;
+  *p = (uint8_t)value;
+  return Checked(CodeN16() + N16(address));
+}
+[[gnu::always_inline]] static inline int LoadWord(uint32_t& rd, uint32_t address) {
+  const uint8_t* p = GBA_WorkRam(address, 4);
+  if (!p) return LoadWordAny(rd, address);
+  GBA_MemReads++;
+  uint32_t v;
+  memcpy(&v, p, 4);
+  rd = std::rotr(v, (int)(8 * (address & 3)));
+  return Checked(F16I() + N32(address) + 1);
+}
+[[gnu::always_inline]] static inline int LoadHalf(uint32_t& rd, uint32_t address) {
+  const uint8_t* p = GBA_WorkRam(address, 2);
+  if (!p) return LoadHalfAny(rd, address);
+  GBA_MemReads++;
+  uint16_t v;
+  memcpy(&v, p, 2);
+  rd = (address & 1) ? Ror32(v, 8) : v;
+  return Checked(F16I() + N16(address) + 1);
+}
+[[gnu::always_inline]] static inline int LoadByte(uint32_t& rd, uint32_t address) {
+  const uint8_t* p = GBA_WorkRam(address, 1);
+  if (!p) return LoadByteAny(rd, address);
+  GBA_MemReads++;
+  rd = *p;
   return Checked(F16I() + N16(address) + 1);
 }
 static int LoadSignedByte(uint32_t& rd, uint32_t address) {
@@ -302,16 +356,16 @@ static int ThumbStrbReg(uint32_t op) { return StoreByte(RegisterOffsetAddress(op
 static int ThumbLdrsbReg(uint32_t op) { return LoadSignedByte(Low(op, 0), RegisterOffsetAddress(op)); }
 static int ThumbLdrReg(uint32_t op) { return LoadWord(Low(op, 0), RegisterOffsetAddress(op)); }
 static int ThumbLdrhReg(uint32_t op) { return LoadHalf(Low(op, 0), RegisterOffsetAddress(op)); }
-static int ThumbLdrbReg(uint32_t op) { return LoadByte(Low(op, 0), RegisterOffsetAddress(op)); }
+[[gnu::always_inline]] static inline int ThumbLdrbReg(uint32_t op) { return LoadByte(Low(op, 0), RegisterOffsetAddress(op)); }
 static int ThumbLdrshReg(uint32_t op) { return LoadSignedHalf(Low(op, 0), RegisterOffsetAddress(op)); }
 
 static inline uint32_t Imm5(uint32_t op) { return (op >> 6) & 31; }
 static int ThumbStrImm(uint32_t op) { return StoreWord(Low(op, 3) + Imm5(op) * 4, Low(op, 0)); }
 static int ThumbLdrImm(uint32_t op) { return LoadWord(Low(op, 0), Low(op, 3) + Imm5(op) * 4); }
-static int ThumbStrbImm(uint32_t op) { return StoreByte(Low(op, 3) + Imm5(op), Low(op, 0)); }
+[[gnu::always_inline]] static inline int ThumbStrbImm(uint32_t op) { return StoreByte(Low(op, 3) + Imm5(op), Low(op, 0)); }
 static int ThumbLdrbImm(uint32_t op) { return LoadByte(Low(op, 0), Low(op, 3) + Imm5(op)); }
-static int ThumbStrhImm(uint32_t op) { return StoreHalf(Low(op, 3) + Imm5(op) * 2, Low(op, 0)); }
-static int ThumbLdrhImm(uint32_t op) { return LoadHalf(Low(op, 0), Low(op, 3) + Imm5(op) * 2); }
+[[gnu::always_inline]] static inline int ThumbStrhImm(uint32_t op) { return StoreHalf(Low(op, 3) + Imm5(op) * 2, Low(op, 0)); }
+[[gnu::always_inline]] static inline int ThumbLdrhImm(uint32_t op) { return LoadHalf(Low(op, 0), Low(op, 3) + Imm5(op) * 2); }
 static int ThumbStrSp(uint32_t op) { return StoreWord(GBA_CPUState.R[13] + (op & 0xFF) * 4, Low(op, 8)); }
 static int ThumbLdrSp(uint32_t op) { return LoadWord(Low(op, 8), GBA_CPUState.R[13] + (op & 0xFF) * 4); }
 
