@@ -174,11 +174,16 @@ template <uint32_t opcode, bool set>
   return F();
 }
 
+// The bodies of the commonest forms are always in line: the handler, and ArmFast's copy.
 template <uint32_t opcode, bool set, uint32_t shift>
-static int ArmDataProcImmShift(uint32_t op) {
+[[gnu::always_inline]] static inline int DataProcImmShift(uint32_t op) {
   bool c = CarryFlag();
   uint32_t b = ShiftByImmediate(shift, Reg(op & 15, 8), (op >> 7) & 31, c);
   return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 8), b, c);
+}
+template <uint32_t opcode, bool set, uint32_t shift>
+static int ArmDataProcImmShift(uint32_t op) {
+  return DataProcImmShift<opcode, set, shift>(op);
 }
 
 template <uint32_t opcode, bool set>
@@ -190,12 +195,16 @@ static int ArmDataProcRegShift(uint32_t op) {
   return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 12), b, c) + 1 + (((op >> 12) & 15) == 15 ? 0 : FetchBug);
 }
 
-template <uint32_t opcode, bool set, uint32_t>
-static int ArmDataProcImm(uint32_t op) {
+template <uint32_t opcode, bool set>
+[[gnu::always_inline]] static inline int DataProcImm(uint32_t op) {
   uint32_t rotate = ((op >> 8) & 15) * 2;
   uint32_t b = Ror32(op & 0xFF, rotate);
   bool c = rotate ? (b >> 31) != 0 : CarryFlag();
   return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 8), b, c);
+}
+template <uint32_t opcode, bool set, uint32_t>
+static int ArmDataProcImm(uint32_t op) {
+  return DataProcImm<opcode, set>(op);
 }
 
 // The 128 forms of each operand kind: [opcode bits 20-24][shift type].
@@ -713,21 +722,23 @@ static inline int Refill(uint32_t t) {
   return r == CodeRegion ? CodeRefill : GBA_Cost32N(r) + GBA_Cost32S(r);
 }
 
-static int ArmBranch(uint32_t op) {
+[[gnu::always_inline]] static inline int Branch(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t target = BranchTarget(op);
   if (target == s.R[15]) GBA_CPUIdleLoop = true;
   uint32_t t = JumpArm(target);
   return (F() + Refill(t)) | JUMPED;
 }
+static int ArmBranch(uint32_t op) { return Branch(op); }
 
-static int ArmBranchLink(uint32_t op) {
+[[gnu::always_inline]] static inline int BranchLink(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t target = BranchTarget(op);
   s.R[14] = s.R[15] + 4;
   uint32_t t = JumpArm(target);
   return (F() + Refill(t)) | JUMPED;
 }
+static int ArmBranchLink(uint32_t op) { return BranchLink(op); }
 
 static int ArmBranchExchange(uint32_t op) {
   if ((op & 0x000FFF00u) != 0x000FFF00u) return ArmStall(op);
@@ -929,10 +940,11 @@ static inline void Sequence(bool sequential) {
   GBA_CPUFetchClocks = CodeCost + FetchBug;  // a load's or a store's fetch (a store's is N)
 }
 
-// The loop is compiled once per kind of code: read through the prefetch buffer, in the
-// BIOS (whose prefetch is what reads of it return), the rest with the pipeline kept,
-// and ROM (prefetch buffer off) or RAM fetched as each opcode executes (the direct
-// loop: nothing writes ROM, and GuardAhead catches a store into RAM already fetched).
+// The loop for each kind of code: ArmRun, compiled once for code read through the
+// prefetch buffer, in the BIOS (whose prefetch is what reads of it return) and the rest
+// with the pipeline kept; ArmFast for ROM (prefetch buffer off) or RAM fetched as each
+// opcode executes (nothing writes ROM, and GuardAhead catches a store into RAM already
+// fetched).
 enum ArmForm { FORM_PLAIN, FORM_PREFETCH, FORM_BIOS, FORM_DIRECT };
 static int CodeForm;
 static bool CodeWritable;  // the code window is RAM
@@ -985,18 +997,11 @@ static inline bool PipelineInMemory(uint32_t pc, uint32_t next, uint32_t after) 
 // moves on.
 template <int form>
 static int ArmRun(int clocks, bool& switched) {
-  constexpr bool prefetch = form == FORM_PREFETCH, direct = form == FORM_DIRECT;
+  constexpr bool prefetch = form == FORM_PREFETCH;
   GBA_CPURegisters& s = GBA_CPUState;
   CodeWindow& w = Window;
   uint32_t pc = s.R[15];
   uint32_t next = s.Pipeline[0], after = s.Pipeline[1];  // opcodes at pc and pc + 4
-  const uint8_t* base = w.base;                          // the direct loop's fetch
-  uint32_t mask = w.mask & ~3u;
-  bool held = false;  // the direct loop stops with the pipeline in next and after
-  if (direct) {
-    GuardOn = CodeWritable;
-    AheadHeld = false;
-  }
   bool run = clocks > 0;
   if (run && GBA_CPUExitRequest) {
     GBA_CPUExitRequest = false;
@@ -1004,16 +1009,11 @@ static int ArmRun(int clocks, bool& switched) {
   }
   while (run) {
     GBA_CPUClocksLeft = clocks;  // where accesses of this instruction happen (cpu.h)
-    uint32_t op;
-    if (direct) {
-      memcpy(&op, base + (pc & mask), 4);
-    } else {
-      // The fetch two ahead happens before the instruction executes.
-      op = next;
-      next = after;
-      memcpy(&after, AheadBase + ((pc + 8) & AheadMask), 4);
-      if (form == FORM_BIOS) GBA_BiosLastOpcode = after;
-    }
+    // The fetch two ahead happens before the instruction executes.
+    const uint32_t op = next;
+    next = after;
+    memcpy(&after, AheadBase + ((pc + 8) & AheadMask), 4);
+    if (form == FORM_BIOS) GBA_BiosLastOpcode = after;
     if (prefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 2, GBA_SequentialFetch);
     int used =
         (op >> 28 == 0xE || ConditionPassed(op >> 28)) ? kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op) : CodeCost;
@@ -1043,11 +1043,6 @@ static int ArmRun(int clocks, bool& switched) {
         switched = true;
         break;
       }
-      if (direct) {
-        base = w.base;
-        mask = w.mask & ~3u;
-        GuardOn = CodeWritable;
-      }
       continue;
     }
     if (used < JUMPED) {
@@ -1060,23 +1055,6 @@ static int ArmRun(int clocks, bool& switched) {
       const bool sequential = !GBA_GamePakBusUsed && (pc < WindowLimit || (pc & 0x1FFFF) != 0);
       GBA_GamePakBusUsed = false;
       if (sequential != GBA_SequentialFetch) Sequence(sequential);
-      if (direct && AheadHeld) {
-        // A store into the code already fetched: the loop that keeps the pipeline
-        // executes what it held.
-        AheadHeld = false;
-        next = Held[0];
-        after = Held[1];
-        held = true;
-        s.GBA_PreviousPC = pc - 4;
-        if (clocks <= 0) break;
-        if (GBA_CPUExitRequest) {
-          GBA_CPUExitRequest = false;
-          break;
-        }
-        if (pc >= WindowLimit) EnterCode(w, pc, GBA_SequentialFetch);
-        switched = true;
-        break;
-      }
       if (clocks <= 0 || GBA_CPUExitRequest) {
         if (clocks > 0) GBA_CPUExitRequest = false;
         s.GBA_PreviousPC = pc - 4;
@@ -1088,11 +1066,6 @@ static int ArmRun(int clocks, bool& switched) {
           s.GBA_PreviousPC = pc - 4;
           switched = true;
           break;
-        }
-        if (direct) {
-          base = w.base;
-          mask = w.mask & ~3u;
-          GuardOn = CodeWritable;
         }
       } else if (form == FORM_PLAIN && CodeForm == FORM_DIRECT && PipelineInMemory(pc, next, after)) {
         s.GBA_PreviousPC = pc - 4;
@@ -1106,12 +1079,7 @@ static int ArmRun(int clocks, bool& switched) {
     used &= CLOCKS;
     clocks -= used;
     if (prefetch) GBA_PrefetchAfter(used);
-    if (direct) {  // the jump refills the pipeline from memory
-      AheadHeld = false;
-      GuardOn = CodeWritable;
-    }
     if (Leave) {
-      if (direct) GuardOn = false;
       s.R[15] += 4;
       // Thumb code follows with the refill charged: its first fetch is in sequence.
       s.GBA_PreviousPC = s.R[15] - 2;
@@ -1132,38 +1100,20 @@ static int ArmRun(int clocks, bool& switched) {
     if (pc - w.start < w.span) {
       if (prefetch || !GBA_SequentialFetch) Sequence(true);
       if (prefetch) GBA_PrefetchRestart(pc);  // the loop's form is its window's
-      if (!direct) {
-        next = WindowFetch32(w, pc);
-        after = WindowFetch32(w, pc + 4);
-      }
     } else {
       EnterCode(w, pc, true);
       if (CodePrefetch) GBA_PrefetchRestart(pc);
-      if (!direct || CodeForm != form) {
-        next = WindowFetch32(w, pc);
-        after = WindowFetch32(w, pc + 4);
-        held = true;
-      }
-      if (CodeForm != form) {
-        switched = true;
-        break;
-      }
-      base = w.base;
-      mask = w.mask & ~3u;
-      if (direct) GuardOn = CodeWritable;
-      held = false;
+    }
+    next = WindowFetch32(w, pc);
+    after = WindowFetch32(w, pc + 4);
+    if (CodeForm != form) {
+      switched = true;
+      break;
     }
     if (clocks <= 0) break;
     if (GBA_CPUExitRequest) {
       GBA_CPUExitRequest = false;
       break;
-    }
-  }
-  if (direct) {
-    GuardOn = false;
-    if (!held) {
-      next = WindowFetch32(w, pc);
-      after = WindowFetch32(w, pc + 4);
     }
   }
   s.Pipeline[0] = next;
@@ -1172,6 +1122,226 @@ static int ArmRun(int clocks, bool& switched) {
   return clocks;
 }
 
+
+// The forms ArmFast runs in line, each with its own copy of the fetch and dispatch so
+// the host predicts what follows each on its own: data processing with an immediate
+// shift (by bits 20-24 and the shift type) or an immediate (by bits 20-24), B and BL.
+// Every other index calls through kArmTable.
+static constexpr size_t kFastShift = 1, kFastImm = kFastShift + 128, kFastBranch = kFastImm + 32,
+                        kFastBranchLink = kFastBranch + 1, kFastFormCount = kFastBranchLink + 1;
+
+// The form of each index of kArmTable (0 when it has none of its own): the decoder's
+// data-processing and branch entries are the handlers of these forms.
+static size_t FastFormOf(uint32_t index) {
+  const ArmHandler h = kArmTable[index];
+  const uint32_t opcode_and_set = (index >> 4) & 0x1F, shift = (index >> 1) & 3;
+  if (h == ArmBranch) return kFastBranch;
+  if (h == ArmBranchLink) return kFastBranchLink;
+  if ((index >> 9) == 0 && !(index & 1) && h == kDataProc<ImmShiftForm>[opcode_and_set * 4 + shift])
+    return kFastShift + opcode_and_set * 4 + shift;
+  if ((index >> 9) == 1 && h == kDataProc<ImmForm>[opcode_and_set * 4]) return kFastImm + opcode_and_set;
+  return 0;
+}
+
+static inline uint32_t TableIndex(uint32_t op) { return ((op >> 16) & 0xFF0) | ((op >> 4) & 0xF); }
+
+// The direct loop: code in ROM (prefetch buffer off) or RAM, each opcode fetched as it
+// executes (nothing writes ROM; GuardAhead catches a store into RAM already fetched).
+// An instruction that returns no mark goes on to the next one's dispatch within its
+// own form; the marks and the window's end are taken at the shared ends below, as
+// ArmRun takes them.
+static int ArmFast(int clocks, bool& switched) {
+  static const void* const kLabels[kFastFormCount] = {
+      &&call, &&s0, &&s1, &&s2, &&s3, &&s4, &&s5, &&s6, &&s7, &&s8, &&s9, &&s10, &&s11, &&s12, &&s13, &&s14, &&s15, &&s16, &&s17, &&s18, &&s19, &&s20, &&s21, &&s22, &&s23, &&s24, &&s25, &&s26, &&s27, &&s28, &&s29, &&s30, &&s31, &&s32, &&s33, &&s34, &&s35, &&s36, &&s37, &&s38, &&s39, &&s40, &&s41, &&s42, &&s43, &&s44, &&s45, &&s46, &&s47, &&s48, &&s49, &&s50, &&s51, &&s52, &&s53, &&s54, &&s55, &&s56, &&s57, &&s58, &&s59, &&s60, &&s61, &&s62, &&s63, &&s64, &&s65, &&s66, &&s67, &&s68, &&s69, &&s70, &&s71, &&s72, &&s73, &&s74, &&s75, &&s76, &&s77, &&s78, &&s79, &&s80, &&s81, &&s82, &&s83, &&s84, &&s85, &&s86, &&s87, &&s88, &&s89, &&s90, &&s91, &&s92, &&s93, &&s94, &&s95, &&s96, &&s97, &&s98, &&s99, &&s100, &&s101, &&s102, &&s103, &&s104, &&s105, &&s106, &&s107, &&s108, &&s109, &&s110, &&s111, &&s112, &&s113, &&s114, &&s115, &&s116, &&s117, &&s118, &&s119, &&s120, &&s121, &&s122, &&s123, &&s124, &&s125, &&s126, &&s127,
+      &&i0, &&i1, &&i2, &&i3, &&i4, &&i5, &&i6, &&i7, &&i8, &&i9, &&i10, &&i11, &&i12, &&i13, &&i14, &&i15, &&i16, &&i17, &&i18, &&i19, &&i20, &&i21, &&i22, &&i23, &&i24, &&i25, &&i26, &&i27, &&i28, &&i29, &&i30, &&i31,
+      &&branch, &&branch_link};
+  static const void* dispatch[4096];
+  if (!dispatch[0])
+    for (uint32_t k = 0; k < 4096; k++) dispatch[k] = kLabels[FastFormOf(k)];
+  GBA_CPURegisters& s = GBA_CPUState;
+  CodeWindow& w = Window;
+  uint32_t pc = s.R[15];
+  const uint8_t* base = w.base;
+  uint32_t mask = w.mask & ~3u;
+  uint32_t op, index, from, next = 0, after = 0;
+  bool held = false;  // it stops with the pipeline in next and after
+  int used;
+  GuardOn = CodeWritable;
+  AheadHeld = false;
+  if (clocks <= 0) goto stop;
+  if (GBA_CPUExitRequest) {
+    GBA_CPUExitRequest = false;
+    goto stop;
+  }
+fetch:
+  memcpy(&op, base + (pc & mask), 4);
+  index = TableIndex(op);
+  goto* dispatch[index];
+
+// One form: the condition, the handler, then the next instruction's fetch and dispatch.
+#define FAST_FORM(label, handler)                                  \
+  label : {                                                        \
+    used = (op >> 28 == 0xE || ConditionPassed(op >> 28)) ? handler(op) : CodeCost; \
+    if (used >= SLOW) goto marked;                                 \
+    clocks -= used;                                                \
+    pc += 4;                                                       \
+    s.R[15] = pc;                                                  \
+    if (pc >= WindowEnd || clocks <= 0) goto plain_end;            \
+    memcpy(&op, base + (pc & mask), 4);                            \
+    index = TableIndex(op);                                        \
+    goto* dispatch[index];                                         \
+  }
+#define SHIFT_FORM(n) FAST_FORM(s##n, (DataProcImmShift<((n) >> 3) & 15, (((n) >> 2) & 1) != 0, (n) & 3>))
+#define IMM_FORM(n) FAST_FORM(i##n, (DataProcImm<((n) >> 1), ((n) & 1) != 0>))
+  // clang-format off
+  SHIFT_FORM(0) SHIFT_FORM(1) SHIFT_FORM(2) SHIFT_FORM(3) SHIFT_FORM(4) SHIFT_FORM(5) SHIFT_FORM(6) SHIFT_FORM(7) SHIFT_FORM(8) SHIFT_FORM(9) SHIFT_FORM(10) SHIFT_FORM(11) SHIFT_FORM(12) SHIFT_FORM(13) SHIFT_FORM(14) SHIFT_FORM(15)
+  SHIFT_FORM(16) SHIFT_FORM(17) SHIFT_FORM(18) SHIFT_FORM(19) SHIFT_FORM(20) SHIFT_FORM(21) SHIFT_FORM(22) SHIFT_FORM(23) SHIFT_FORM(24) SHIFT_FORM(25) SHIFT_FORM(26) SHIFT_FORM(27) SHIFT_FORM(28) SHIFT_FORM(29) SHIFT_FORM(30) SHIFT_FORM(31)
+  SHIFT_FORM(32) SHIFT_FORM(33) SHIFT_FORM(34) SHIFT_FORM(35) SHIFT_FORM(36) SHIFT_FORM(37) SHIFT_FORM(38) SHIFT_FORM(39) SHIFT_FORM(40) SHIFT_FORM(41) SHIFT_FORM(42) SHIFT_FORM(43) SHIFT_FORM(44) SHIFT_FORM(45) SHIFT_FORM(46) SHIFT_FORM(47)
+  SHIFT_FORM(48) SHIFT_FORM(49) SHIFT_FORM(50) SHIFT_FORM(51) SHIFT_FORM(52) SHIFT_FORM(53) SHIFT_FORM(54) SHIFT_FORM(55) SHIFT_FORM(56) SHIFT_FORM(57) SHIFT_FORM(58) SHIFT_FORM(59) SHIFT_FORM(60) SHIFT_FORM(61) SHIFT_FORM(62) SHIFT_FORM(63)
+  SHIFT_FORM(64) SHIFT_FORM(65) SHIFT_FORM(66) SHIFT_FORM(67) SHIFT_FORM(68) SHIFT_FORM(69) SHIFT_FORM(70) SHIFT_FORM(71) SHIFT_FORM(72) SHIFT_FORM(73) SHIFT_FORM(74) SHIFT_FORM(75) SHIFT_FORM(76) SHIFT_FORM(77) SHIFT_FORM(78) SHIFT_FORM(79)
+  SHIFT_FORM(80) SHIFT_FORM(81) SHIFT_FORM(82) SHIFT_FORM(83) SHIFT_FORM(84) SHIFT_FORM(85) SHIFT_FORM(86) SHIFT_FORM(87) SHIFT_FORM(88) SHIFT_FORM(89) SHIFT_FORM(90) SHIFT_FORM(91) SHIFT_FORM(92) SHIFT_FORM(93) SHIFT_FORM(94) SHIFT_FORM(95)
+  SHIFT_FORM(96) SHIFT_FORM(97) SHIFT_FORM(98) SHIFT_FORM(99) SHIFT_FORM(100) SHIFT_FORM(101) SHIFT_FORM(102) SHIFT_FORM(103) SHIFT_FORM(104) SHIFT_FORM(105) SHIFT_FORM(106) SHIFT_FORM(107) SHIFT_FORM(108) SHIFT_FORM(109) SHIFT_FORM(110) SHIFT_FORM(111)
+  SHIFT_FORM(112) SHIFT_FORM(113) SHIFT_FORM(114) SHIFT_FORM(115) SHIFT_FORM(116) SHIFT_FORM(117) SHIFT_FORM(118) SHIFT_FORM(119) SHIFT_FORM(120) SHIFT_FORM(121) SHIFT_FORM(122) SHIFT_FORM(123) SHIFT_FORM(124) SHIFT_FORM(125) SHIFT_FORM(126) SHIFT_FORM(127)
+  IMM_FORM(0) IMM_FORM(1) IMM_FORM(2) IMM_FORM(3) IMM_FORM(4) IMM_FORM(5) IMM_FORM(6) IMM_FORM(7) IMM_FORM(8) IMM_FORM(9) IMM_FORM(10) IMM_FORM(11) IMM_FORM(12) IMM_FORM(13) IMM_FORM(14) IMM_FORM(15)
+  IMM_FORM(16) IMM_FORM(17) IMM_FORM(18) IMM_FORM(19) IMM_FORM(20) IMM_FORM(21) IMM_FORM(22) IMM_FORM(23) IMM_FORM(24) IMM_FORM(25) IMM_FORM(26) IMM_FORM(27) IMM_FORM(28) IMM_FORM(29) IMM_FORM(30) IMM_FORM(31)
+  FAST_FORM(branch, Branch)
+  FAST_FORM(branch_link, BranchLink)
+  // clang-format on
+#undef IMM_FORM
+#undef SHIFT_FORM
+#undef FAST_FORM
+
+call:  // any other form; it may access memory, so the devices need its place in the slice
+  GBA_CPUClocksLeft = clocks;
+  used = (op >> 28 == 0xE || ConditionPassed(op >> 28)) ? kArmTable[index](op) : CodeCost;
+  if (used >= SLOW) goto marked;
+  clocks -= used;
+  pc += 4;
+  s.R[15] = pc;
+  if (pc < WindowEnd && clocks > 0) goto fetch;
+
+plain_end: {  // no mark: out of clocks, out of sequence before, or past the window
+  if (pc < WindowEnd) {
+    s.GBA_PreviousPC = pc - 4;
+    goto stop;
+  }
+  // The cartridge takes a first access at the start of every 128 KB block.
+  const bool inside = pc < WindowLimit;
+  const bool sequential = inside || (pc & 0x1FFFF) != 0;
+  if (sequential != GBA_SequentialFetch) Sequence(sequential);
+  if (clocks > 0 && inside) goto fetch;
+  s.GBA_PreviousPC = pc - 4;
+  if (clocks <= 0) goto stop;
+  EnterCode(w, pc, GBA_SequentialFetch);
+  if (CodeForm != FORM_DIRECT) {
+    switched = true;
+    goto stop;
+  }
+  base = w.base;
+  mask = w.mask & ~3u;
+  GuardOn = CodeWritable;
+  goto fetch;
+}
+
+marked:
+  if (used < JUMPED) {
+    used -= SLOW;
+    clocks -= used;
+    pc += 4;
+    s.R[15] = pc;
+    // A data access to the cartridge breaks the code's sequence too.
+    const bool sequential = !GBA_GamePakBusUsed && (pc < WindowLimit || (pc & 0x1FFFF) != 0);
+    GBA_GamePakBusUsed = false;
+    if (sequential != GBA_SequentialFetch) Sequence(sequential);
+    if (AheadHeld) {
+      // A store into the code already fetched: the loop that keeps the pipeline
+      // executes what it held.
+      AheadHeld = false;
+      next = Held[0];
+      after = Held[1];
+      held = true;
+      s.GBA_PreviousPC = pc - 4;
+      if (clocks <= 0) goto stop;
+      if (GBA_CPUExitRequest) {
+        GBA_CPUExitRequest = false;
+        goto stop;
+      }
+      if (pc >= WindowLimit) EnterCode(w, pc, GBA_SequentialFetch);
+      switched = true;
+      goto stop;
+    }
+    if (clocks <= 0 || GBA_CPUExitRequest) {
+      if (clocks > 0) GBA_CPUExitRequest = false;
+      s.GBA_PreviousPC = pc - 4;
+      goto stop;
+    }
+    if (pc >= WindowLimit) {
+      EnterCode(w, pc, GBA_SequentialFetch);
+      if (CodeForm != FORM_DIRECT) {
+        s.GBA_PreviousPC = pc - 4;
+        switched = true;
+        goto stop;
+      }
+      base = w.base;
+      mask = w.mask & ~3u;
+      GuardOn = CodeWritable;
+    }
+    goto fetch;
+  }
+  // A jump or a program counter write; every one is word-aligned, also the
+  // unpredictable ones (a multiply or a base write-back into R15). The jump refills
+  // the pipeline from memory.
+  clocks -= used & CLOCKS;
+  AheadHeld = false;
+  GuardOn = CodeWritable;
+  if (Leave) {
+    GuardOn = false;
+    s.R[15] += 4;
+    // Thumb code follows with the refill charged: its first fetch is in sequence.
+    s.GBA_PreviousPC = s.R[15] - 2;
+    GBA_GamePakBusUsed = false;
+    GBA_CPUFlushPipeline();
+    return clocks;
+  }
+  from = pc;
+  s.GBA_PreviousPC = from;  // the interrupt entry's cost and the next slice's sequence
+  pc = (s.R[15] + 4) & ~3u;
+  s.R[15] = pc;
+  if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
+  // The jump charged the refill; the target's own fetch follows it in sequence.
+  GBA_GamePakBusUsed = false;
+  // A jump inside the window keeps it (see ArmRun).
+  if (pc - w.start < w.span) {
+    if (!GBA_SequentialFetch) Sequence(true);
+  } else {
+    EnterCode(w, pc, true);
+    if (CodeForm != FORM_DIRECT) {
+      if (CodePrefetch) GBA_PrefetchRestart(pc);
+      switched = true;
+      goto stop;
+    }
+    base = w.base;
+    mask = w.mask & ~3u;
+    GuardOn = CodeWritable;
+  }
+  if (clocks <= 0) goto stop;
+  if (GBA_CPUExitRequest) {
+    GBA_CPUExitRequest = false;
+    goto stop;
+  }
+  goto fetch;
+
+stop:
+  GuardOn = false;
+  if (!held) {
+    next = WindowFetch32(w, pc);
+    after = WindowFetch32(w, pc + 4);
+  }
+  s.Pipeline[0] = next;
+  s.Pipeline[1] = after;
+  s.PipelineTag = pc;
+  return clocks;
+}
 
 int GBA_ARMExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
@@ -1196,7 +1366,7 @@ int GBA_ARMExecute(int clocks) {
         break;
       case FORM_DIRECT:
         if (PipelineInMemory(s.R[15], s.Pipeline[0], s.Pipeline[1]))
-          clocks = ArmRun<FORM_DIRECT>(clocks, switched);
+          clocks = ArmFast(clocks, switched);
         else
           clocks = ArmRun<FORM_PLAIN>(clocks, switched);
         break;
