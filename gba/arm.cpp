@@ -94,8 +94,12 @@ static inline void BiosStartupExit(uint32_t target) {
   } else {
     BiosStartupExit(r);
   }
-  uint32_t t = (s.CPSR & GBA_CPSR_T) ? JumpThumb(r) : JumpArm(r);
-  return (GBA_FetchCost32(GBA_Region(t), GBA_SequentialFetch) + N32(t) + S32(t)) | JUMPED;
+  if (s.CPSR & GBA_CPSR_T)
+    JumpThumb(r);
+  else
+    JumpArm(r);
+  // Its own fetch from the code, the refill from the target (r's region is the target's).
+  return (F() + N32(r) + S32(r)) | JUMPED;
 }
 
 // The operation and the S bit come from the handler table (bits 21-24 and 20 of the
@@ -716,9 +720,10 @@ static inline uint32_t BranchTarget(uint32_t op) {
   return GBA_CPUState.R[15] + 8 + ((uint32_t)((int32_t)(op << 8) >> 6));
 }
 
-// The refill's N and S clocks, charged by the region of R15 after the jump.
+// The refill's N and S clocks, charged by the target's region; t is R15 after the jump
+// (target - 4), which lies in the region before when the target starts one.
 static inline int Refill(uint32_t t) {
-  const uint32_t r = GBA_Region(t);
+  const uint32_t r = GBA_Region(t + 4);
   return r == CodeRegion ? CodeRefill : GBA_Cost32N(r) + GBA_Cost32S(r);
 }
 
@@ -744,12 +749,13 @@ static int ArmBranchExchange(uint32_t op) {
   if ((op & 0x000FFF00u) != 0x000FFF00u) return ArmStall(op);
   uint32_t value = Reg(op & 15, 8);
   int fetch = F();
+  // The refill's N and S come from the target's region, in the width of its state.
   if (value & 1) {
     JumpThumb(value);
-    return (2 * fetch + N32(value & ~1u)) | JUMPED;
+    return (fetch + N16(value) + S16(value)) | JUMPED;
   }
-  uint32_t t = JumpArm(value);
-  return (2 * fetch + N32(t)) | JUMPED;
+  JumpArm(value);
+  return (fetch + N32(value) + S32(value)) | JUMPED;
 }
 
 // ----------------------------------------------------------------------------------

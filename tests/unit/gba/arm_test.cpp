@@ -546,6 +546,43 @@ TEST_F(GBAArm, TransfersGiveTheSameInWorkRamAndElsewhere) {
   }
 }
 
+// A jump's refill is charged in the target's region (N at the target, S after it),
+// also when the target is the first word of a region; the jump's own fetch is the
+// code's. EWRAM 6 clocks a word, IWRAM 1, ROM 8 N and 6 S a word, 5 and 3 a halfword
+// (WAITCNT = 0).
+TEST_F(GBAArm, JumpRefillIsChargedInTheTargetsRegion) {
+  struct {
+    const char* name;
+    uint32_t at;
+    uint32_t opcode;
+    uint32_t r0;  // the target of bx, mov pc and ldr pc (through r1)
+    int clocks;
+    uint32_t pc;  // R15 after it
+  } cases[] = {
+      {"b from EWRAM to IWRAM's first word", EWRAM + 0x100, 0xEA3FFFBE, 0, 6 + 1 + 1, IWRAM},
+      {"bl from EWRAM to IWRAM's first word", EWRAM + 0x100, 0xEB3FFFBE, 0, 6 + 1 + 1, IWRAM},
+      {"bx from EWRAM to IWRAM's first word", EWRAM + 0x100, 0xE12FFF10, IWRAM, 6 + 1 + 1, IWRAM},
+      {"bx from EWRAM to Thumb at IWRAM's first word", EWRAM + 0x100, 0xE12FFF10, IWRAM + 1, 6 + 1 + 1,
+       IWRAM},
+      {"mov pc from EWRAM to IWRAM's first word", EWRAM + 0x100, 0xE1A0F000, IWRAM, 6 + 1 + 1, IWRAM},
+      {"ldr pc from EWRAM to IWRAM's first word", EWRAM + 0x100, 0xE591F000, IWRAM, 6 + 1 + 1 + 1 + 1, IWRAM},
+      {"b within IWRAM to its first word", IWRAM + 0x100, 0xEAFFFFBE, 0, 1 + 1 + 1, IWRAM},
+      {"bx from IWRAM to the cartridge's first word", IWRAM + 0x100, 0xE12FFF10, ROM, 1 + 8 + 6, ROM},
+      {"bx from IWRAM to Thumb in the cartridge: halfwords", IWRAM + 0x100, 0xE12FFF10, ROM + 0x201,
+       1 + 5 + 3, ROM + 0x200},
+      {"mov pc from IWRAM to EWRAM", IWRAM + 0x100, 0xE1A0F000, EWRAM + 0x200, 1 + 6 + 6, EWRAM + 0x200},
+  };
+  for (const auto& c : cases) {
+    Arm(c.at, {c.opcode});
+    Sequential(true);
+    Cpu().R[0] = c.r0;
+    Cpu().R[1] = IWRAM + 0x400;
+    GBA_MemPoke32(IWRAM + 0x400, c.r0);
+    EXPECT_EQ(Step(), c.clocks) << c.name;
+    EXPECT_EQ(Cpu().R[15], c.pc) << c.name;
+  }
+}
+
 // A block transfer that runs from one area into the next reaches each in its own way.
 TEST_F(GBAArm, BlockTransferAcrossTwoAreas) {
   struct {
