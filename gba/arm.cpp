@@ -1400,8 +1400,13 @@ stop:
 int GBA_ARMExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   const uint32_t pc = s.R[15];
-  // A DMA transfer from the cartridge since the last instruction moved its address.
-  EnterCode(Window, pc, pc == s.GBA_PreviousPC + 4 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0);
+  // A loop that stopped at pc left the sequence of its fetch (in sequence after a jump's
+  // refill, out of it after a cartridge data access): where a slice ends changes no
+  // charge. Otherwise R15 was set from outside. A DMA transfer from the cartridge since
+  // the last instruction moved its address.
+  const bool sequential =
+      s.PipelineTag == pc ? GBA_SequentialFetch : pc == s.GBA_PreviousPC + 4 && (pc & 0x1FFFF) != 0;
+  EnterCode(Window, pc, sequential && !GBA_GamePakBusUsed);
   GBA_GamePakBusUsed = false;
   if (s.PipelineTag != pc) {
     s.Pipeline[0] = WindowFetch32(Window, pc);

@@ -1117,9 +1117,11 @@ int GBA_ThumbExecute(int clocks) {
   const bool same_window = Window.base && pc - Window.start < Window.span &&
                            Window.base == GBA_Regions[pc >> 24].base &&
                            Window.mask == GBA_Regions[pc >> 24].mask;
-  // A DMA transfer from the cartridge since the last instruction moved its address.
-  EnterCode(Window, pc, pc == s.GBA_PreviousPC + 2 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0,
-            same_window);
+  // A loop that stopped at pc left the sequence of its fetch (see GBA_ARMExecute). A DMA
+  // transfer from the cartridge since the last instruction moved its address.
+  const bool sequential =
+      s.PipelineTag == (pc | 1) ? GBA_SequentialFetch : pc == s.GBA_PreviousPC + 2 && (pc & 0x1FFFF) != 0;
+  EnterCode(Window, pc, sequential && !GBA_GamePakBusUsed, same_window);
   GBA_GamePakBusUsed = false;
   AheadHeld = false;
   if (s.PipelineTag != (pc | 1)) {
