@@ -347,3 +347,34 @@ TEST_F(GBAThumb, CodeRunsOnIntoTheNextMirror) {
 }
 
 }  // namespace
+
+namespace {
+
+// A jump's refill is charged in the target's region (N at the target, S after it),
+// also when the target is the first halfword of a region; the jump's own fetch is the
+// code's. EWRAM 3 clocks a halfword, IWRAM 1; the stack and r0's words are in IWRAM.
+TEST_F(GBAThumb, JumpRefillIsChargedInTheTargetsRegion) {
+  struct {
+    const char* name;
+    uint16_t opcode;
+    int clocks;
+  } cases[] = {
+      {"bx r0", 0x4700, 3 + 1 + 1},
+      {"mov pc, r0", 0x4687, 3 + 1 + 1},
+      {"pop {pc}", 0xBD00, 3 + 1 + 1 + 1 + 1},
+      {"ldmia r0!, {} loads pc", 0xC800, 3 + 1 + 1 + 1 + 1},
+  };
+  for (const auto& c : cases) {
+    Thumb(EWRAM + 0x100, {c.opcode});
+    Sequential(true);
+    Cpu().R[0] = IWRAM + 0x400;
+    Cpu().R[13] = IWRAM + 0x400;
+    GBA_MemPoke32(IWRAM + 0x400, IWRAM + 1);
+    if (c.opcode == 0x4700 || c.opcode == 0x4687) Cpu().R[0] = IWRAM + 1;
+    EXPECT_EQ(Step(), c.clocks) << c.name;
+    EXPECT_EQ(Cpu().R[15], IWRAM) << c.name;
+    EXPECT_EQ(Cpu().ThumbState, 1) << c.name;
+  }
+}
+
+}  // namespace
