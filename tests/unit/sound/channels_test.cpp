@@ -313,6 +313,20 @@ TEST(GBSoundNoise, DenseNoiseFollowsTheRegisterThroughWholeSequences) {
   }
 }
 
+// A state file's noise window: its high clocks can be neither negative nor more than the
+// clocks it has had (the fast noise counts the low ones from them).
+TEST(GBSoundNoise, StateWithAnImpossibleWindowIsRefused) {
+  PowerUp();
+  GB_Psg p = GB_Sound.psg;
+  p.ch[3].noise_window = 100;
+  p.ch[3].noise_sum = 100;
+  EXPECT_TRUE(GB_PsgValid(p));
+  for (float sum : {-1.0f, 101.0f, NAN}) {
+    p.ch[3].noise_sum = sum;
+    EXPECT_FALSE(GB_PsgValid(p)) << sum;
+  }
+}
+
 // Lengths count at 256 Hz on the frame sequencer's even steps: NRx1 length L leaves
 // 64 - L steps (wave: 256 - L).
 TEST(GBSoundLength, ExpiryOnTheFrameSequencer) {
