@@ -204,8 +204,8 @@ static int ThumbBranchExchange(uint32_t op) {
   uint32_t value = rs == 15 ? (s.R[15] + 4) & ~2u : s.R[rs];
   int fetch = F16();
   if (value & 1) {
-    uint32_t t = JumpThumb(value);
-    return kJump | (fetch + N16(t) + S16(t));
+    JumpThumb(value);
+    return kJump | (fetch + N16(value) + S16(value));  // the refill from the target's region
   }
   uint32_t target = value & ~3u;
   s.CPSR &= ~GBA_CPSR_T;
@@ -425,8 +425,8 @@ static int ThumbPop(uint32_t op) {
   if (n == 0) {
     uint32_t value = GBA_MemRead32Fast(s.R[13] & ~3u);
     s.R[13] += 0x40;
-    uint32_t t = JumpThumb(value);
-    return kJump | (GBA_FetchCost16(GBA_Region(t), GBA_SequentialFetch) + N32(s.R[13]) + N16(t) + S16(t) + 1);
+    JumpThumb(value);
+    return kJump | (F16() + N32(s.R[13]) + N16(value) + S16(value) + 1);
   }
   uint32_t address = s.R[13];
   for (uint32_t l = list; l; l &= l - 1) {
@@ -440,9 +440,9 @@ static int ThumbPop(uint32_t op) {
   }
   uint32_t value = GBA_MemRead32Fast(address & ~3u);
   s.R[13] = address + 4;
-  uint32_t t = JumpThumb(value);
-  return kJump | (GBA_FetchCost16(GBA_Region(t), GBA_SequentialFetch) + N32(end) + (n - 1) * S32(end) +
-                  N16(t) + S16(t) + 1);
+  JumpThumb(value);
+  // Its own fetch from the code, the refill from the target's region.
+  return kJump | (F16() + N32(end) + (n - 1) * S32(end) + N16(value) + S16(value) + 1);
 }
 
 static int ThumbStmia(uint32_t op) {
@@ -478,8 +478,8 @@ static int ThumbLdmia(uint32_t op) {
   if (n == 0) {
     uint32_t value = GBA_MemRead32Fast(base & ~3u);
     s.R[rb] = base + 0x40;
-    uint32_t t = JumpThumb(value);
-    return kJump | (F16() + 1 + N32(base + 0x40) + N16(t) + S16(t));
+    JumpThumb(value);
+    return kJump | (F16() + 1 + N32(base + 0x40) + N16(value) + S16(value));
   }
   uint32_t moved = base + 4 * n, address = base;
   for (uint32_t l = list; l; l &= l - 1) {
@@ -1174,9 +1174,11 @@ int GBA_ThumbExecute(int clocks) {
   const bool same_window = Window.base && pc - Window.start < Window.span &&
                            Window.base == GBA_Regions[pc >> 24].base &&
                            Window.mask == GBA_Regions[pc >> 24].mask;
-  // A DMA transfer from the cartridge since the last instruction moved its address.
-  EnterCode(Window, pc, pc == s.GBA_PreviousPC + 2 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0,
-            same_window);
+  // A loop that stopped at pc left the sequence of its fetch (see GBA_ARMExecute). A DMA
+  // transfer from the cartridge since the last instruction moved its address.
+  const bool sequential =
+      s.PipelineTag == (pc | 1) ? GBA_SequentialFetch : pc == s.GBA_PreviousPC + 2 && (pc & 0x1FFFF) != 0;
+  EnterCode(Window, pc, sequential && !GBA_GamePakBusUsed, same_window);
   GBA_GamePakBusUsed = false;
   AheadHeld = false;
   if (s.PipelineTag != (pc | 1)) {

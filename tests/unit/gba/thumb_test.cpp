@@ -474,3 +474,79 @@ TEST_F(GBAThumb, CodeRunsOnIntoTheNextMirror) {
 }
 
 }  // namespace
+
+namespace {
+
+// A jump's refill is charged in the target's region (N at the target, S after it),
+// also when the target is the first halfword of a region; the jump's own fetch is the
+// code's. EWRAM 3 clocks a halfword, IWRAM 1; the stack and r0's words are in IWRAM.
+TEST_F(GBAThumb, JumpRefillIsChargedInTheTargetsRegion) {
+  struct {
+    const char* name;
+    uint16_t opcode;
+    int clocks;
+  } cases[] = {
+      {"bx r0", 0x4700, 3 + 1 + 1},
+      {"mov pc, r0", 0x4687, 3 + 1 + 1},
+      {"pop {pc}", 0xBD00, 3 + 1 + 1 + 1 + 1},
+      {"ldmia r0!, {} loads pc", 0xC800, 3 + 1 + 1 + 1 + 1},
+  };
+  for (const auto& c : cases) {
+    Thumb(EWRAM + 0x100, {c.opcode});
+    Sequential(true);
+    Cpu().R[0] = IWRAM + 0x400;
+    Cpu().R[13] = IWRAM + 0x400;
+    GBA_MemPoke32(IWRAM + 0x400, IWRAM + 1);
+    if (c.opcode == 0x4700 || c.opcode == 0x4687) Cpu().R[0] = IWRAM + 1;
+    EXPECT_EQ(Step(), c.clocks) << c.name;
+    EXPECT_EQ(Cpu().R[15], IWRAM) << c.name;
+    EXPECT_EQ(Cpu().ThumbState, 1) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Code is charged the same whether it runs in one slice or one instruction a slice: a
+// slice that ends after a jump leaves the target's fetch in sequence (the refill was
+// charged), one that ends after a cartridge data access leaves it a first access. ROM
+// code, 5 clocks N and 3 S; the stack is in IWRAM; the run ends at R15 = end.
+TEST_F(GBAThumb, ChargesDoNotDependOnWhereSlicesEnd) {
+  const uint16_t nop = 0x46C0;  // mov r8, r8
+  struct {
+    const char* name;
+    uint16_t first;
+    uint32_t r0;
+    uint32_t end;
+    int clocks;
+  } cases[] = {
+      {"b over a halfword: 11, S, S", 0xE000, 0, ROM + 0x108, 11 + 3 + 3},
+      {"mov pc to a 128 KB block start: 11, S, S", 0x4687, ROM + 0x20000, ROM + 0x20004, 11 + 3 + 3},
+      {"pop {pc}: 13, S, S", 0xBD00, 0, ROM + 0x20004, 13 + 3 + 3},
+      {"ldrb from ROM: 11, N, S", 0x7808, 0, ROM + 0x106, 11 + 5 + 3},
+  };
+  rom.resize(0x20100);
+  Load();
+  for (const auto& c : cases) {
+    int sliced = 0, steps = 0;
+    for (int whole = 0; whole < 2; whole++) {
+      Thumb(ROM + 0x20000, {nop, nop, nop});
+      Thumb(ROM + 0x100, {c.first, nop, nop, nop, nop});
+      Sequential(true);
+      Cpu().R[0] = c.r0;
+      Cpu().R[1] = ROM + 0x800;
+      Cpu().R[13] = IWRAM + 0x400;
+      GBA_MemPoke32(IWRAM + 0x400, ROM + 0x20001);
+      if (whole) {
+        EXPECT_EQ(GBA_Execute(c.clocks), 0) << c.name;
+      } else {
+        while (Cpu().R[15] != c.end && steps++ < 10) sliced += Step();
+        EXPECT_EQ(sliced, c.clocks) << c.name;
+      }
+      EXPECT_EQ(Cpu().R[15], c.end) << c.name;
+    }
+  }
+}
+
+}  // namespace
