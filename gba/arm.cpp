@@ -422,10 +422,11 @@ static inline int Store32(uint32_t address, uint32_t value) {
   return SLOW;
 }
 
-// A store's code fetch (N). CodeCostN holds it while the wait states stay; a store
-// elsewhere may have written WAITCNT, so it is looked up after that store.
+// A store's code fetch (N), at the wait states the code was entered with: the opcode was
+// fetched before the store, so one that writes WAITCNT pays the old ones (the write ends
+// the slice, and the code after it is entered with the new).
 static int CodeCostN;
-static inline int StoreFetch(int mark) { return mark ? N32(GBA_CPUState.R[15]) : CodeCostN; }
+static inline int StoreFetch(int) { return CodeCostN; }
 
 // ----------------------------------------------------------------------------------
 // Multiplies and swaps

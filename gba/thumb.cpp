@@ -30,7 +30,11 @@ static inline int F16() { return CodeCost; }
 // The fetch of an instruction with internal cycles that leaves R15 alone: with the
 // prefetch buffer off, such a fetch from ROM is a first access.
 static inline int F16I() { return CodeCost + FetchBug; }
-static inline int CodeN16() { return GBA_Cost16N(CodeRegion); }
+// A store's code fetch (N), at the wait states the code was entered with: the opcode was
+// fetched before the store, so one that writes WAITCNT pays the old ones (the write ends
+// the slice, and the code after it is entered with the new).
+static int CodeStoreFetch;
+static inline int CodeN16() { return CodeStoreFetch; }
 
 static inline uint32_t& Low(uint32_t op, int shift) { return GBA_CPUState.R[(op >> shift) & 7]; }
 
@@ -650,6 +654,7 @@ static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential, bool s
   if (!same_window) w = CodeWindowAt(pc, 4);
   CodeRegion = GBA_Region(pc);
   CodeJump = GBA_Cost16N(CodeRegion) + GBA_Cost16S(CodeRegion);
+  CodeStoreFetch = GBA_Cost16N(CodeRegion);
   CodePrefetch = GBA_IsRomRegion(CodeRegion) && GBA_PrefetchEnabled;
   CodeWritable = CodeRegion == GBA_REGION_EWRAM || CodeRegion == GBA_REGION_IWRAM ||
                  CodeRegion == GBA_REGION_PALETTE || CodeRegion == GBA_REGION_OAM;

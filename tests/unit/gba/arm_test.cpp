@@ -620,6 +620,30 @@ TEST_F(GBAArm, ChargesDoNotDependOnWhereSlicesEnd) {
   }
 }
 
+// A store that writes WAITCNT pays its own fetch at the old wait states (the opcode was
+// fetched before the write); the next instruction is fetched at the new ones. ROM code:
+// N 8 at WAITCNT 0; 0x0014 makes ROM S 2 (a word 4).
+TEST_F(GBAArm, StoreToWaitcntPaysItsOwnFetchAtTheOldWaitStates) {
+  const struct {
+    const char* name;
+    uint32_t opcode;
+  } cases[] = {
+      {"str", 0xE5801000},    // str r1, [r0]
+      {"strh", 0xE1C010B0},   // strh r1, [r0]
+      {"stmia", 0xE8800002},  // stmia r0, {r1}
+  };
+  for (const auto& c : cases) {
+    GBA_MemWrite16(0x04000204, 0);
+    Arm(ROM + 0x100, {c.opcode, 0xE1A00000});
+    Sequential(true);
+    Cpu().R[0] = 0x04000204;
+    Cpu().R[1] = 0x0014;
+    EXPECT_EQ(Step(), 8 + 1) << c.name;
+    EXPECT_EQ(GBA_MemRead16(0x04000204), 0x0014u) << c.name;
+    EXPECT_EQ(Step(), 4) << c.name;
+  }
+}
+
 // A block transfer that runs from one area into the next reaches each in its own way.
 TEST_F(GBAArm, BlockTransferAcrossTwoAreas) {
   struct {

@@ -550,3 +550,33 @@ TEST_F(GBAThumb, ChargesDoNotDependOnWhereSlicesEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A store that writes WAITCNT pays its own fetch at the old wait states (the opcode was
+// fetched before the write); the next instruction is fetched at the new ones. ROM code:
+// N 5 at WAITCNT 0; 0x0014 makes ROM S 2.
+TEST_F(GBAThumb, StoreToWaitcntPaysItsOwnFetchAtTheOldWaitStates) {
+  const struct {
+    const char* name;
+    uint16_t opcode;
+  } cases[] = {
+      {"str", 0x6001},    // str r1, [r0]
+      {"strh", 0x8001},   // strh r1, [r0]
+      {"stmia", 0xC002},  // stmia r0!, {r1}
+      {"push", 0xB402},   // push {r1}
+  };
+  for (const auto& c : cases) {
+    GBA_MemWrite16(0x04000204, 0);
+    Thumb(ROM + 0x100, {c.opcode, 0x46C0});
+    Sequential(true);
+    Cpu().R[0] = 0x04000204;
+    Cpu().R[1] = 0x0014;
+    Cpu().R[13] = 0x04000208;
+    EXPECT_EQ(Step(), 5 + 1) << c.name;
+    EXPECT_EQ(GBA_MemRead16(0x04000204), 0x0014u) << c.name;
+    EXPECT_EQ(Step(), 2) << c.name;
+  }
+}
+
+}  // namespace
