@@ -422,10 +422,11 @@ static inline int Store32(uint32_t address, uint32_t value) {
   return SLOW;
 }
 
-// A store's code fetch (N). CodeCostN holds it while the wait states stay; a store
-// elsewhere may have written WAITCNT, so it is looked up after that store.
+// A store's code fetch (N), at the wait states the code was entered with: the opcode was
+// fetched before the store, so one that writes WAITCNT pays the old ones (the write ends
+// the slice, and the code after it is entered with the new).
 static int CodeCostN;
-static inline int StoreFetch(int mark) { return mark ? N32(GBA_CPUState.R[15]) : CodeCostN; }
+static inline int StoreFetch(int) { return CodeCostN; }
 
 // ----------------------------------------------------------------------------------
 // Multiplies and swaps
@@ -1400,8 +1401,13 @@ stop:
 int GBA_ARMExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   const uint32_t pc = s.R[15];
-  // A DMA transfer from the cartridge since the last instruction moved its address.
-  EnterCode(Window, pc, pc == s.GBA_PreviousPC + 4 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0);
+  // A loop that stopped at pc left the sequence of its fetch (in sequence after a jump's
+  // refill, out of it after a cartridge data access): where a slice ends changes no
+  // charge. Otherwise R15 was set from outside. A DMA transfer from the cartridge since
+  // the last instruction moved its address.
+  const bool sequential =
+      s.PipelineTag == pc ? GBA_SequentialFetch : pc == s.GBA_PreviousPC + 4 && (pc & 0x1FFFF) != 0;
+  EnterCode(Window, pc, sequential && !GBA_GamePakBusUsed);
   GBA_GamePakBusUsed = false;
   if (s.PipelineTag != pc) {
     s.Pipeline[0] = WindowFetch32(Window, pc);
