@@ -8,6 +8,8 @@
 // - dsound.gba: Direct Sound streamed from ROM through DMA 1 into FIFO A by timer 0,
 //   with the sample ring drained as the audio stream would;
 // - cpubound.gba: ARM code in IWRAM called from Thumb code in ROM, never waiting;
+// - cpuprefetch.gba: the same with WAITCNT = 0x4317 first (ROM 3/1, the prefetch
+//   buffer on), as most games start;
 // - armbound.gba: a game's inner loops in ARM code in IWRAM (block copy, palette fade,
 //   table lookup, vertex transform), never waiting;
 // - busywait.gba: a small game's frame loop that waits for the V-blank by polling
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
   run("picture (+WIN0, HDMA)", dir + "/picture.gba", frames, 0, true);
   run("dsound (DMA 1 FIFO A)", dir + "/dsound.gba", frames, 0, true);
   run("cpubound (ARM+Thumb)", dir + "/cpubound.gba", frames, 0, true);
+  run("cpuprefetch (+prefetch)", dir + "/cpuprefetch.gba", frames, 0, true);
   run("armbound (ARM in IWRAM)", dir + "/armbound.gba", frames, 0, true);
   run("busywait (polls V-blank)", dir + "/busywait.gba", frames, 0, true);
   return 0;

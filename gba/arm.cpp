@@ -37,6 +37,10 @@ static inline int FI() { return CodeCost + FetchBug; }
 static inline uint32_t Reg(uint32_t n, uint32_t pc_offset) {
   return n == 15 ? GBA_CPUState.R[15] + pc_offset : GBA_CPUState.R[n];
 }
+// The same with the instruction address given: ArmFast keeps it in a register.
+static inline uint32_t RegAt(uint32_t n, uint32_t pc, uint32_t pc_offset) {
+  return n == 15 ? pc + pc_offset : GBA_CPUState.R[n];
+}
 
 // Program counter writes stay word-aligned in ARM state (the loop adds 4 afterwards).
 static inline uint32_t JumpArm(uint32_t target) {
@@ -94,14 +98,22 @@ static inline void BiosStartupExit(uint32_t target) {
   } else {
     BiosStartupExit(r);
   }
-  uint32_t t = (s.CPSR & GBA_CPSR_T) ? JumpThumb(r) : JumpArm(r);
-  return (GBA_FetchCost32(GBA_Region(t), GBA_SequentialFetch) + N32(t) + S32(t)) | JUMPED;
+  if (s.CPSR & GBA_CPSR_T)
+    JumpThumb(r);
+  else
+    JumpArm(r);
+  // Its own fetch from the code, the refill from the target (r's region is the target's).
+  return (F() + N32(r) + S32(r)) | JUMPED;
 }
 
 // The operation and the S bit come from the handler table (bits 21-24 and 20 of the
-// opcode), so each of the 32 forms compiles to its own straight-line code.
+// opcode), so each of the 32 forms compiles to its own straight-line code. The flags
+// go into `cpsr` (the state's, or ArmFast's copy), and R15 reads as `pc`. It returns 0
+// when it charged the fetch alone and left R15, else the marked clocks of an end
+// writing R15: ArmFast then needs no test of the clocks on the common path.
 template <uint32_t opcode, bool set>
-[[gnu::always_inline]] static inline int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carry) {
+[[gnu::always_inline]] static inline int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carry,
+                                                        uint32_t& cpsr, uint32_t pc) {
   GBA_CPURegisters& s = GBA_CPUState;
   const uint32_t rd = (op >> 12) & 15;
   uint32_t r;
@@ -109,81 +121,88 @@ template <uint32_t opcode, bool set>
   switch (opcode) {
     case 0x0:  // AND
       r = a & b;
-      if (set) SetNZC(r, shifter_carry);
+      if (set) SetNZC(cpsr, r, shifter_carry);
       break;
     case 0x1:  // EOR
       r = a ^ b;
-      if (set) SetNZC(r, shifter_carry);
+      if (set) SetNZC(cpsr, r, shifter_carry);
       break;
     case 0x2:  // SUB
-      r = SubWithFlags(a, b, 1, set);
+      r = SubWithFlags(cpsr, a, b, 1, set);
       break;
     case 0x3:  // RSB
-      r = SubWithFlags(b, a, 1, set);
+      r = SubWithFlags(cpsr, b, a, 1, set);
       break;
     case 0x4:  // ADD
-      r = AddWithFlags(a, b, 0, set);
+      r = AddWithFlags(cpsr, a, b, 0, set);
       break;
     case 0x5:  // ADC
-      r = AddWithFlags(a, b, CarryFlag(), set);
+      r = AddWithFlags(cpsr, a, b, CarryFlag(cpsr), set);
       break;
     case 0x6:  // SBC
-      r = SubWithFlags(a, b, CarryFlag(), set);
+      r = SubWithFlags(cpsr, a, b, CarryFlag(cpsr), set);
       break;
     case 0x7:  // RSC
-      r = SubWithFlags(b, a, CarryFlag(), set);
+      r = SubWithFlags(cpsr, b, a, CarryFlag(cpsr), set);
       break;
     case 0x8:  // TST
       r = a & b;
-      SetNZC(r, shifter_carry);
+      SetNZC(cpsr, r, shifter_carry);
       write = false;
       break;
     case 0x9:  // TEQ
       r = a ^ b;
-      SetNZC(r, shifter_carry);
+      SetNZC(cpsr, r, shifter_carry);
       write = false;
       break;
     case 0xA:  // CMP
-      r = SubWithFlags(a, b, 1, true);
+      r = SubWithFlags(cpsr, a, b, 1, true);
       write = false;
       break;
     case 0xB:  // CMN
-      r = AddWithFlags(a, b, 0, true);
+      r = AddWithFlags(cpsr, a, b, 0, true);
       write = false;
       break;
     case 0xC:  // ORR
       r = a | b;
-      if (set) SetNZC(r, shifter_carry);
+      if (set) SetNZC(cpsr, r, shifter_carry);
       break;
     case 0xD:  // MOV
       r = b;
-      if (set) SetNZC(r, shifter_carry);
+      if (set) SetNZC(cpsr, r, shifter_carry);
       break;
     case 0xE:  // BIC
       r = a & ~b;
-      if (set) SetNZC(r, shifter_carry);
+      if (set) SetNZC(cpsr, r, shifter_carry);
       break;
     default:  // MVN
       r = ~b;
-      if (set) SetNZC(r, shifter_carry);
+      if (set) SetNZC(cpsr, r, shifter_carry);
       break;
   }
-  if (rd == 15) [[unlikely]]
-    return write ? DataProcWritePc(r, set) : DataProcTestIntoPc();
+  if (rd == 15) [[unlikely]] {
+    // The ends out of line work on the state: it is current for them.
+    s.CPSR = cpsr;
+    s.R[15] = pc;
+    const int clocks = write ? DataProcWritePc(r, set) : DataProcTestIntoPc();
+    cpsr = s.CPSR;
+    return clocks;
+  }
   if (write) s.R[rd] = r;
-  return F();
+  return 0;
 }
 
 // The bodies of the commonest forms are always in line: the handler, and ArmFast's copy.
 template <uint32_t opcode, bool set, uint32_t shift>
-[[gnu::always_inline]] static inline int DataProcImmShift(uint32_t op) {
-  bool c = CarryFlag();
-  uint32_t b = ShiftByImmediate(shift, Reg(op & 15, 8), (op >> 7) & 31, c);
-  return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 8), b, c);
+[[gnu::always_inline]] static inline int DataProcImmShift(uint32_t op, uint32_t pc, uint32_t& cpsr) {
+  bool c = CarryFlag(cpsr);
+  uint32_t b = ShiftByImmediate(shift, RegAt(op & 15, pc, 8), (op >> 7) & 31, c);
+  return DataProcessing<opcode, set>(op, RegAt((op >> 16) & 15, pc, 8), b, c, cpsr, pc);
 }
 template <uint32_t opcode, bool set, uint32_t shift>
 static int ArmDataProcImmShift(uint32_t op) {
-  return DataProcImmShift<opcode, set, shift>(op);
+  const int marked = DataProcImmShift<opcode, set, shift>(op, GBA_CPUState.R[15], GBA_CPUState.CPSR);
+  return marked ? marked : F();
 }
 
 template <uint32_t opcode, bool set>
@@ -192,19 +211,21 @@ static int ArmDataProcRegShift(uint32_t op) {
   uint32_t amount = GBA_CPUState.R[(op >> 8) & 15] & 0xFF;  // Rs = R15 reads the address itself
   uint32_t b = ShiftByRegister((op >> 5) & 3, Reg(op & 15, 12), amount, c);
   // The shift amount's I cycle.
-  return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 12), b, c) + 1 + (((op >> 12) & 15) == 15 ? 0 : FetchBug);
+  const int marked = DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 12), b, c, GBA_CPUState.CPSR, GBA_CPUState.R[15]);
+  return (marked ? marked : F()) + 1 + (((op >> 12) & 15) == 15 ? 0 : FetchBug);
 }
 
 template <uint32_t opcode, bool set>
-[[gnu::always_inline]] static inline int DataProcImm(uint32_t op) {
+[[gnu::always_inline]] static inline int DataProcImm(uint32_t op, uint32_t pc, uint32_t& cpsr) {
   uint32_t rotate = ((op >> 8) & 15) * 2;
   uint32_t b = Ror32(op & 0xFF, rotate);
-  bool c = rotate ? (b >> 31) != 0 : CarryFlag();
-  return DataProcessing<opcode, set>(op, Reg((op >> 16) & 15, 8), b, c);
+  bool c = rotate ? (b >> 31) != 0 : CarryFlag(cpsr);
+  return DataProcessing<opcode, set>(op, RegAt((op >> 16) & 15, pc, 8), b, c, cpsr, pc);
 }
 template <uint32_t opcode, bool set, uint32_t>
 static int ArmDataProcImm(uint32_t op) {
-  return DataProcImm<opcode, set>(op);
+  const int marked = DataProcImm<opcode, set>(op, GBA_CPUState.R[15], GBA_CPUState.CPSR);
+  return marked ? marked : F();
 }
 
 // The 128 forms of each operand kind: [opcode bits 20-24][shift type].
@@ -401,10 +422,11 @@ static inline int Store32(uint32_t address, uint32_t value) {
   return SLOW;
 }
 
-// A store's code fetch (N). CodeCostN holds it while the wait states stay; a store
-// elsewhere may have written WAITCNT, so it is looked up after that store.
+// A store's code fetch (N), at the wait states the code was entered with: the opcode was
+// fetched before the store, so one that writes WAITCNT pays the old ones (the write ends
+// the slice, and the code after it is entered with the new).
 static int CodeCostN;
-static inline int StoreFetch(int mark) { return mark ? N32(GBA_CPUState.R[15]) : CodeCostN; }
+static inline int StoreFetch(int) { return CodeCostN; }
 
 // ----------------------------------------------------------------------------------
 // Multiplies and swaps
@@ -712,44 +734,43 @@ static int ArmBlockTransferAny(uint32_t op) {
 // ----------------------------------------------------------------------------------
 // Branches
 
-static inline uint32_t BranchTarget(uint32_t op) {
-  return GBA_CPUState.R[15] + 8 + ((uint32_t)((int32_t)(op << 8) >> 6));
-}
+static inline uint32_t BranchTarget(uint32_t op, uint32_t pc) { return pc + 8 + ((uint32_t)((int32_t)(op << 8) >> 6)); }
 
-// The refill's N and S clocks, charged by the region of R15 after the jump.
+// The refill's N and S clocks, charged by the target's region; t is R15 after the jump
+// (target - 4), which lies in the region before when the target starts one.
 static inline int Refill(uint32_t t) {
-  const uint32_t r = GBA_Region(t);
+  const uint32_t r = GBA_Region(t + 4);
   return r == CodeRegion ? CodeRefill : GBA_Cost32N(r) + GBA_Cost32S(r);
 }
 
-[[gnu::always_inline]] static inline int Branch(uint32_t op) {
-  GBA_CPURegisters& s = GBA_CPUState;
-  uint32_t target = BranchTarget(op);
-  if (target == s.R[15]) GBA_CPUIdleLoop = true;
+// `pc` is the instruction's address and `fetch` its fetch cost (ArmFast keeps both).
+[[gnu::always_inline]] static inline int Branch(uint32_t op, uint32_t pc, int fetch) {
+  uint32_t target = BranchTarget(op, pc);
+  if (target == pc) GBA_CPUIdleLoop = true;
   uint32_t t = JumpArm(target);
-  return (F() + Refill(t)) | JUMPED;
+  return (fetch + Refill(t)) | JUMPED;
 }
-static int ArmBranch(uint32_t op) { return Branch(op); }
+static int ArmBranch(uint32_t op) { return Branch(op, GBA_CPUState.R[15], F()); }
 
-[[gnu::always_inline]] static inline int BranchLink(uint32_t op) {
-  GBA_CPURegisters& s = GBA_CPUState;
-  uint32_t target = BranchTarget(op);
-  s.R[14] = s.R[15] + 4;
+[[gnu::always_inline]] static inline int BranchLink(uint32_t op, uint32_t pc, int fetch) {
+  uint32_t target = BranchTarget(op, pc);
+  GBA_CPUState.R[14] = pc + 4;
   uint32_t t = JumpArm(target);
-  return (F() + Refill(t)) | JUMPED;
+  return (fetch + Refill(t)) | JUMPED;
 }
-static int ArmBranchLink(uint32_t op) { return BranchLink(op); }
+static int ArmBranchLink(uint32_t op) { return BranchLink(op, GBA_CPUState.R[15], F()); }
 
 static int ArmBranchExchange(uint32_t op) {
   if ((op & 0x000FFF00u) != 0x000FFF00u) return ArmStall(op);
   uint32_t value = Reg(op & 15, 8);
   int fetch = F();
+  // The refill's N and S come from the target's region, in the width of its state.
   if (value & 1) {
     JumpThumb(value);
-    return (2 * fetch + N32(value & ~1u)) | JUMPED;
+    return (fetch + N16(value) + S16(value)) | JUMPED;
   }
-  uint32_t t = JumpArm(value);
-  return (2 * fetch + N32(t)) | JUMPED;
+  JumpArm(value);
+  return (fetch + N32(value) + S32(value)) | JUMPED;
 }
 
 // ----------------------------------------------------------------------------------
@@ -1166,6 +1187,11 @@ static int ArmFast(int clocks, bool& switched) {
   uint32_t op, index, from, next = 0, after = 0;
   bool held = false;  // it stops with the pipeline in next and after
   int used;
+  // From one fetch label to the next ends the in-line forms keep R15, the CPSR, the
+  // fetch cost and the window's end here; they write R15 and the CPSR back before
+  // anything else can look (a call through the table, the shared ends below).
+  uint32_t cpsr, wend;
+  int cost;
   GuardOn = CodeWritable;
   AheadHeld = false;
   if (clocks <= 0) goto stop;
@@ -1174,25 +1200,50 @@ static int ArmFast(int clocks, bool& switched) {
     goto stop;
   }
 fetch:
+  cpsr = s.CPSR;
+  cost = CodeCost;
+  wend = WindowEnd;
   memcpy(&op, base + (pc & mask), 4);
   index = TableIndex(op);
   goto* dispatch[index];
 
-// One form: the condition, the handler, then the next instruction's fetch and dispatch.
-#define FAST_FORM(label, handler)                                  \
-  label : {                                                        \
-    used = (op >> 28 == 0xE || ConditionPassed(op >> 28)) ? handler(op) : CodeCost; \
-    if (used >= SLOW) goto marked;                                 \
-    clocks -= used;                                                \
-    pc += 4;                                                       \
-    s.R[15] = pc;                                                  \
-    if (pc >= WindowEnd || clocks <= 0) goto plain_end;            \
-    memcpy(&op, base + (pc & mask), 4);                            \
-    index = TableIndex(op);                                        \
-    goto* dispatch[index];                                         \
+// The next instruction's fetch and dispatch after one that charged the fetch alone.
+#define FAST_NEXT                                          \
+  clocks -= cost;                                          \
+  pc += 4;                                                 \
+  if (pc >= wend || clocks <= 0) [[unlikely]] {            \
+    s.R[15] = pc;                                          \
+    s.CPSR = cpsr;                                         \
+    goto plain_end;                                        \
+  }                                                        \
+  memcpy(&op, base + (pc & mask), 4);                      \
+  index = TableIndex(op);                                  \
+  goto* dispatch[index];
+// A data-processing form: the condition, the body (0, or the marked clocks of a write
+// of R15), then the next one.
+#define DATA_FORM(label, body)                                             \
+  label : {                                                                \
+    if (op >> 28 == 0xE || ConditionPassed(op >> 28, cpsr)) {              \
+      if (const int marked = body(op, pc, cpsr)) [[unlikely]] {            \
+        s.CPSR = cpsr;                                                     \
+        used = marked;                                                     \
+        goto marked;                                                       \
+      }                                                                    \
+    }                                                                      \
+    FAST_NEXT                                                              \
   }
-#define SHIFT_FORM(n) FAST_FORM(s##n, (DataProcImmShift<((n) >> 3) & 15, (((n) >> 2) & 1) != 0, (n) & 3>))
-#define IMM_FORM(n) FAST_FORM(i##n, (DataProcImm<((n) >> 1), ((n) & 1) != 0>))
+// B, BL: a jump whenever the condition holds.
+#define BRANCH_FORM(label, body)                              \
+  label : {                                                   \
+    if (op >> 28 == 0xE || ConditionPassed(op >> 28, cpsr)) { \
+      s.CPSR = cpsr;                                          \
+      used = body(op, pc, cost);                              \
+      goto marked;                                            \
+    }                                                         \
+    FAST_NEXT                                                 \
+  }
+#define SHIFT_FORM(n) DATA_FORM(s##n, (DataProcImmShift<((n) >> 3) & 15, (((n) >> 2) & 1) != 0, (n) & 3>))
+#define IMM_FORM(n) DATA_FORM(i##n, (DataProcImm<((n) >> 1), ((n) & 1) != 0>))
   // clang-format off
   SHIFT_FORM(0) SHIFT_FORM(1) SHIFT_FORM(2) SHIFT_FORM(3) SHIFT_FORM(4) SHIFT_FORM(5) SHIFT_FORM(6) SHIFT_FORM(7) SHIFT_FORM(8) SHIFT_FORM(9) SHIFT_FORM(10) SHIFT_FORM(11) SHIFT_FORM(12) SHIFT_FORM(13) SHIFT_FORM(14) SHIFT_FORM(15)
   SHIFT_FORM(16) SHIFT_FORM(17) SHIFT_FORM(18) SHIFT_FORM(19) SHIFT_FORM(20) SHIFT_FORM(21) SHIFT_FORM(22) SHIFT_FORM(23) SHIFT_FORM(24) SHIFT_FORM(25) SHIFT_FORM(26) SHIFT_FORM(27) SHIFT_FORM(28) SHIFT_FORM(29) SHIFT_FORM(30) SHIFT_FORM(31)
@@ -1204,16 +1255,20 @@ fetch:
   SHIFT_FORM(112) SHIFT_FORM(113) SHIFT_FORM(114) SHIFT_FORM(115) SHIFT_FORM(116) SHIFT_FORM(117) SHIFT_FORM(118) SHIFT_FORM(119) SHIFT_FORM(120) SHIFT_FORM(121) SHIFT_FORM(122) SHIFT_FORM(123) SHIFT_FORM(124) SHIFT_FORM(125) SHIFT_FORM(126) SHIFT_FORM(127)
   IMM_FORM(0) IMM_FORM(1) IMM_FORM(2) IMM_FORM(3) IMM_FORM(4) IMM_FORM(5) IMM_FORM(6) IMM_FORM(7) IMM_FORM(8) IMM_FORM(9) IMM_FORM(10) IMM_FORM(11) IMM_FORM(12) IMM_FORM(13) IMM_FORM(14) IMM_FORM(15)
   IMM_FORM(16) IMM_FORM(17) IMM_FORM(18) IMM_FORM(19) IMM_FORM(20) IMM_FORM(21) IMM_FORM(22) IMM_FORM(23) IMM_FORM(24) IMM_FORM(25) IMM_FORM(26) IMM_FORM(27) IMM_FORM(28) IMM_FORM(29) IMM_FORM(30) IMM_FORM(31)
-  FAST_FORM(branch, Branch)
-  FAST_FORM(branch_link, BranchLink)
+  BRANCH_FORM(branch, Branch)
+  BRANCH_FORM(branch_link, BranchLink)
   // clang-format on
 #undef IMM_FORM
 #undef SHIFT_FORM
-#undef FAST_FORM
+#undef BRANCH_FORM
+#undef DATA_FORM
+#undef FAST_NEXT
 
 call:  // any other form; it may access memory, so the devices need its place in the slice
+  s.R[15] = pc;
+  s.CPSR = cpsr;
   GBA_CPUClocksLeft = clocks;
-  used = (op >> 28 == 0xE || ConditionPassed(op >> 28)) ? kArmTable[index](op) : CodeCost;
+  used = (op >> 28 == 0xE || ConditionPassed(op >> 28, cpsr)) ? kArmTable[index](op) : cost;
   if (used >= SLOW) goto marked;
   clocks -= used;
   pc += 4;
@@ -1346,8 +1401,13 @@ stop:
 int GBA_ARMExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   const uint32_t pc = s.R[15];
-  // A DMA transfer from the cartridge since the last instruction moved its address.
-  EnterCode(Window, pc, pc == s.GBA_PreviousPC + 4 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0);
+  // A loop that stopped at pc left the sequence of its fetch (in sequence after a jump's
+  // refill, out of it after a cartridge data access): where a slice ends changes no
+  // charge. Otherwise R15 was set from outside. A DMA transfer from the cartridge since
+  // the last instruction moved its address.
+  const bool sequential =
+      s.PipelineTag == pc ? GBA_SequentialFetch : pc == s.GBA_PreviousPC + 4 && (pc & 0x1FFFF) != 0;
+  EnterCode(Window, pc, sequential && !GBA_GamePakBusUsed);
   GBA_GamePakBusUsed = false;
   if (s.PipelineTag != pc) {
     s.Pipeline[0] = WindowFetch32(Window, pc);

@@ -73,63 +73,71 @@ static constexpr uint16_t kConditionTable[16] = {
     BuildCondition(0x8), BuildCondition(0x9), BuildCondition(0xA), BuildCondition(0xB),
     BuildCondition(0xC), BuildCondition(0xD), BuildCondition(0xE), BuildCondition(0xF)};
 
-static inline bool ConditionPassed(uint32_t cond) {
-  return (kConditionTable[cond] >> (GBA_CPUState.CPSR >> 28)) & 1;
-}
+// The flag helpers take the CPSR word they work on: the state's, or a copy a loop keeps
+// in a register for a stretch of code (and writes back before anything else can look).
+static inline bool ConditionPassed(uint32_t cond, uint32_t cpsr) { return (kConditionTable[cond] >> (cpsr >> 28)) & 1; }
+static inline bool ConditionPassed(uint32_t cond) { return ConditionPassed(cond, GBA_CPUState.CPSR); }
 
 static inline uint32_t Ror32(uint32_t v, unsigned n) {
   n &= 31;
   return n ? (v >> n) | (v << (32 - n)) : v;
 }
 
-static inline bool CarryFlag() { return (GBA_CPUState.CPSR & GBA_CPSR_C) != 0; }
+static inline bool CarryFlag(uint32_t cpsr) { return (cpsr & GBA_CPSR_C) != 0; }
+static inline bool CarryFlag() { return CarryFlag(GBA_CPUState.CPSR); }
 
-static inline void SetNZ(uint32_t r) {
-  uint32_t& p = GBA_CPUState.CPSR;
+static inline void SetNZ(uint32_t& p, uint32_t r) {
   p = (p & ~(GBA_CPSR_N | GBA_CPSR_Z)) | (r & GBA_CPSR_N) | (r == 0 ? GBA_CPSR_Z : 0);
 }
 // Z, C (and V) are gathered as one small number and shifted once: fewer instructions
 // than placing each flag on its own, on the hottest path of the ALU handlers.
-static inline void SetNZC(uint32_t r, bool c) {
-  uint32_t& p = GBA_CPUState.CPSR;
+static inline void SetNZC(uint32_t& p, uint32_t r, bool c) {
   const uint32_t zc = (uint32_t)(r == 0) * 2u + (uint32_t)c;
   p = (p & ~(GBA_CPSR_N | GBA_CPSR_Z | GBA_CPSR_C)) | (r & GBA_CPSR_N) | zc << 29;
 }
-static inline void SetNZCV(uint32_t r, bool c, bool v) {
-  uint32_t& p = GBA_CPUState.CPSR;
+static inline void SetNZCV(uint32_t& p, uint32_t r, bool c, bool v) {
   const uint32_t zcv = (uint32_t)(r == 0) * 4u + (uint32_t)c * 2u + (uint32_t)v;
   p = (p & 0x0FFFFFFFu) | (r & GBA_CPSR_N) | zcv << 28;
 }
+static inline void SetNZ(uint32_t r) { SetNZ(GBA_CPUState.CPSR, r); }
+static inline void SetNZC(uint32_t r, bool c) { SetNZC(GBA_CPUState.CPSR, r, c); }
+static inline void SetNZCV(uint32_t r, bool c, bool v) { SetNZCV(GBA_CPUState.CPSR, r, c, v); }
 
-// a + b + carry_in, flags set when `s`.
-static inline uint32_t AddWithFlags(uint32_t a, uint32_t b, uint32_t carry_in, bool s) {
+// a + b + carry_in, flags set into `p` when `s`.
+static inline uint32_t AddWithFlags(uint32_t& p, uint32_t a, uint32_t b, uint32_t carry_in, bool s) {
   if (__builtin_constant_p(carry_in) && carry_in == 0) {  // ADD, CMN: the host's flags
     uint32_t r;
     int32_t signed_r;
     bool c = __builtin_add_overflow(a, b, &r);
     bool v = __builtin_add_overflow((int32_t)a, (int32_t)b, &signed_r);
-    if (s) SetNZCV(r, c, v);
+    if (s) SetNZCV(p, r, c, v);
     return r;
   }
   uint64_t wide = (uint64_t)a + b + carry_in;
   uint32_t r = (uint32_t)wide;
-  if (s) SetNZCV(r, wide >> 32, (~(a ^ b) & (a ^ r)) >> 31);
+  if (s) SetNZCV(p, r, wide >> 32, (~(a ^ b) & (a ^ r)) >> 31);
   return r;
 }
 // a - b - (1 - carry_in); C is "no borrow".
-static inline uint32_t SubWithFlags(uint32_t a, uint32_t b, uint32_t carry_in, bool s) {
+static inline uint32_t SubWithFlags(uint32_t& p, uint32_t a, uint32_t b, uint32_t carry_in, bool s) {
   if (__builtin_constant_p(carry_in) && carry_in == 1) {  // SUB, CMP, RSB, NEG
     uint32_t r;
     int32_t signed_r;
     bool borrow = __builtin_sub_overflow(a, b, &r);
     bool v = __builtin_sub_overflow((int32_t)a, (int32_t)b, &signed_r);
-    if (s) SetNZCV(r, !borrow, v);
+    if (s) SetNZCV(p, r, !borrow, v);
     return r;
   }
   uint64_t wide = (uint64_t)a - b - (1 - carry_in);
   uint32_t r = (uint32_t)wide;
-  if (s) SetNZCV(r, !(wide >> 32), ((a ^ b) & (a ^ r)) >> 31);
+  if (s) SetNZCV(p, r, !(wide >> 32), ((a ^ b) & (a ^ r)) >> 31);
   return r;
+}
+static inline uint32_t AddWithFlags(uint32_t a, uint32_t b, uint32_t carry_in, bool s) {
+  return AddWithFlags(GBA_CPUState.CPSR, a, b, carry_in, s);
+}
+static inline uint32_t SubWithFlags(uint32_t a, uint32_t b, uint32_t carry_in, bool s) {
+  return SubWithFlags(GBA_CPUState.CPSR, a, b, carry_in, s);
 }
 
 // Shift by a register amount (0-255) with the carry-out; amount 0 leaves both alone.
@@ -299,7 +307,8 @@ extern uint32_t GBA_IdleLoopReads;
 enum { IDLE_LOOP_SLOTS = 16 };
 extern uint32_t GBA_IdleLoopBusy[IDLE_LOOP_SLOTS];
 static inline uint32_t IdleLoopSlot(uint32_t branch_pc) { return (branch_pc >> 1) & (IDLE_LOOP_SLOTS - 1); }
-static inline int IdleLoopCheck(uint32_t branch_pc, uint32_t target, int clocks) {
+// Always in line: it is on every backward jump, and two to three compares in the common case.
+[[gnu::always_inline]] static inline int IdleLoopCheck(uint32_t branch_pc, uint32_t target, int clocks) {
   if (GBA_MemReads == GBA_IdleLoopReads && target != branch_pc) return clocks;
   if (GBA_IdleLoopBusy[IdleLoopSlot(branch_pc)] == branch_pc) {
     GBA_IdleLoopReads = GBA_MemReads;

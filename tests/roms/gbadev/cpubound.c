@@ -2,6 +2,8 @@
 // buffer, a fixed-point multiply-accumulate) called from Thumb code in the cartridge
 // (a sieve, an insertion sort and a string hash), forever. The running totals land in
 // IWRAM so the work cannot be optimised away; the benchmark reads nothing else.
+// cpuprefetch.c builds it again with CPU_PREFETCH: WAITCNT set first as most games set
+// it (ROM 3/1 wait states, the prefetch buffer on).
 #include "gba_hw.h"
 
 #define EWRAM_BUF ((volatile uint8_t*)0x02000000)
@@ -55,6 +57,9 @@ static uint32_t thumb_work(uint32_t seed) {
 }
 
 int main(void) {
+#ifdef CPU_PREFETCH
+  *(volatile uint16_t*)0x04000204 = 0x4317;
+#endif
   for (int i = 0; i < 256; i++) EWRAM_BUF[i] = (uint8_t)(i * 7 + 3);
   for (uint32_t round = 0;; round++) {
     results[0] = iwram_work(EWRAM_BUF, 256, round);
