@@ -5,9 +5,10 @@ The kernel maps a program's code in blocks of 64 KB around each page a run touch
 so the code a run executes, if spread over the whole program, costs the memory of the
 whole program. This runs the headless runner on our GBA and GB programs under valgrind's
 callgrind, finds the function (one section each) of every instruction executed, and
-lists those sections in three groups: GB runs only, both machines, GBA runs only. The
-linker places them in that order after everything else, so a GB run touches the first
-two groups and a GBA run the last two.
+lists those sections in three groups: GBA runs only, both machines, GB runs only. The
+build's linker script (tools/headless/CMakeLists.txt) places them in that order at the
+start of .text, ahead of everything else, so a GBA run touches the first two groups and
+a GB run the last two.
 
   tools/headless/make-code-order.py BUILD_DIR [ROM [ROM...]]
 
@@ -53,9 +54,10 @@ def code_sections(map_path):
     return sorted(s for s in sections if s[1] > 0)
 
 
-def executed_addresses(callgrind_out, program):
-    """Addresses of the program's instructions that ran (callgrind --dump-instr=yes)."""
-    objects, current, last, found = {}, "", 0, set()
+def executed_costs(callgrind_out, program):
+    """Instructions executed at each of the program's addresses that ran (callgrind
+    --dump-instr=yes): its own cost, not that of the calls made from there."""
+    objects, current, last, costs, after_call = {}, "", 0, collections.Counter(), False
     for line in open(callgrind_out):
         if line.startswith(("ob=", "cob=")):
             # An object's name comes with its first mention, in either kind of line.
@@ -65,9 +67,13 @@ def executed_addresses(callgrind_out, program):
             if line.startswith("ob="):
                 current = objects.get(m.group(1), "")
             continue
+        if line.startswith("calls="):
+            after_call = True  # the next line is the call's site, with the callee's cost
+            continue
         if not line or line[0] not in "0123456789+-*":
             continue
-        token = line.split()[0]
+        fields = line.split()
+        token = fields[0]
         if token.startswith("0x"):
             last = int(token, 16)
         elif token[0] in "+-":
@@ -75,8 +81,10 @@ def executed_addresses(callgrind_out, program):
         elif token != "*":
             continue
         if current.endswith(program):
-            found.add(last)
-    return found
+            own = 0 if after_call or len(fields) < 3 else int(fields[2])
+            costs[last] += own
+        after_call = False
+    return costs
 
 
 def default_roms(build):
@@ -100,6 +108,7 @@ def main():
     starts = [s[0] for s in sections]
     roms = [[r] for r in sys.argv[2:]] or default_roms(build)
     machines = collections.defaultdict(set)  # section name -> "gba" / "gb"
+    cost = collections.Counter()  # section name -> instructions executed in it
     with tempfile.TemporaryDirectory() as tmp:
         for n, rom in enumerate(roms):
             out = os.path.join(tmp, "callgrind.%d" % n)
@@ -107,25 +116,27 @@ def main():
                             program] + rom + ["--frames", FRAMES, "--quiet"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
             machine = "gba" if rom[0].lower().endswith(".gba") else "gb"
-            for address in executed_addresses(out, "brindlecast-headless"):
+            for address, count in executed_costs(out, "brindlecast-headless").items():
                 i = bisect.bisect_right(starts, address) - 1
                 if i >= 0 and address < sections[i][0] + sections[i][1]:
                     machines[sections[i][2]].add(machine)
+                    cost[sections[i][2]] += count
             print("%-40s %d functions so far" % (" ".join(os.path.basename(a) for a in rom), len(machines)))
     # A plain ".text" is an object built without a section per function: not ours to place.
     names = {k: v for k, v in machines.items() if k != ".text"}
     group = lambda ms: "both" if len(ms) == 2 else next(iter(ms))
     lines = ["/* Written by tools/headless/make-code-order.py: the code our programs run, packed",
-             "   so that a run maps as few 64 KB blocks of the program as it can. It follows the",
-             "   rest of the code, so that GBA runs find their code beside the exit code (.fini). */",
-             "SECTIONS", "{", "  .text.ordered : {"]
-    for g in ("gb", "both", "gba"):
-        lines.append("    /* %s */" % {"gba": "GBA runs", "both": "both machines", "gb": "GB runs"}[g])
-        lines += ["    *(%s)" % name for name in sorted(names) if group(names[name]) == g]
+             "   at the start of .text so that a run maps as few 64 KB blocks of the program as it",
+             "   can (GBA runs: the first two groups, GB runs: the last two). */"]
+    for g in ("gba", "both", "gb"):
+        lines.append("/* %s */" % {"gba": "GBA runs", "both": "both machines", "gb": "GB runs"}[g])
+        # The busiest first within each group, so that the inner loops sit together
+        # in the instruction cache as well.
+        members = sorted((name for name in names if group(names[name]) == g), key=lambda n: (-cost[n], n))
+        lines += ["*(%s)" % name for name in members]
         if g == "both":
             # Start-up code from objects without a section per function.
-            lines += ["    *crt1.o(.text)", "    *crtbeginS.o(.text)", "    *libgcc.a:*(.text)"]
-    lines += ["  }", "}", "INSERT AFTER .text;"]
+            lines += ["*crt1.o(.text)", "*crtbeginS.o(.text)", "*libgcc.a:*(.text)"]
     with open(OUT, "w") as f:
         f.write("\n".join(lines) + "\n")
     print("wrote %s: %d functions" % (OUT, len(names)))
