@@ -183,30 +183,6 @@ static void noise_step(GB_Psg& p, GB_PsgChannel& c) {
 // (in 7-bit mode the new bit also lands in bit 6, so only 6 ahead).
 enum { LFSR_AHEAD_15 = 14, LFSR_AHEAD_7 = 6 };
 
-// How many of the register's `bits` lowest bits are 1 (bits <= 14; the machines this
-// builds for may lack a popcount instruction).
-static uint32_t low_bits_set(uint32_t lfsr, uint32_t bits) {
-  static constexpr struct Ones {
-    uint8_t n[128];
-    constexpr Ones() : n{} {
-      for (int i = 1; i < 128; i++) n[i] = (uint8_t)((i & 1) + n[i >> 1]);
-    }
-  } ones;
-  const uint32_t v = lfsr & ((1u << bits) - 1);
-  return ones.n[v & 127] + ones.n[v >> 7];
-}
-
-// How many bits of a number below 2^24 are 1, from a table of 12 bits.
-static uint32_t ones_in_24_bits(uint32_t v) {
-  static constexpr struct Ones {
-    uint8_t n[4096];
-    constexpr Ones() : n{} {
-      for (int i = 1; i < 4096; i++) n[i] = (uint8_t)((i & 1) + n[i >> 1]);
-    }
-  } ones;
-  return ones.n[v & 4095] + ones.n[v >> 12];
-}
-
 // `steps` clocks of the shift register at once (no more than the limits above).
 static uint32_t lfsr_advance(uint32_t lfsr, uint32_t steps, bool seven) {
   const uint32_t mask = (1u << steps) - 1, feedback = (lfsr ^ (lfsr >> 1)) & mask;
@@ -216,6 +192,45 @@ static uint32_t lfsr_advance(uint32_t lfsr, uint32_t steps, bool seven) {
 }
 
 static bool noise_dense(const GB_Psg& p) { return noise_period(p) < NOISE_WINDOW_CLOCKS; }
+
+// The register's outputs are one fixed sequence, 32767 long with 15 bits and 127 long
+// with 7 (the state with every bit clear is locked and not in it): the register is a
+// position in it, and the outputs over any run of steps are a difference of two counts
+// from its start. Built on the first use of fast noise of that width, so that a program
+// that never plays it never touches the pages.
+template <bool seven>
+struct NoiseSequence {
+  static constexpr uint32_t width = seven ? 7 : 15, length = (1u << width) - 1;
+  uint16_t position[length + 1];  // register (its width's bits) -> position; [0] unused
+  uint16_t ones[length + 1];      // ones[k]: how many of the outputs at positions 0..k-1 are 1
+  // The output at position k is bit k; the register at k is bits k..k+width-1, so they
+  // run on for the width past the end, and a 32-bit read past those stays inside.
+  uint8_t outputs[(length + width + 7) / 8 + 4];
+
+  NoiseSequence() : position{}, ones{}, outputs{} {
+    uint32_t lfsr = length;  // all ones, as a trigger loads it: position 0
+    for (uint32_t k = 0; k < length; k++) {
+      position[lfsr] = (uint16_t)k;
+      ones[k + 1] = (uint16_t)(ones[k] + (lfsr & 1));
+      for (uint32_t j = k; j < length + width; j += length) outputs[j >> 3] |= (uint8_t)((lfsr & 1) << (j & 7));
+      const uint32_t x = (lfsr ^ (lfsr >> 1)) & 1;
+      lfsr = (lfsr >> 1) | (x << (width - 1));
+    }
+  }
+  // The register's width's bits at position k (below the length).
+  uint32_t state(uint32_t k) const {
+    uint32_t word;
+    memcpy(&word, &outputs[k >> 3], sizeof word);
+    return (word >> (k & 7)) & length;
+  }
+  uint32_t output(uint32_t k) const { return ones[k + 1] - ones[k]; }
+};
+
+template <bool seven>
+static const NoiseSequence<seven>& noise_sequence() {
+  static const NoiseSequence<seven>* const built = new NoiseSequence<seven>();
+  return *built;
+}
 
 // Steps of a timer at `period` clocks in `clocks`, the timer left afterwards, and the
 // clocks into the run of the last step.
@@ -245,7 +260,6 @@ SOUND_SYNTH_WIDE_VECTORS static void run_square(GB_Psg& p, SoundSynth& s, int n,
   // state in locals: the synthesizer's buffer is floats too, which the compiler would
   // otherwise read the channel's fields back from after every step.
   uint32_t left = clocks, at = 0, timer = (uint32_t)c.timer, pos = (uint32_t)c.duty_pos;
-  const bool heard = c.left_gain != 0 || c.right_gain != 0;
   const float left_gain = c.left_gain, right_gain = c.right_gain, high = (float)c.volume;
   // Synthesizer positions of the run's start and of one clock.
   const uint64_t origin = s.start_fraction + (uint64_t)(p.time << p.time_shift) * s.block_step,
@@ -253,21 +267,29 @@ SOUND_SYNTH_WIDE_VECTORS static void run_square(GB_Psg& p, SoundSynth& s, int n,
   const uint8_t* changes = duty_changes.steps[c.duty];
   const unsigned pattern = duty_patterns[c.duty];
   float level = c.analog;
-  for (;;) {
-    const uint32_t steps = changes[pos];
-    const uint32_t until = timer + (steps - 1) * period;
-    if (until > left) break;
-    at += until;
-    left -= until;
-    timer = period;
-    pos = (pos + steps) & 7;
-    const float next = ((pattern >> pos) & 1) ? high : -high;
-    if (heard) {
-      const float delta = next - level;
-      SoundSynth_AddDeltaAt(s, origin + at * per_clock, delta * left_gain, delta * right_gain);
+  // `add` hears a change.
+  auto steps = [&](auto add) {
+    for (;;) {
+      const uint32_t steps = changes[pos];
+      const uint32_t until = timer + (steps - 1) * period;
+      if (until > left) break;
+      at += until;
+      left -= until;
+      timer = period;
+      pos = (pos + steps) & 7;
+      const float next = ((pattern >> pos) & 1) ? high : -high;
+      add(at, next - level);
+      level = next;
     }
-    level = next;
-  }
+  };
+  if (left_gain == 0 && right_gain == 0)
+    steps([](uint32_t, float) {});
+  else if (left_gain == right_gain)
+    steps([&](uint32_t at, float delta) { SoundSynth_AddDeltaAlikeAt(s, origin + at * per_clock, delta * left_gain); });
+  else
+    steps([&](uint32_t at, float delta) {
+      SoundSynth_AddDeltaAt(s, origin + at * per_clock, delta * left_gain, delta * right_gain);
+    });
   c.timer = (int32_t)timer;
   c.duty_pos = (int)pos;
   c.analog = level;
@@ -276,69 +298,127 @@ SOUND_SYNTH_WIDE_VECTORS static void run_square(GB_Psg& p, SoundSynth& s, int n,
   c.duty_pos = (int)((c.duty_pos + count_steps(c, period, left, &last)) & 7);
 }
 
+// The wave channel's level at each position of a pass (32 samples, 64 with the GBA's two
+// banks), kept from run to run while the wave RAM, NR32 and the bank setting stay the
+// same: most runs are shorter than a pass. The machines all run on one thread.
+static struct WavePass {
+  bool made;
+  int model;
+  bool two_banks;
+  int bank;
+  uint8_t nr32;
+  uint8_t ram[sizeof GB_Psg::wave_ram];
+  float level[64];
+} wave_pass;
+
+static const float* wave_pass_levels(const GB_Psg& p) {
+  WavePass& w = wave_pass;
+  const uint8_t nr32 = p.regs[PSG_NR32];
+  if (w.made && w.nr32 == nr32 && w.model == p.model && w.two_banks == p.wave_two_banks && w.bank == p.wave_bank &&
+      memcmp(w.ram, p.wave_ram, sizeof w.ram) == 0)
+    return w.level;
+  w.made = true;
+  w.nr32 = nr32;
+  w.model = p.model;
+  w.two_banks = p.wave_two_banks;
+  w.bank = p.wave_bank;
+  memcpy(w.ram, p.wave_ram, sizeof w.ram);
+  const int range = output_range(p, 2);
+  for (int pos = 0; pos < 64; pos++) {
+    const int byte = p.wave_ram[wave_index_of(p, pos & 31)];
+    w.level[pos] = (float)(2 * wave_level(p, (pos & 1) ? (byte & 15) : (byte >> 4)) - range);
+  }
+  if (p.model == PSG_AGB && p.wave_two_banks)
+    for (int pos = 32; pos < 64; pos++) {
+      const int byte = p.wave_ram[wave_index_of(p, pos)];
+      w.level[pos] = (float)(2 * wave_level(p, (pos & 1) ? (byte & 15) : (byte >> 4)) - range);
+    }
+  return w.level;
+}
+
 SOUND_SYNTH_WIDE_VECTORS static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
   GB_PsgChannel& c = p.ch[2];
   const uint32_t period = (uint32_t)(2048 - c.frequency) * 2;
-  const int mask = p.model == PSG_AGB && p.wave_two_banks ? 63 : 31;
+  const uint32_t mask = p.model == PSG_AGB && p.wave_two_banks ? 63 : 31;
   if (ultrasonic(c, 2)) {
     uint32_t last;
     uint32_t steps = count_steps(c, period, clocks, &last);
     if (steps) {
-      c.wave_pos = (int)((c.wave_pos + steps) & (uint32_t)mask);
+      c.wave_pos = (int)((c.wave_pos + steps) & mask);
       c.wave_byte = p.wave_ram[wave_index_of(p, c.wave_pos)];
       c.wave_read_clock = p.clock + (int64_t)last;
       c.digital = generator_output(p, 2);
     }
     return;
   }
-  const bool heard = c.left_gain != 0 || c.right_gain != 0, two_banks = p.model == PSG_AGB;
-  const float left_gain = c.left_gain, right_gain = c.right_gain;
-  // Synthesizer positions of the run's start and of one clock.
-  const uint64_t origin = s.start_fraction + (uint64_t)(p.time << p.time_shift) * s.block_step,
-                 per_clock = s.block_step << p.time_shift;
   uint32_t left = clocks, at = 0, pos = (uint32_t)c.wave_pos, timer = (uint32_t)c.timer;
   if (timer > left) {
     c.timer = (int32_t)(timer - left);
     return;
   }
-  // The output of each nibble value at the current level, and the state in locals.
-  float levels[16];
-  const int range = output_range(p, 2);
-  for (int nibble = 0; nibble < 16; nibble++) levels[nibble] = (float)(2 * wave_level(p, nibble) - range);
+  const float left_gain = c.left_gain, right_gain = c.right_gain;
+  // Synthesizer positions of the run's start and of one clock.
+  const uint64_t origin = s.start_fraction + (uint64_t)(p.time << p.time_shift) * s.block_step,
+                 per_clock = s.block_step << p.time_shift;
+  const float* levels = wave_pass_levels(p);
   float level = c.analog;
-  uint8_t byte = c.wave_byte;
-  while (timer <= left) {
-    at += timer;
-    left -= timer;
-    timer = period;
-    pos = (pos + 1) & (uint32_t)mask;
-    byte = p.wave_ram[two_banks ? wave_index_of(p, (int)pos) : (int)(pos >> 1)];
-    const float next = levels[(pos & 1) ? (byte & 15) : (byte >> 4)];
-    if (next != level && heard) {
-      const float delta = next - level;
-      SoundSynth_AddDeltaAt(s, origin + at * per_clock, delta * left_gain, delta * right_gain);
+  // From step to step, the state in locals; `add` hears a change.
+  auto steps = [&](auto add) {
+    while (timer <= left) {
+      at += timer;
+      left -= timer;
+      timer = period;
+      pos = (pos + 1) & mask;
+      const float next = levels[pos];
+      if (next != level) add(at, next - level);
+      level = next;
     }
-    level = next;
-  }
+  };
+  if (left_gain == 0 && right_gain == 0)
+    steps([](uint32_t, float) {});
+  else if (left_gain == right_gain)
+    steps([&](uint32_t at, float delta) { SoundSynth_AddDeltaAlikeAt(s, origin + at * per_clock, delta * left_gain); });
+  else
+    steps([&](uint32_t at, float delta) {
+      SoundSynth_AddDeltaAt(s, origin + at * per_clock, delta * left_gain, delta * right_gain);
+    });
   c.timer = (int32_t)(timer - left);
   c.wave_pos = (int)pos;
-  c.wave_byte = byte;
+  c.wave_byte = p.wave_ram[wave_index_of(p, (int)pos)];
   c.wave_read_clock = p.clock + (int64_t)at;  // the last read (wave RAM access timing)
   c.analog = level;
   c.digital = wave_nibble(p, c);
 }
 
+// A window's mean level at volume 1, by its clocks of low output: 2 x high clocks /
+// window - 1.
+static constexpr struct NoiseWindowLevels {
+  float of_low[NOISE_WINDOW_CLOCKS + 1];
+  constexpr NoiseWindowLevels() : of_low{} {
+    for (int low = 0; low <= NOISE_WINDOW_CLOCKS; low++)
+      of_low[low] = (float)(NOISE_WINDOW_CLOCKS - low) * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1;
+  }
+} noise_window_levels;
+
 // Noise faster than the output: the output is the mean over each window (noise_sum
 // counts the clocks its output was high in the window so far), heard as one short
-// step at the window's centre. The register's width is a template parameter and the
-// state stays in locals through the run, so the loop is a few dozen instructions a
-// window.
+// step at the window's centre. The register is followed as its position in its output
+// sequence, so the low clocks of any stretch are a difference of two counts from the
+// tables. Its width is a template parameter and the state stays in locals through the
+// run, so the loop is a few dozen instructions a window.
 template <bool seven>
 __attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth& s, uint32_t clocks, uint32_t period) {
+  using Sequence = NoiseSequence<seven>;
+  constexpr uint32_t ahead = seven ? LFSR_AHEAD_7 : LFSR_AHEAD_15, length = Sequence::length;
   GB_PsgChannel& c = p.ch[3];
-  constexpr uint32_t ahead = seven ? LFSR_AHEAD_7 : LFSR_AHEAD_15;
-  uint32_t timer = (uint32_t)c.timer, lfsr = c.lfsr, window = (uint32_t)c.noise_window, at = 0;
-  float sum = c.noise_sum, level = c.analog;
+  const Sequence& q = noise_sequence<seven>();
+  const uint32_t lfsr_before = c.lfsr & 0x7FFFu;
+  // With its width's bits all clear the register is locked: the output stays high (bit 0
+  // clear); only the upper bits of 7-bit mode still move.
+  const bool locked = (lfsr_before & length) == 0;
+  uint32_t timer = (uint32_t)c.timer, window = (uint32_t)c.noise_window, at = 0, steps = 0;
+  uint32_t position = locked ? 0 : q.position[lfsr_before & length];
+  float level = c.analog;
   const float volume = (float)c.volume, left_gain = c.left_gain, right_gain = c.right_gain;
   const bool heard = left_gain != 0 || right_gain != 0;
   // The window's centre, in synthesizer clocks before its end.
@@ -346,64 +426,46 @@ __attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth
   // Division by the period as a multiplication: exact for every period and every count
   // of clocks below a window.
   const uint32_t reciprocal = 65536 / period + 1;
-  // The clocks of high output in the next `chunk` clocks when the register steps in
-  // them (timer <= chunk): up to the first step, then for whole periods, then for the
-  // start of one (the output is high while bit 0 is clear).
-  auto stepping = [&](uint32_t chunk) {
-    uint32_t high = timer & (0u - (~lfsr & 1));
-    const uint32_t after = chunk - timer, whole = (after * reciprocal) >> 16, rest = after - whole * period;
-    if (whole < ahead) {
-      // The outputs of the steps ahead are the register's low bits.
-      high += period * (whole - low_bits_set(lfsr >> 1, whole));
-      lfsr = lfsr_advance(lfsr, whole + 1, seven);
-    } else {
-      lfsr = lfsr_advance(lfsr, 1, seven);
-      for (uint32_t left = whole; left > 0;) {
-        uint32_t steps = left < ahead ? left : ahead;
-        high += period * (steps - low_bits_set(lfsr, steps));
-        lfsr = lfsr_advance(lfsr, steps, seven);
-        left -= steps;
-      }
-    }
-    high += rest & (0u - (~lfsr & 1));
-    timer = period - rest;
-    return high;
+  // The clocks of low output (bit 0 set) from the sequence's start up to now, with the
+  // current output counted as begun a whole period before its step (every output then
+  // adds a whole period when it is passed); `window_start`: the same at the window's
+  // start, so that the difference is the window's low clocks. A whole sequence adds
+  // `round_trip`.
+  const int32_t round_trip = (int32_t)(period * q.ones[length]);
+  auto reached_unlocked = [&]() {
+    return (int32_t)(period * q.ones[position + 1]) - (int32_t)(timer & (0u - q.output(position)));
   };
+  auto reached = [&]() { return locked ? 0 : reached_unlocked(); };
+  int32_t window_start = reached() - (int32_t)(window - (uint32_t)c.noise_sum);
+  auto pass = [&](uint32_t n) {  // n steps of the register, fewer than a sequence
+    position += n;
+    steps += n;
+    if (position >= length) {
+      position -= length;
+      window_start -= round_trip;
+    }
+  };
+  auto mean_of = [&](uint32_t low) { return noise_window_levels.of_low[low] * volume; };
   while (at < clocks) {
-    if (window == 0 && timer <= NOISE_WINDOW_CLOCKS && clocks - at >= NOISE_WINDOW_CLOCKS) {
-      // Whole windows, the usual case: each holds a step of the register (its period
-      // is shorter), so the window loop needs no other case. The register's coming
-      // outputs are kept as a stream of bits: bit j + 1 is the output after j more
-      // steps, bit 0 the one before. Each new output is the XOR of those 15 and 14
-      // steps before it (7 and 6 in 7-bit mode), so the stream grows 14 (6) bits at a
-      // time, and the register is rebuilt from it after the windows.
-      constexpr uint32_t width = seven ? 7 : 15, grow = width - 1;
-      const uint32_t windows = (clocks - at) / NOISE_WINDOW_CLOCKS, lfsr_before = lfsr;
-      uint64_t stream = (uint64_t)(lfsr & ((1u << width) - 1)) << 1;
-      uint32_t known = width + 1, steps = 0;  // known: the stream's bits that hold outputs
-      // The clocks of low output (bit 0 set) from the first window's start: `low_before`
-      // up to the start of the current output, `low_at_end` up to the window's end.
-      // The current output counts as begun a whole period before its step, so every
-      // output adds a whole period when it is passed.
-      int32_t low_before = ((int32_t)timer - (int32_t)period) * (int32_t)(lfsr & 1), low_at_end = 0;
-      // One window: its mean level.
+    if (window == 0 && timer <= period && !locked && clocks - at >= NOISE_WINDOW_CLOCKS) {
+      // Whole windows, the usual case: each holds a step (the period is shorter) and the
+      // timer is within a period, so each window passes `whole` steps or one more and
+      // moves the timer back by `rest` (a period less when it passes the extra one).
+      const uint32_t windows = (clocks - at) / NOISE_WINDOW_CLOCKS;
+      const uint32_t whole = NOISE_WINDOW_CLOCKS / period, rest = NOISE_WINDOW_CLOCKS % period;
       auto window_mean = [&]() {
-        // A window reads up to 25 outputs; the register's width must be left after.
-        while (known < 40) {
-          stream |= (((stream >> (known - width)) ^ (stream >> (known - width + 1))) & ((1u << grow) - 1)) << known;
-          known += grow;
+        const uint32_t more = timer <= rest;
+        timer = timer + (more ? period : 0) - rest;
+        position += whole + more;
+        if (seven) steps += whole + more;
+        if (position >= length) {
+          position -= length;
+          window_start -= round_trip;
         }
-        const uint32_t after = NOISE_WINDOW_CLOCKS - timer, whole = (after * reciprocal) >> 16,
-                       rest = after - whole * period, passed = whole + 1;
-        low_before += (int32_t)(period * ones_in_24_bits((uint32_t)(stream >> 1) & ((1u << passed) - 1)));
-        stream >>= passed;
-        known -= passed;
-        if (seven) steps += passed;
-        timer = period - rest;
-        const int32_t low_before_window = low_at_end;
-        low_at_end = low_before + (int32_t)(rest * ((uint32_t)(stream >> 1) & 1));
-        const uint32_t low = (uint32_t)(low_at_end - low_before_window);
-        return ((float)(NOISE_WINDOW_CLOCKS - low) * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1) * volume;
+        const int32_t end = reached_unlocked();
+        const uint32_t low = (uint32_t)(end - window_start);
+        window_start = end;
+        return mean_of(low);
       };
       // The first window's centre, in output samples, and the distance to the next.
       int64_t centre = SoundSynth_Position(s, (int32_t)((p.time + at + NOISE_WINDOW_CLOCKS) << p.time_shift) - half_window);
@@ -411,52 +473,38 @@ __attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth
       const int64_t last_centre = centre + (int64_t)(windows - 1) * centre_step;
       if (heard && left_gain == right_gain && centre >> 32 >= -1 && last_centre >> 32 <= SOUND_SYNTH_MAX_SAMPLES) {
         // The usual mix, every step within the block's buffer: no check per window.
-        for (uint32_t n = 0; n < windows; n++, centre += centre_step) {
+        for (; centre <= last_centre; centre += centre_step) {
           const float mean = window_mean();
           SoundSynth_AddShortAlike(s, centre, (mean - level) * left_gain);
           level = mean;
         }
       } else {
-        for (uint32_t n = 0; n < windows; n++, centre += centre_step) {
+        for (; centre <= last_centre; centre += centre_step) {
           const float mean = window_mean();
           if (heard) SoundSynth_AddShortAt(s, centre, (mean - level) * left_gain, (mean - level) * right_gain);
           level = mean;
         }
       }
       at += windows * NOISE_WINDOW_CLOCKS;
-      const uint32_t outputs = (uint32_t)(stream >> 1) & ((1u << width) - 1);
-      if (!seven) {
-        lfsr = outputs;
-      } else if (windows >= 8 || steps >= 8) {
-        // In 7-bit mode bits 8-14 repeat bits 0-6 after eight steps, and bit 7 holds
-        // the output before.
-        lfsr = outputs | (uint32_t)(stream & 1) << 7 | outputs << 8;
-      } else {
-        lfsr = lfsr_before;
-        for (uint32_t left = steps; left > 0;) {
-          const uint32_t part = left < ahead ? left : ahead;
-          lfsr = lfsr_advance(lfsr, part, seven);
-          left -= part;
-        }
-      }
       if (at == clocks) break;
     }
-    // The start or the end of a window.
+    // The start or the end of a window (or a window of a locked register).
     uint32_t chunk = clocks - at;
     if (chunk > NOISE_WINDOW_CLOCKS - window) chunk = NOISE_WINDOW_CLOCKS - window;
-    uint32_t high;
     if (timer > chunk) {
-      high = chunk & (0u - (~lfsr & 1));
       timer -= chunk;
     } else {
-      high = stepping(chunk);
+      const uint32_t after = chunk - timer, whole = (after * reciprocal) >> 16;
+      pass(whole + 1);
+      timer = period - (after - whole * period);
     }
-    sum += (float)high;
     at += chunk;
     window += chunk;
     if (window < NOISE_WINDOW_CLOCKS) continue;
+    const int32_t end = reached();
+    const float mean = mean_of((uint32_t)(end - window_start));
+    window_start = end;
     // set_analog's work, with what stays the same through the run taken out.
-    const float mean = (sum * (2.0f / (float)NOISE_WINDOW_CLOCKS) - 1) * volume;
     if (heard) {
       const float delta = mean - level;
       const int32_t centre = (int32_t)((p.time + at) << p.time_shift) - half_window;
@@ -464,12 +512,29 @@ __attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth
     }
     level = mean;
     window = 0;
-    sum = 0;
+  }
+  // The register from its position. In 7-bit mode bits 8-14 repeat bits 0-6 after eight
+  // steps, and bit 7 holds the output before; with fewer the steps are replayed.
+  uint32_t lfsr;
+  if (seven && steps < 8) {
+    lfsr = lfsr_before;
+    for (uint32_t left = steps; left > 0;) {
+      const uint32_t part = left < ahead ? left : ahead;
+      lfsr = lfsr_advance(lfsr, part, seven);
+      left -= part;
+    }
+  } else if (locked) {
+    lfsr = 0;
+  } else if (!seven) {
+    lfsr = q.state(position);
+  } else {
+    const uint32_t outputs = q.state(position);
+    lfsr = outputs | q.output(position ? position - 1 : length - 1) << 7 | outputs << 8;
   }
   c.timer = (int32_t)timer;
   c.lfsr = (uint16_t)lfsr;
   c.noise_window = (int32_t)window;
-  c.noise_sum = sum;
+  c.noise_sum = (float)(window - (uint32_t)(reached() - window_start));
   c.analog = level;
   c.digital = generator_output(p, 3);
 }
@@ -848,7 +913,9 @@ bool GB_PsgValid(const GB_Psg& p) {
     if (c.volume < 0 || c.volume > 15 || c.envelope_period < 0 || c.envelope_period > 7) return false;
     if (c.frequency < 0 || c.frequency > 2047 || c.length < 0 || c.length > 256) return false;
     if (!std::isfinite(c.left_gain) || !std::isfinite(c.right_gain) || !std::isfinite(c.analog)) return false;
-    if (c.noise_window < 0 || c.noise_window >= NOISE_WINDOW_CLOCKS || !std::isfinite(c.noise_sum))
+    // The clocks of a window so far, and the high ones among them.
+    if (c.noise_window < 0 || c.noise_window >= NOISE_WINDOW_CLOCKS || !(c.noise_sum >= 0) ||
+        c.noise_sum > (float)c.noise_window)
       return false;
   }
   return true;

@@ -98,8 +98,12 @@ static inline void BiosStartupExit(uint32_t target) {
   } else {
     BiosStartupExit(r);
   }
-  uint32_t t = (s.CPSR & GBA_CPSR_T) ? JumpThumb(r) : JumpArm(r);
-  return (GBA_FetchCost32(GBA_Region(t), GBA_SequentialFetch) + N32(t) + S32(t)) | JUMPED;
+  if (s.CPSR & GBA_CPSR_T)
+    JumpThumb(r);
+  else
+    JumpArm(r);
+  // Its own fetch from the code, the refill from the target (r's region is the target's).
+  return (F() + N32(r) + S32(r)) | JUMPED;
 }
 
 // The operation and the S bit come from the handler table (bits 21-24 and 20 of the
@@ -417,10 +421,11 @@ static inline int Store32(uint32_t address, uint32_t value) {
   return SLOW;
 }
 
-// A store's code fetch (N). CodeCostN holds it while the wait states stay; a store
-// elsewhere may have written WAITCNT, so it is looked up after that store.
+// A store's code fetch (N), at the wait states the code was entered with: the opcode was
+// fetched before the store, so one that writes WAITCNT pays the old ones (the write ends
+// the slice, and the code after it is entered with the new).
 static int CodeCostN;
-static inline int StoreFetch(int mark) { return mark ? N32(GBA_CPUState.R[15]) : CodeCostN; }
+static inline int StoreFetch(int) { return CodeCostN; }
 
 // ----------------------------------------------------------------------------------
 // Multiplies and swaps
@@ -746,9 +751,10 @@ static int ArmBlockTransferAny(uint32_t op) {
 
 static inline uint32_t BranchTarget(uint32_t op, uint32_t pc) { return pc + 8 + ((uint32_t)((int32_t)(op << 8) >> 6)); }
 
-// The refill's N and S clocks, charged by the region of R15 after the jump.
+// The refill's N and S clocks, charged by the target's region; t is R15 after the jump
+// (target - 4), which lies in the region before when the target starts one.
 [[gnu::always_inline]] static inline int Refill(uint32_t t) {
-  const uint32_t r = GBA_Region(t);
+  const uint32_t r = GBA_Region(t + 4);
   return r == CodeRegion ? CodeRefill : GBA_Cost32N(r) + GBA_Cost32S(r);
 }
 
@@ -773,12 +779,13 @@ static int ArmBranchExchange(uint32_t op) {
   if ((op & 0x000FFF00u) != 0x000FFF00u) return ArmStall(op);
   uint32_t value = Reg(op & 15, 8);
   int fetch = F();
+  // The refill's N and S come from the target's region, in the width of its state.
   if (value & 1) {
     JumpThumb(value);
-    return (2 * fetch + N32(value & ~1u)) | JUMPED;
+    return (fetch + N16(value) + S16(value)) | JUMPED;
   }
-  uint32_t t = JumpArm(value);
-  return (2 * fetch + N32(t)) | JUMPED;
+  JumpArm(value);
+  return (fetch + N32(value) + S32(value)) | JUMPED;
 }
 
 // ----------------------------------------------------------------------------------
@@ -1504,8 +1511,13 @@ stop:
 int GBA_ARMExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   const uint32_t pc = s.R[15];
-  // A DMA transfer from the cartridge since the last instruction moved its address.
-  EnterCode(Window, pc, pc == s.GBA_PreviousPC + 4 && !GBA_GamePakBusUsed && (pc & 0x1FFFF) != 0);
+  // A loop that stopped at pc left the sequence of its fetch (in sequence after a jump's
+  // refill, out of it after a cartridge data access): where a slice ends changes no
+  // charge. Otherwise R15 was set from outside. A DMA transfer from the cartridge since
+  // the last instruction moved its address.
+  const bool sequential =
+      s.PipelineTag == pc ? GBA_SequentialFetch : pc == s.GBA_PreviousPC + 4 && (pc & 0x1FFFF) != 0;
+  EnterCode(Window, pc, sequential && !GBA_GamePakBusUsed);
   GBA_GamePakBusUsed = false;
   if (s.PipelineTag != pc) {
     s.Pipeline[0] = WindowFetch32(Window, pc);

@@ -546,6 +546,104 @@ TEST_F(GBAArm, TransfersGiveTheSameInWorkRamAndElsewhere) {
   }
 }
 
+// A jump's refill is charged in the target's region (N at the target, S after it),
+// also when the target is the first word of a region; the jump's own fetch is the
+// code's. EWRAM 6 clocks a word, IWRAM 1, ROM 8 N and 6 S a word, 5 and 3 a halfword
+// (WAITCNT = 0).
+TEST_F(GBAArm, JumpRefillIsChargedInTheTargetsRegion) {
+  struct {
+    const char* name;
+    uint32_t at;
+    uint32_t opcode;
+    uint32_t r0;  // the target of bx, mov pc and ldr pc (through r1)
+    int clocks;
+    uint32_t pc;  // R15 after it
+  } cases[] = {
+      {"b from EWRAM to IWRAM's first word", EWRAM + 0x100, 0xEA3FFFBE, 0, 6 + 1 + 1, IWRAM},
+      {"bl from EWRAM to IWRAM's first word", EWRAM + 0x100, 0xEB3FFFBE, 0, 6 + 1 + 1, IWRAM},
+      {"bx from EWRAM to IWRAM's first word", EWRAM + 0x100, 0xE12FFF10, IWRAM, 6 + 1 + 1, IWRAM},
+      {"bx from EWRAM to Thumb at IWRAM's first word", EWRAM + 0x100, 0xE12FFF10, IWRAM + 1, 6 + 1 + 1,
+       IWRAM},
+      {"mov pc from EWRAM to IWRAM's first word", EWRAM + 0x100, 0xE1A0F000, IWRAM, 6 + 1 + 1, IWRAM},
+      {"ldr pc from EWRAM to IWRAM's first word", EWRAM + 0x100, 0xE591F000, IWRAM, 6 + 1 + 1 + 1 + 1, IWRAM},
+      {"b within IWRAM to its first word", IWRAM + 0x100, 0xEAFFFFBE, 0, 1 + 1 + 1, IWRAM},
+      {"bx from IWRAM to the cartridge's first word", IWRAM + 0x100, 0xE12FFF10, ROM, 1 + 8 + 6, ROM},
+      {"bx from IWRAM to Thumb in the cartridge: halfwords", IWRAM + 0x100, 0xE12FFF10, ROM + 0x201,
+       1 + 5 + 3, ROM + 0x200},
+      {"mov pc from IWRAM to EWRAM", IWRAM + 0x100, 0xE1A0F000, EWRAM + 0x200, 1 + 6 + 6, EWRAM + 0x200},
+  };
+  for (const auto& c : cases) {
+    Arm(c.at, {c.opcode});
+    Sequential(true);
+    Cpu().R[0] = c.r0;
+    Cpu().R[1] = IWRAM + 0x400;
+    GBA_MemPoke32(IWRAM + 0x400, c.r0);
+    EXPECT_EQ(Step(), c.clocks) << c.name;
+    EXPECT_EQ(Cpu().R[15], c.pc) << c.name;
+  }
+}
+
+// Code is charged the same whether it runs in one slice or one instruction a slice: a
+// slice that ends after a jump leaves the target's fetch in sequence (the refill was
+// charged), one that ends after a cartridge data access leaves it a first access. ROM
+// code, 8 clocks N and 6 S; the run ends at R15 = end.
+TEST_F(GBAArm, ChargesDoNotDependOnWhereSlicesEnd) {
+  const uint32_t nop = 0xE1A00000;
+  struct {
+    const char* name;
+    uint32_t first, r0;
+    uint32_t end;
+    int clocks;
+  } cases[] = {
+      {"b over a word: 20, S, S", 0xEA000000, 0, ROM + 0x110, 20 + 6 + 6},
+      {"mov pc to a 128 KB block start: 20, S, S", 0xE1A0F000, ROM + 0x20000, ROM + 0x20008, 20 + 6 + 6},
+      {"ldr from ROM: 17, N, S", 0xE5910000, 0, ROM + 0x10C, 17 + 8 + 6},
+  };
+  rom.resize(0x20100);
+  Load();
+  for (const auto& c : cases) {
+    int sliced = 0, steps = 0;
+    for (int whole = 0; whole < 2; whole++) {
+      Arm(ROM + 0x20000, {nop, nop, nop});
+      Arm(ROM + 0x100, {c.first, nop, nop, nop, nop});
+      Sequential(true);
+      Cpu().R[0] = c.r0;
+      Cpu().R[1] = ROM + 0x800;
+      if (whole) {
+        EXPECT_EQ(GBA_Execute(c.clocks), 0) << c.name;
+      } else {
+        while (Cpu().R[15] != c.end && steps++ < 10) sliced += Step();
+        EXPECT_EQ(sliced, c.clocks) << c.name;
+      }
+      EXPECT_EQ(Cpu().R[15], c.end) << c.name;
+    }
+  }
+}
+
+// A store that writes WAITCNT pays its own fetch at the old wait states (the opcode was
+// fetched before the write); the next instruction is fetched at the new ones. ROM code:
+// N 8 at WAITCNT 0; 0x0014 makes ROM S 2 (a word 4).
+TEST_F(GBAArm, StoreToWaitcntPaysItsOwnFetchAtTheOldWaitStates) {
+  const struct {
+    const char* name;
+    uint32_t opcode;
+  } cases[] = {
+      {"str", 0xE5801000},    // str r1, [r0]
+      {"strh", 0xE1C010B0},   // strh r1, [r0]
+      {"stmia", 0xE8800002},  // stmia r0, {r1}
+  };
+  for (const auto& c : cases) {
+    GBA_MemWrite16(0x04000204, 0);
+    Arm(ROM + 0x100, {c.opcode, 0xE1A00000});
+    Sequential(true);
+    Cpu().R[0] = 0x04000204;
+    Cpu().R[1] = 0x0014;
+    EXPECT_EQ(Step(), 8 + 1) << c.name;
+    EXPECT_EQ(GBA_MemRead16(0x04000204), 0x0014u) << c.name;
+    EXPECT_EQ(Step(), 4) << c.name;
+  }
+}
+
 // A block transfer that runs from one area into the next reaches each in its own way.
 TEST_F(GBAArm, BlockTransferAcrossTwoAreas) {
   struct {

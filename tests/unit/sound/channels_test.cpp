@@ -126,6 +126,45 @@ TEST(GBSoundWave, PlaysWaveRamAtItsPitchAndLevels) {
   }
 }
 
+// What the wave channel plays follows wave RAM, NR32 and (on the GBA) the bank setting
+// from run to run, however they changed in between.
+TEST(GBSoundWave, LevelsFollowWaveRamLevelAndBanksBetweenRuns) {
+  for (int model : {PSG_DMG, PSG_AGB}) {
+    GB_Psg p{};
+    SoundSynth s;
+    SoundSynth_Init(s, GB_SOUND_CLOCK_HZ);
+    p.level_gain = 1;
+    p.channel_mask = 15;
+    GB_PsgReset(p, model, true);
+    GB_PsgWrite(p, s, PSG_NR50, 0x77);
+    GB_PsgWrite(p, s, PSG_NR51, 0xFF);
+    uint8_t nr30 = 0x80, nr32 = 0x20;
+    GB_PsgWrite(p, s, PSG_NR30, nr30);
+    GB_PsgWrite(p, s, PSG_NR32, nr32);
+    GB_PsgWrite(p, s, PSG_NR33, 1900 & 0xFF);  // 296 clocks a sample
+    GB_PsgWrite(p, s, PSG_NR34, 0x80 | (1900 >> 8));
+    uint32_t seed = 12345;
+    for (int run = 0; run < 200; run++) {
+      if (run % 7 == 3)
+        for (uint8_t& byte : p.wave_ram) byte = (uint8_t)((seed = seed * 1103515245 + 12345) >> 16);
+      if (run % 11 == 5) GB_PsgWrite(p, s, PSG_NR32, nr32 = nr32 == 0x20 ? 0x40 : 0x20);
+      if (model == PSG_AGB && run % 3 == 1) GB_PsgWrite(p, s, PSG_NR30, nr30 ^= PSG_NR30_BANK);
+      if (model == PSG_AGB && run % 5 == 2) GB_PsgWrite(p, s, PSG_NR30, nr30 ^= PSG_NR30_TWO_BANKS);
+      GB_PsgRun(p, s, 400);  // at least one sample read
+      p.time = 0;            // no block to end: nothing here reads the samples
+      const GB_PsgChannel& c = p.ch[2];
+      const bool two = model == PSG_AGB && (nr30 & PSG_NR30_TWO_BANKS);
+      const int bank = model == PSG_AGB && (nr30 & PSG_NR30_BANK) ? 1 : 0;
+      const int pos = c.wave_pos;
+      const int byte = model == PSG_AGB ? p.wave_ram[(two && pos < 32 ? bank ^ 1 : bank) * 16 + ((pos & 31) >> 1)]
+                                        : p.wave_ram[pos >> 1];
+      const int nibble = (pos & 1) ? (byte & 15) : (byte >> 4);
+      const int shift = nr32 == 0x20 ? 0 : 1;
+      ASSERT_EQ(c.analog, (float)(2 * (nibble >> shift) - (15 >> shift))) << "model " << model << " run " << run;
+    }
+  }
+}
+
 // The noise register steps every divisor << shift clocks (divisor 8 for code 0, else
 // 16 x code) with the 15- or 7-bit feedback; shifts 14 and 15 stop it.
 TEST(GBSoundNoise, ShiftRegisterStepsAtEveryDivisorAndShift) {
@@ -231,6 +270,99 @@ TEST(GBSoundNoise, DenseNoiseWindowsCountTheHighClocksExactly) {
       reference_clocks(190 * windows);
       expect_same("whole windows:", windows);
     }
+  }
+}
+
+// Fast noise follows the register as its place in its output sequence: over more than a
+// whole sequence of either width (so the place wraps round in every kind of run), through
+// switches of width and period while it plays, and from a locked register (its width's
+// bits all clear), every run must leave the register, timer, window and mean exactly as
+// stepping clock by clock does.
+TEST(GBSoundNoise, DenseNoiseFollowsTheRegisterThroughWholeSequences) {
+  struct Case {
+    uint8_t nr43;
+    uint8_t switches[3];  // NR43 values written in turn while it plays
+  };
+  const Case cases[] = {
+      {0x11, {0x19, 0x11, 0x05}},  // 15 bits at 32 clocks; 7 bits; back; a longer period
+      {0x00, {0x08, 0x20, 0x00}},  // 15 bits at 8 clocks
+      {0x19, {0x11, 0x19, 0x1A}},  // 7 bits at 32 clocks
+      {0x0B, {0x03, 0x0B, 0x09}},  // 7 bits at 48 clocks
+  };
+  // Runs of whole windows and of odd lengths, as the devices hand them over.
+  const uint32_t runs[] = {190, 380, 957, 1710, 3, 4370, 190 * 23 + 100, 187, 760, 16000};
+  auto period_of = [](uint8_t nr43) { return ((nr43 & 7) ? 16u * (nr43 & 7) : 8u) << (nr43 >> 4); };
+  for (const Case& k : cases) {
+    PowerUp();
+    OpenMixer();
+    Write(NR42, 0xF0);
+    Write(NR43, k.nr43);
+    Write(NR44, 0x80);
+    GB_PsgChannel& c = GB_Sound.psg.ch[3];
+    uint8_t nr43 = k.nr43;
+    unsigned lfsr = c.lfsr, timer = (unsigned)c.timer, window = 0, sum = 0;
+    float mean = 0;
+    bool window_ended = false;
+    auto reference_clocks = [&](uint32_t clocks) {
+      const bool seven = (nr43 & 8) != 0;
+      for (uint32_t i = 0; i < clocks; i++) {
+        sum += (lfsr & 1) ? 0 : 1;
+        if (--timer == 0) {
+          unsigned x = (lfsr ^ (lfsr >> 1)) & 1;
+          lfsr = (lfsr >> 1) | (x << 14);
+          if (seven) lfsr = (lfsr & ~0x40u) | (x << 6);
+          timer = period_of(nr43);
+        }
+        if (++window == 190) {
+          mean = ((float)sum * (2.0f / 190.0f) - 1) * (float)c.volume;
+          window_ended = true;
+          window = 0, sum = 0;
+        }
+      }
+    };
+    auto run = [&](uint32_t clocks, const char* when) {
+      GB_SoundClocks((int)clocks);
+      reference_clocks(clocks);
+      ASSERT_EQ(c.lfsr, lfsr) << "NR43 " << (int)nr43 << " " << when;
+      ASSERT_EQ((unsigned)c.timer, timer) << "NR43 " << (int)nr43 << " " << when;
+      ASSERT_EQ((unsigned)c.noise_window, window) << "NR43 " << (int)nr43 << " " << when;
+      ASSERT_EQ(c.noise_sum, (float)sum) << "NR43 " << (int)nr43 << " " << when;
+      if (window_ended) {
+        ASSERT_EQ(c.analog, mean) << "NR43 " << (int)nr43 << " " << when;
+      }
+    };
+    // A little more than a whole 15-bit sequence at the case's first period.
+    const uint64_t total = 33000ull * period_of(k.nr43);
+    uint64_t done = 0;
+    for (size_t n = 0; done < total; n++) {
+      const uint32_t clocks = runs[n % (sizeof runs / sizeof runs[0])];
+      run(clocks, "in the sequence");
+      done += clocks;
+      if (n % 97 == 96) {
+        nr43 = k.switches[(n / 97) % 3];
+        Write(NR43, nr43);
+      }
+    }
+    // Locked: its width's bits all clear (bit 7 set: in 7-bit mode it still shifts out).
+    for (unsigned locked : {0x0000u, 0x4080u}) {
+      c.lfsr = (uint16_t)locked;
+      lfsr = locked;
+      for (uint32_t clocks : {190u, 5u, 1900u, 1000u}) run(clocks, "locked");
+    }
+  }
+}
+
+// A state file's noise window: its high clocks can be neither negative nor more than the
+// clocks it has had (the fast noise counts the low ones from them).
+TEST(GBSoundNoise, StateWithAnImpossibleWindowIsRefused) {
+  PowerUp();
+  GB_Psg p = GB_Sound.psg;
+  p.ch[3].noise_window = 100;
+  p.ch[3].noise_sum = 100;
+  EXPECT_TRUE(GB_PsgValid(p));
+  for (float sum : {-1.0f, 101.0f, NAN}) {
+    p.ch[3].noise_sum = sum;
+    EXPECT_FALSE(GB_PsgValid(p)) << sum;
   }
 }
 
