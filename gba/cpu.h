@@ -142,8 +142,10 @@ inline int GBA_FetchCost16(uint32_t r, bool sequential) {
 // One halfword of an opcode fetch while the buffer is in step with the code (valid,
 // next at the address, the fetch in sequence): held, being read, or read now. `s16` is
 // the code region's sequential halfword cost.
+// `track` false: p.next is left for the caller, which knows it.
+template <bool track = true>
 [[gnu::always_inline]] inline int GBA_PrefetchInStep(GBA_PrefetchBuffer& p, int s16) {
-  p.next += 2;
+  if (track) p.next += 2;
   if (p.count > 0) {
     p.count--;  // held: no wait states, and the bus stays free
     return 1;

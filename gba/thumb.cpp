@@ -915,7 +915,9 @@ static int ThumbFast(int clocks, bool& switched) {
   uint32_t op, from;
   int result;
   // With the buffer on: its state, the window's sequential halfword cost, and the
-  // executing instruction's fetch (CodeCost too, for the handlers).
+  // executing instruction's fetch (CodeCost too, for the handlers). In straight code
+  // the buffer's next is always pc, so it is set (NEXT_AT) only where the loop leaves
+  // straight code.
   GBA_PrefetchBuffer pf = GBA_Prefetch;
   int s16 = GBA_Cost16S(CodeRegion);
   int cost = 0;
@@ -927,6 +929,8 @@ static int ThumbFast(int clocks, bool& switched) {
   }
   goto dispatch;
 
+#define NEXT_AT(a) \
+  if constexpr (prefetch) pf.next = (a)
 // The fetch cost of the executing instruction.
 #define FETCH_COST (prefetch ? cost : CodeCost)
 // The read-ahead after an instruction of `used` clocks that left the cartridge bus
@@ -939,7 +943,7 @@ static int ThumbFast(int clocks, bool& switched) {
   op = Fetch(direct, pc);                            \
   if constexpr (prefetch) {                          \
     pf.busy = 0;                                     \
-    cost = CodeCost = GBA_PrefetchInStep(pf, s16);   \
+    cost = CodeCost = GBA_PrefetchInStep<false>(pf, s16); \
   }                                                  \
   goto* dispatch[op >> 6]
 // One form: the handler (in line for all but form 0), then the next instruction's
@@ -1048,6 +1052,7 @@ reached_end:  // in sequence
       s.GBA_PreviousPC = pc - 2;
       EnterCode(Window, pc, GBA_SequentialFetch);
       if (!CodeFast || CodePrefetch != prefetch) {
+        NEXT_AT(pc);
         switched = true;
         goto stop;
       }
@@ -1057,9 +1062,11 @@ reached_end:  // in sequence
     direct = Direct;
   }
   end = FastEnd(pc);
+  NEXT_AT(pc);
   goto fetch;
 
 out_of_clocks:
+  NEXT_AT(pc);
   s.R[15] = pc;
   s.GBA_PreviousPC = pc - 2;
   FollowOn(pc);
@@ -1067,6 +1074,7 @@ out_of_clocks:
 
 marked:
   clocks -= result & kClocks;
+  NEXT_AT(pc + 2);
   if constexpr (prefetch) {
     // A data access on the cartridge bus ends the buffer's run; so does a WAITCNT write.
     if (GBA_GamePakBusUsed || GBA_PrefetchFlushes != flushes)
@@ -1116,6 +1124,7 @@ marked:
 
 branched:  // B or B<cond> taken (R15 = target - 2); a plain branch touches no memory
   clocks -= result & kClocks;
+  NEXT_AT(pc + 2);
   if constexpr (prefetch) GBA_PrefetchReadAhead(pf, result & kClocks, s16);
   from = pc;
   pc = s.R[15] + 2;
@@ -1169,6 +1178,7 @@ stop:
   s.Pipeline[1] = WindowFetch16(Window, pc + 2);
   s.PipelineTag = pc | 1;
   return clocks;
+#undef NEXT_AT
 }
 
 int GBA_ThumbExecute(int clocks) {
