@@ -260,7 +260,6 @@ SOUND_SYNTH_WIDE_VECTORS static void run_square(GB_Psg& p, SoundSynth& s, int n,
   // state in locals: the synthesizer's buffer is floats too, which the compiler would
   // otherwise read the channel's fields back from after every step.
   uint32_t left = clocks, at = 0, timer = (uint32_t)c.timer, pos = (uint32_t)c.duty_pos;
-  const bool heard = c.left_gain != 0 || c.right_gain != 0;
   const float left_gain = c.left_gain, right_gain = c.right_gain, high = (float)c.volume;
   // Synthesizer positions of the run's start and of one clock.
   const uint64_t origin = s.start_fraction + (uint64_t)(p.time << p.time_shift) * s.block_step,
@@ -268,21 +267,29 @@ SOUND_SYNTH_WIDE_VECTORS static void run_square(GB_Psg& p, SoundSynth& s, int n,
   const uint8_t* changes = duty_changes.steps[c.duty];
   const unsigned pattern = duty_patterns[c.duty];
   float level = c.analog;
-  for (;;) {
-    const uint32_t steps = changes[pos];
-    const uint32_t until = timer + (steps - 1) * period;
-    if (until > left) break;
-    at += until;
-    left -= until;
-    timer = period;
-    pos = (pos + steps) & 7;
-    const float next = ((pattern >> pos) & 1) ? high : -high;
-    if (heard) {
-      const float delta = next - level;
-      SoundSynth_AddDeltaAt(s, origin + at * per_clock, delta * left_gain, delta * right_gain);
+  // `add` hears a change.
+  auto steps = [&](auto add) {
+    for (;;) {
+      const uint32_t steps = changes[pos];
+      const uint32_t until = timer + (steps - 1) * period;
+      if (until > left) break;
+      at += until;
+      left -= until;
+      timer = period;
+      pos = (pos + steps) & 7;
+      const float next = ((pattern >> pos) & 1) ? high : -high;
+      add(at, next - level);
+      level = next;
     }
-    level = next;
-  }
+  };
+  if (left_gain == 0 && right_gain == 0)
+    steps([](uint32_t, float) {});
+  else if (left_gain == right_gain)
+    steps([&](uint32_t at, float delta) { SoundSynth_AddDeltaAlikeAt(s, origin + at * per_clock, delta * left_gain); });
+  else
+    steps([&](uint32_t at, float delta) {
+      SoundSynth_AddDeltaAt(s, origin + at * per_clock, delta * left_gain, delta * right_gain);
+    });
   c.timer = (int32_t)timer;
   c.duty_pos = (int)pos;
   c.analog = level;
@@ -291,53 +298,93 @@ SOUND_SYNTH_WIDE_VECTORS static void run_square(GB_Psg& p, SoundSynth& s, int n,
   c.duty_pos = (int)((c.duty_pos + count_steps(c, period, left, &last)) & 7);
 }
 
+// The wave channel's level at each position of a pass (32 samples, 64 with the GBA's two
+// banks), kept from run to run while the wave RAM, NR32 and the bank setting stay the
+// same: most runs are shorter than a pass. The machines all run on one thread.
+static struct WavePass {
+  bool made;
+  int model;
+  bool two_banks;
+  int bank;
+  uint8_t nr32;
+  uint8_t ram[sizeof GB_Psg::wave_ram];
+  float level[64];
+} wave_pass;
+
+static const float* wave_pass_levels(const GB_Psg& p) {
+  WavePass& w = wave_pass;
+  const uint8_t nr32 = p.regs[PSG_NR32];
+  if (w.made && w.nr32 == nr32 && w.model == p.model && w.two_banks == p.wave_two_banks && w.bank == p.wave_bank &&
+      memcmp(w.ram, p.wave_ram, sizeof w.ram) == 0)
+    return w.level;
+  w.made = true;
+  w.nr32 = nr32;
+  w.model = p.model;
+  w.two_banks = p.wave_two_banks;
+  w.bank = p.wave_bank;
+  memcpy(w.ram, p.wave_ram, sizeof w.ram);
+  const int range = output_range(p, 2);
+  for (int pos = 0; pos < 64; pos++) {
+    const int byte = p.wave_ram[wave_index_of(p, pos & 31)];
+    w.level[pos] = (float)(2 * wave_level(p, (pos & 1) ? (byte & 15) : (byte >> 4)) - range);
+  }
+  if (p.model == PSG_AGB && p.wave_two_banks)
+    for (int pos = 32; pos < 64; pos++) {
+      const int byte = p.wave_ram[wave_index_of(p, pos)];
+      w.level[pos] = (float)(2 * wave_level(p, (pos & 1) ? (byte & 15) : (byte >> 4)) - range);
+    }
+  return w.level;
+}
+
 SOUND_SYNTH_WIDE_VECTORS static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t clocks) {
   GB_PsgChannel& c = p.ch[2];
   const uint32_t period = (uint32_t)(2048 - c.frequency) * 2;
-  const int mask = p.model == PSG_AGB && p.wave_two_banks ? 63 : 31;
+  const uint32_t mask = p.model == PSG_AGB && p.wave_two_banks ? 63 : 31;
   if (ultrasonic(c, 2)) {
     uint32_t last;
     uint32_t steps = count_steps(c, period, clocks, &last);
     if (steps) {
-      c.wave_pos = (int)((c.wave_pos + steps) & (uint32_t)mask);
+      c.wave_pos = (int)((c.wave_pos + steps) & mask);
       c.wave_byte = p.wave_ram[wave_index_of(p, c.wave_pos)];
       c.wave_read_clock = p.clock + (int64_t)last;
       c.digital = generator_output(p, 2);
     }
     return;
   }
-  const bool heard = c.left_gain != 0 || c.right_gain != 0, two_banks = p.model == PSG_AGB;
-  const float left_gain = c.left_gain, right_gain = c.right_gain;
-  // Synthesizer positions of the run's start and of one clock.
-  const uint64_t origin = s.start_fraction + (uint64_t)(p.time << p.time_shift) * s.block_step,
-                 per_clock = s.block_step << p.time_shift;
   uint32_t left = clocks, at = 0, pos = (uint32_t)c.wave_pos, timer = (uint32_t)c.timer;
   if (timer > left) {
     c.timer = (int32_t)(timer - left);
     return;
   }
-  // The output of each nibble value at the current level, and the state in locals.
-  float levels[16];
-  const int range = output_range(p, 2);
-  for (int nibble = 0; nibble < 16; nibble++) levels[nibble] = (float)(2 * wave_level(p, nibble) - range);
+  const float left_gain = c.left_gain, right_gain = c.right_gain;
+  // Synthesizer positions of the run's start and of one clock.
+  const uint64_t origin = s.start_fraction + (uint64_t)(p.time << p.time_shift) * s.block_step,
+                 per_clock = s.block_step << p.time_shift;
+  const float* levels = wave_pass_levels(p);
   float level = c.analog;
-  uint8_t byte = c.wave_byte;
-  while (timer <= left) {
-    at += timer;
-    left -= timer;
-    timer = period;
-    pos = (pos + 1) & (uint32_t)mask;
-    byte = p.wave_ram[two_banks ? wave_index_of(p, (int)pos) : (int)(pos >> 1)];
-    const float next = levels[(pos & 1) ? (byte & 15) : (byte >> 4)];
-    if (next != level && heard) {
-      const float delta = next - level;
-      SoundSynth_AddDeltaAt(s, origin + at * per_clock, delta * left_gain, delta * right_gain);
+  // From step to step, the state in locals; `add` hears a change.
+  auto steps = [&](auto add) {
+    while (timer <= left) {
+      at += timer;
+      left -= timer;
+      timer = period;
+      pos = (pos + 1) & mask;
+      const float next = levels[pos];
+      if (next != level) add(at, next - level);
+      level = next;
     }
-    level = next;
-  }
+  };
+  if (left_gain == 0 && right_gain == 0)
+    steps([](uint32_t, float) {});
+  else if (left_gain == right_gain)
+    steps([&](uint32_t at, float delta) { SoundSynth_AddDeltaAlikeAt(s, origin + at * per_clock, delta * left_gain); });
+  else
+    steps([&](uint32_t at, float delta) {
+      SoundSynth_AddDeltaAt(s, origin + at * per_clock, delta * left_gain, delta * right_gain);
+    });
   c.timer = (int32_t)(timer - left);
   c.wave_pos = (int)pos;
-  c.wave_byte = byte;
+  c.wave_byte = p.wave_ram[wave_index_of(p, (int)pos)];
   c.wave_read_clock = p.clock + (int64_t)at;  // the last read (wave RAM access timing)
   c.analog = level;
   c.digital = wave_nibble(p, c);

@@ -134,23 +134,33 @@ inline int GBA_FetchCost16(uint32_t r, bool sequential) {
 }
 
 // The prefetch buffer (gba/memory.h) at each opcode fetch from ROM while it is on.
+// The interpreters' lean loops keep a copy of the buffer in a local for their slice and
+// step it with GBA_PrefetchInStep and GBA_PrefetchReadAhead, the two pieces the
+// per-instruction GBA_PrefetchFetch and GBA_PrefetchAfter are made of; they store it
+// back before anything else can see it.
+
+// One halfword of an opcode fetch while the buffer is in step with the code (valid,
+// next at the address, the fetch in sequence): held, being read, or read now. `s16` is
+// the code region's sequential halfword cost.
+// `track` false: p.next is left for the caller, which knows it.
+template <bool track = true>
+[[gnu::always_inline]] inline int GBA_PrefetchInStep(GBA_PrefetchBuffer& p, int s16) {
+  if (track) p.next += 2;
+  if (p.count > 0) {
+    p.count--;  // held: no wait states, and the bus stays free
+    return 1;
+  }
+  // Being read: wait for the rest of it. Read now when nothing is under way.
+  const int cost = p.progress > 0 ? s16 - p.progress : s16;
+  p.busy += cost;
+  p.progress = 0;
+  return cost;
+}
+
 // One halfword of an opcode fetch at `a`: from the buffer, the rest of the read in
 // progress, or the cartridge.
 inline int GBA_PrefetchHalfword(GBA_PrefetchBuffer& p, uint32_t a, bool sequential, uint32_t r, int s16) {
-  if (sequential && p.valid && p.next == a) {
-    if (p.count > 0) {
-      p.count--;  // held: no wait states, and the bus stays free
-      p.next += 2;
-      return 1;
-    }
-    if (p.progress > 0) {
-      int rest = s16 - p.progress;  // being read: wait for the rest of it
-      p.busy += rest;
-      p.progress = 0;
-      p.next += 2;
-      return rest;
-    }
-  }
+  if (sequential && p.valid && p.next == a) return GBA_PrefetchInStep(p, s16);
   int cost = sequential ? s16 : GBA_Cost16N(r);
   p.busy += cost;
   p.valid = true;
@@ -174,6 +184,18 @@ inline int GBA_PrefetchFetch(uint32_t pc, int halfwords, bool sequential) {
   return clocks;
 }
 
+// The read-ahead over an instruction of `clocks` clocks that left the cartridge bus
+// idle, the buffer valid; `s16` is the cost of a halfword at p.next.
+[[gnu::always_inline]] inline void GBA_PrefetchReadAhead(GBA_PrefetchBuffer& p, int clocks, int s16) {
+  if (p.count >= GBA_PREFETCH_HALFWORDS) return;
+  p.progress += clocks - p.busy;
+  while (p.progress >= s16 && p.count < GBA_PREFETCH_HALFWORDS) {
+    p.progress -= s16;
+    p.count++;
+  }
+  if (p.count == GBA_PREFETCH_HALFWORDS) p.progress = 0;
+}
+
 // After an instruction of `clocks` clocks whose opcode came through GBA_PrefetchFetch:
 // the buffer reads on while the cartridge bus was idle, and stops when the instruction
 // used the bus for data.
@@ -184,12 +206,6 @@ inline void GBA_PrefetchAfter(int clocks) {
   }
   if (!GBA_Prefetch.valid || GBA_Prefetch.count >= GBA_PREFETCH_HALFWORDS) return;
   GBA_PrefetchBuffer p = GBA_Prefetch;
-  const int s16 = GBA_Cost16S(GBA_Region(p.next));
-  p.progress += clocks - p.busy;
-  while (p.progress >= s16 && p.count < GBA_PREFETCH_HALFWORDS) {
-    p.progress -= s16;
-    p.count++;
-  }
-  if (p.count == GBA_PREFETCH_HALFWORDS) p.progress = 0;
+  GBA_PrefetchReadAhead(p, clocks, GBA_Cost16S(GBA_Region(p.next)));
   GBA_Prefetch = p;
 }

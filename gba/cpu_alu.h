@@ -307,7 +307,8 @@ extern uint32_t GBA_IdleLoopReads;
 enum { IDLE_LOOP_SLOTS = 16 };
 extern uint32_t GBA_IdleLoopBusy[IDLE_LOOP_SLOTS];
 static inline uint32_t IdleLoopSlot(uint32_t branch_pc) { return (branch_pc >> 1) & (IDLE_LOOP_SLOTS - 1); }
-static inline int IdleLoopCheck(uint32_t branch_pc, uint32_t target, int clocks) {
+// Always in line: it is on every backward jump, and two to three compares in the common case.
+[[gnu::always_inline]] static inline int IdleLoopCheck(uint32_t branch_pc, uint32_t target, int clocks) {
   if (GBA_MemReads == GBA_IdleLoopReads && target != branch_pc) return clocks;
   if (GBA_IdleLoopBusy[IdleLoopSlot(branch_pc)] == branch_pc) {
     GBA_IdleLoopReads = GBA_MemReads;

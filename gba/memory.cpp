@@ -143,14 +143,9 @@ bool GBA_GamePakBusUsed;
 bool GBA_PrefetchEnabled;
 
 GBA_PrefetchBuffer GBA_Prefetch;
+uint32_t GBA_PrefetchFlushes;
 
-void GBA_PrefetchRestart(uint32_t target) {
-  GBA_PrefetchBuffer& p = GBA_Prefetch;
-  p.valid = true;
-  p.next = target;
-  p.count = 0;
-  p.progress = 0;
-}
+void GBA_PrefetchRestart(uint32_t target) { GBA_PrefetchRestartAt(GBA_Prefetch, target); }
 
 // ----------------------------------------------------------------------------------
 // Wait states
@@ -171,6 +166,7 @@ void GBA_WaitStatesUpdate(uint16_t w) {
   GBA_WaitStatesS[0xC] = GBA_WaitStatesS[0xD] = (w & 0x400) ? 1 : 8;
   GBA_PrefetchEnabled = (w & 0x4000) != 0;
   GBA_Prefetch.valid = false;
+  GBA_PrefetchFlushes++;
 }
 
 // ----------------------------------------------------------------------------------

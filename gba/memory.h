@@ -342,7 +342,16 @@ extern GBA_PrefetchBuffer GBA_Prefetch;
 // GBA_PrefetchFetch and GBA_PrefetchAfter, per instruction, are inline in gba/cpu.h
 // beside the access costs they use.
 // A jump to `target`: the pipeline's refill leaves the buffer empty there.
+inline void GBA_PrefetchRestartAt(GBA_PrefetchBuffer& p, uint32_t target) {
+  p.valid = true;
+  p.next = target;
+  p.count = 0;
+  p.progress = 0;
+}
 void GBA_PrefetchRestart(uint32_t target);
+// WAITCNT writes so far: each empties the buffer (valid false) from inside a data
+// access, which a loop holding the buffer in a local learns from this count.
+extern uint32_t GBA_PrefetchFlushes;
 
 // At load: the BIOS (the image's first 16 KB, or the built-in program when `bios` is
 // null), cleared RAM, the ROM copy, the power-on I/O values.

@@ -646,8 +646,8 @@ static inline void Sequence(bool sequential) {
   GBA_CPUFetchClocks = CodeCost + FetchBug;  // a load's or a store's fetch (a store's is N)
 }
 
-// The code window can run in ThumbFast: ROM with the prefetch buffer off, or RAM, with
-// no BIOS latch to follow and no one-instruction window.
+// The code window can run in ThumbFast: ROM or RAM, with no BIOS latch to follow and
+// no one-instruction window.
 static bool CodeFast;
 
 static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential, bool same_window = false) {
@@ -658,7 +658,7 @@ static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential, bool s
   CodePrefetch = GBA_IsRomRegion(CodeRegion) && GBA_PrefetchEnabled;
   CodeWritable = CodeRegion == GBA_REGION_EWRAM || CodeRegion == GBA_REGION_IWRAM ||
                  CodeRegion == GBA_REGION_PALETTE || CodeRegion == GBA_REGION_OAM;
-  CodeFast = w.base && !w.bios && !CodePrefetch && (CodeWritable || GBA_IsRomRegion(CodeRegion));
+  CodeFast = w.base && !w.bios && (CodeWritable || GBA_IsRomRegion(CodeRegion));
   Sequence(sequential);
 }
 
@@ -680,9 +680,9 @@ static inline uint32_t BiosLatch(const CodeWindow& w, uint32_t pc) {
   return v;
 }
 
-// The loop for everything ThumbFast does not run: code read through the prefetch
-// buffer, the BIOS, one-instruction windows, and opcodes held in the pipeline that
-// memory no longer has. It keeps the pipeline itself, fetching two ahead before each
+// The loop for everything ThumbFast does not run: the BIOS, one-instruction windows
+// (with the prefetch buffer on or off), and opcodes held in the pipeline that memory
+// no longer has. It keeps the pipeline itself, fetching two ahead before each
 // instruction, and returns with `switched` set when the code needs the other loop;
 // the pipeline is then in the record, in step with R15.
 template <bool prefetch>
@@ -885,11 +885,16 @@ static inline uint32_t Fetch(uintptr_t direct, uint32_t pc) {
   return op;
 }
 
-// The loop for a window of ROM (prefetch buffer off) or RAM: each opcode is fetched
-// as it executes, which gives what the pipeline would hold, as nothing writes ROM and
-// GuardAhead catches a store into RAM already fetched. What ThumbCareful checks after
-// every instruction is left here to the marks the handlers return and to the window's
-// end.
+// The loop for a window of ROM or RAM: each opcode is fetched as it executes, which
+// gives what the pipeline would hold, as nothing writes ROM and GuardAhead catches a
+// store into RAM already fetched. What ThumbCareful checks after every instruction is
+// left here to the marks the handlers return and to the window's end.
+// `prefetch`: ROM with the prefetch buffer on. The buffer is a local for the slice: each
+// fetch and the read-ahead after each instruction step it as GBA_PrefetchFetch and
+// GBA_PrefetchAfter would, and it is stored back before the loop returns. Nothing the
+// handlers call reads it; a WAITCNT write, which empties it, ends the slice and is
+// seen by GBA_PrefetchFlushes.
+template <bool prefetch>
 static int ThumbFast(int clocks, bool& switched) {
   static const void* const kLabels[kInlineFormCount] = {
       &&f0,  &&f1,  &&f2,  &&f3,  &&f4,  &&f5,  &&f6,  &&f7,  &&f8,  &&f9,  &&f10, &&f11, &&f12, &&f13, &&f14,
@@ -909,6 +914,14 @@ static int ThumbFast(int clocks, bool& switched) {
   uint32_t end = FastEnd(pc);
   uint32_t op, from;
   int result;
+  // With the buffer on: its state, the window's sequential halfword cost, and the
+  // executing instruction's fetch (CodeCost too, for the handlers). In straight code
+  // the buffer's next is always pc, so it is set (NEXT_AT) only where the loop leaves
+  // straight code.
+  GBA_PrefetchBuffer pf = GBA_Prefetch;
+  int s16 = GBA_Cost16S(CodeRegion);
+  int cost = 0;
+  const uint32_t flushes = GBA_PrefetchFlushes;
   if (clocks <= 0) goto stop;
   if (GBA_CPUExitRequest) {
     GBA_CPUExitRequest = false;
@@ -916,24 +929,44 @@ static int ThumbFast(int clocks, bool& switched) {
   }
   goto dispatch;
 
+#define NEXT_AT(a) \
+  if constexpr (prefetch) pf.next = (a)
+// The fetch cost of the executing instruction.
+#define FETCH_COST (prefetch ? cost : CodeCost)
+// The read-ahead after an instruction of `used` clocks that left the cartridge bus
+// idle.
+#define READ_AHEAD(used) \
+  if constexpr (prefetch) GBA_PrefetchReadAhead(pf, used, s16)
+// The next instruction's fetch and dispatch, in straight code: in sequence, and with
+// the buffer on, the buffer valid and in step (anything else goes through `fetch`).
+#define NEXT()                                       \
+  op = Fetch(direct, pc);                            \
+  if constexpr (prefetch) {                          \
+    pf.busy = 0;                                     \
+    cost = CodeCost = GBA_PrefetchInStep<false>(pf, s16); \
+  }                                                  \
+  goto* dispatch[op >> 6]
 // One form: the handler (in line for all but form 0), then the next instruction's
 // fetch and dispatch.
-#define INLINE_FORM(n)                                                  \
-  f##n : {                                                              \
-    if (kInlineForms[n].pc) s.R[15] = pc;                               \
-    if (kInlineForms[n].access) GBA_CPUClocksLeft = clocks; /* cpu.h */ \
-    if constexpr (n == 0)                                               \
-      result = kThumbTable[op >> 6](op);                                \
-    else                                                                \
-      result = kInlineForms[n].handler(op);                             \
-    if (kInlineForms[n].branch && result > kClocks) goto branched;      \
-    if (kInlineForms[n].marks && result > kClocks) goto marked;         \
-    clocks -= result;                                                   \
-    pc += 2;                                                            \
-    if (clocks <= 0) goto out_of_clocks;                                \
-    if (pc >= end) goto reached_end;                                    \
-    op = Fetch(direct, pc);                                             \
-    goto* dispatch[op >> 6];                                            \
+#define INLINE_FORM(n)                                                                  \
+  f##n : {                                                                              \
+    if (kInlineForms[n].pc) s.R[15] = pc;                                               \
+    if (kInlineForms[n].access) {                                                       \
+      GBA_CPUClocksLeft = clocks; /* cpu.h */                                           \
+      if constexpr (prefetch) GBA_CPUFetchClocks = cost;                                \
+    }                                                                                   \
+    if constexpr (n == 0)                                                               \
+      result = kThumbTable[op >> 6](op);                                                \
+    else                                                                                \
+      result = kInlineForms[n].handler(op);                                             \
+    if (kInlineForms[n].branch && result > kClocks) goto branched;                      \
+    if (kInlineForms[n].marks && result > kClocks) goto marked;                         \
+    clocks -= result;                                                                   \
+    READ_AHEAD(result);                                                                 \
+    pc += 2;                                                                            \
+    if (clocks <= 0) goto out_of_clocks;                                                \
+    if (pc >= end) goto reached_end;                                                    \
+    NEXT();                                                                             \
   }
 // B and B<cond> (ThumbBranchConditional, ThumbBranch): a jump within the window, in
 // sequence, is charged and followed here as the handler would; any other goes through
@@ -941,12 +974,12 @@ static int ThumbFast(int clocks, bool& switched) {
 #define BRANCH_FORM(n, taken, offset)                                    \
   f##n : {                                                               \
     if (!(taken)) {                                                      \
-      clocks -= CodeCost;                                                \
+      clocks -= FETCH_COST;                                              \
+      READ_AHEAD(cost);                                                  \
       pc += 2;                                                           \
       if (clocks <= 0) goto out_of_clocks;                               \
       if (pc >= end) goto reached_end;                                   \
-      op = Fetch(direct, pc);                                            \
-      goto* dispatch[op >> 6];                                           \
+      NEXT();                                                            \
     }                                                                    \
     from = pc;                                                           \
     pc = from + 4 + (offset);                                            \
@@ -957,7 +990,8 @@ static int ThumbFast(int clocks, bool& switched) {
       goto branched;                                                     \
     }                                                                    \
     if (pc == from) GBA_CPUIdleLoop = true;                              \
-    clocks -= CodeCost + CodeJump;                                       \
+    clocks -= FETCH_COST + CodeJump;                                     \
+    if constexpr (prefetch) GBA_PrefetchRestartAt(pf, pc);               \
     if (pc <= from && from - pc <= IDLE_LOOP_BYTES) {                    \
       s.R[15] = pc; /* the check compares the registers */               \
       clocks = IdleLoopCheck(from, pc, clocks);                          \
@@ -967,8 +1001,7 @@ static int ThumbFast(int clocks, bool& switched) {
       s.GBA_PreviousPC = from;                                           \
       goto stop;                                                         \
     }                                                                    \
-    op = Fetch(direct, pc);                                              \
-    goto* dispatch[op >> 6];                                             \
+    NEXT();                                                              \
   }
   // clang-format off
   INLINE_FORM(0) INLINE_FORM(1) INLINE_FORM(2) INLINE_FORM(3) INLINE_FORM(4) INLINE_FORM(5) INLINE_FORM(6) INLINE_FORM(7)
@@ -996,12 +1029,19 @@ static int ThumbFast(int clocks, bool& switched) {
   INLINE_FORM(70) INLINE_FORM(71)
 #undef BRANCH_FORM
 #undef INLINE_FORM
+#undef NEXT
+#undef READ_AHEAD
+#undef FETCH_COST
 
 dispatch:
   if (pc >= end) goto reached_end;
   // clang-format on
-fetch:
+fetch:  // any fetch: out of sequence, or with the buffer not in step
   op = Fetch(direct, pc);
+  if constexpr (prefetch) {
+    pf.busy = 0;
+    cost = CodeCost = GBA_PrefetchHalfword(pf, pc, GBA_SequentialFetch, CodeRegion, s16);
+  }
   goto* dispatch[op >> 6];
 
 reached_end:  // in sequence
@@ -1011,18 +1051,22 @@ reached_end:  // in sequence
     if (pc - Window.start >= Window.span) {
       s.GBA_PreviousPC = pc - 2;
       EnterCode(Window, pc, GBA_SequentialFetch);
-      if (!CodeFast) {
+      if (!CodeFast || CodePrefetch != prefetch) {
+        NEXT_AT(pc);
         switched = true;
         goto stop;
       }
+      s16 = GBA_Cost16S(CodeRegion);
     }
     DirectAt(pc);
     direct = Direct;
   }
   end = FastEnd(pc);
+  NEXT_AT(pc);
   goto fetch;
 
 out_of_clocks:
+  NEXT_AT(pc);
   s.R[15] = pc;
   s.GBA_PreviousPC = pc - 2;
   FollowOn(pc);
@@ -1030,6 +1074,14 @@ out_of_clocks:
 
 marked:
   clocks -= result & kClocks;
+  NEXT_AT(pc + 2);
+  if constexpr (prefetch) {
+    // A data access on the cartridge bus ends the buffer's run; so does a WAITCNT write.
+    if (GBA_GamePakBusUsed || GBA_PrefetchFlushes != flushes)
+      pf.valid = false;
+    else
+      GBA_PrefetchReadAhead(pf, result & kClocks, s16);
+  }
   if (!(result & kJump)) {
     // A data access that needs a look, taken before the next instruction.
     pc += 2;
@@ -1041,6 +1093,7 @@ marked:
       s.Pipeline[0] = Held[0];
       s.Pipeline[1] = Held[1];
       s.PipelineTag = pc | 1;
+      if constexpr (prefetch) GBA_Prefetch = pf;
       switched = true;  // ThumbCareful executes what the pipeline holds
       return clocks;
     }
@@ -1060,6 +1113,7 @@ marked:
     s.GBA_PreviousPC = s.R[15] - (s.ThumbState ? 2 : 4);
     GBA_GamePakBusUsed = false;
     GBA_CPUFlushPipeline();
+    if constexpr (prefetch) GBA_Prefetch = pf;
     return clocks;
   }
   from = pc;
@@ -1070,29 +1124,40 @@ marked:
 
 branched:  // B or B<cond> taken (R15 = target - 2); a plain branch touches no memory
   clocks -= result & kClocks;
+  NEXT_AT(pc + 2);
+  if constexpr (prefetch) GBA_PrefetchReadAhead(pf, result & kClocks, s16);
   from = pc;
   pc = s.R[15] + 2;
   s.R[15] = pc;
   s.GBA_PreviousPC = from;
   if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
   if (pc - DirectStart >= DirectSpan || !GBA_SequentialFetch) goto jumped;
+  if constexpr (prefetch) GBA_PrefetchRestartAt(pf, pc);
   if ((pc ^ from) >> 17) end = FastEnd(pc);  // another 128 KB block; else the same end
   if (clocks <= 0) goto stop;
   goto fetch;
 
 jumped : {
-  // The jump charged the refill; the target's own fetch follows it in sequence.
+  // The jump charged the refill; the target's own fetch follows it in sequence, and
+  // the refill leaves the buffer empty there when the target is read through it.
   GBA_GamePakBusUsed = false;
   if (pc - Window.start >= Window.span) {
     EnterCode(Window, pc, true);
-    if (!CodeFast) {
-      if (CodePrefetch) GBA_PrefetchRestart(pc);
+    if (!CodeFast || CodePrefetch != prefetch) {
+      if (CodePrefetch) {
+        if constexpr (prefetch)
+          GBA_PrefetchRestartAt(pf, pc);
+        else
+          GBA_PrefetchRestart(pc);
+      }
       switched = true;
       goto stop;
     }
+    s16 = GBA_Cost16S(CodeRegion);
   } else if (!GBA_SequentialFetch) {
     Sequence(true);
   }
+  if constexpr (prefetch) GBA_PrefetchRestartAt(pf, pc);
   if (pc - DirectStart >= DirectSpan) {
     DirectAt(pc);
     direct = Direct;
@@ -1107,11 +1172,13 @@ jumped : {
 }
 
 stop:
+  if constexpr (prefetch) GBA_Prefetch = pf;
   s.R[15] = pc;
   s.Pipeline[0] = WindowFetch16(Window, pc);
   s.Pipeline[1] = WindowFetch16(Window, pc + 2);
   s.PipelineTag = pc | 1;
   return clocks;
+#undef NEXT_AT
 }
 
 int GBA_ThumbExecute(int clocks) {
@@ -1139,7 +1206,7 @@ int GBA_ThumbExecute(int clocks) {
     const bool fast = CodeFast && s.Pipeline[0] == WindowFetch16(Window, s.R[15]) &&
                       s.Pipeline[1] == WindowFetch16(Window, s.R[15] + 2);
     if (fast)
-      clocks = ThumbFast(clocks, switched);
+      clocks = CodePrefetch ? ThumbFast<true>(clocks, switched) : ThumbFast<false>(clocks, switched);
     else
       clocks = CodePrefetch ? ThumbCareful<true>(clocks, switched) : ThumbCareful<false>(clocks, switched);
     if (!switched) return clocks;

@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -40,16 +40,26 @@ static std::string config_home() {
 static std::string pictures_home() {
   std::string dir = absolute_env("XDG_PICTURES_DIR");
   if (!dir.empty()) return dir;
-  std::ifstream in(config_home() + "/user-dirs.dirs");
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::string key = "XDG_PICTURES_DIR=\"";
-    if (line.compare(0, key.size(), key) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
-    std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-    if (value.compare(0, 5, "$HOME") == 0) value = home() + value.substr(5);
-    if (!value.empty() && value[0] == '/' && value.find("..") == std::string::npos) return value;
+  // Read with stdio: the stream classes would bring the locale machinery into every
+  // program's start-up for this one file.
+  std::string found;
+  if (FILE* in = fopen((config_home() + "/user-dirs.dirs").c_str(), "r")) {
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    ssize_t length;
+    while (found.empty() && (length = getline(&buffer, &capacity, in)) >= 0) {
+      std::string line(buffer, (size_t)length);
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+      const std::string key = "XDG_PICTURES_DIR=\"";
+      if (line.compare(0, key.size(), key) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
+      std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+      if (value.compare(0, 5, "$HOME") == 0) value = home() + value.substr(5);
+      if (!value.empty() && value[0] == '/' && value.find("..") == std::string::npos) found = value;
+    }
+    free(buffer);
+    fclose(in);
   }
-  return home() + "/Pictures";
+  return found.empty() ? home() + "/Pictures" : found;
 }
 
 static bool writable_directory(const std::string& dir) {

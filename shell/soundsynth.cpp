@@ -34,6 +34,57 @@ static double bessel_i0(double x) {
   return sum;
 }
 
+// The sine of a double to within about an ulp, without the C library: a run then
+// never faults in its sine code and tables (a few hundred KB of resident pages) for
+// this one table. The kernel's arguments stay below 64 in size.
+struct SineSeries {
+  double term[20];  // (-1)^(n/2) / n! for the n of each series
+  constexpr SineSeries() : term() {
+    double factorial = 1;
+    for (int n = 1; n < 20; n++) {
+      factorial *= n;
+      term[n] = ((n / 2) % 2 ? -1.0 : 1.0) / factorial;
+    }
+  }
+  constexpr double operator[](int n) const { return term[n]; }
+};
+static constexpr SineSeries kSeries;
+
+static double kernel_sin(double a) {
+  // Reduce by the nearest multiple of pi/2, held in three parts: the first two have
+  // 33 bits, so k times either is exact, and a - k * p1 is exact as well.
+  const double p1 = 0x1.921fb544p+0, p2 = 0x1.0b4611a6p-34, p3 = 0x1.3198a2e037073p-69;
+  const double kd = a * 0x1.45f306dc9c883p-1;  // a * 2 / pi
+  const long long k = (long long)(kd < 0 ? kd - 0.5 : kd + 0.5);
+  const double t = a - (double)k * p1, w = -(double)k * p2;
+  // t + w as a sum of two doubles (whichever is larger), then the last part.
+  double hi = t + w;
+  const double w_part = hi - t;
+  double lo = (t - (hi - w_part)) + (w - w_part) - (double)k * p3;
+  const double r = hi + lo;
+  lo -= r - hi;
+  hi = r;
+  // Taylor series on |r| <= pi/4 (the terms after r^19 / 19! are below 1e-20). Each
+  // result is its leading term plus one sum of the small ones, rounded once: the small
+  // part of r enters through the derivative, and hi * hi is split exactly (Dekker) so
+  // that 1 - r^2 / 2 loses nothing.
+  const double r2 = hi * hi;
+  const double split = hi * 134217729.0, hi_top = split - (split - hi), hi_bottom = hi - hi_top;
+  const double r2_error = ((hi_top * hi_top - r2) + 2 * hi_top * hi_bottom) + hi_bottom * hi_bottom;
+  double ps = 0, pc = 0;
+  for (int n = 19; n >= 3; n -= 2) ps = ps * r2 + kSeries[n];
+  for (int n = 18; n >= 4; n -= 2) pc = pc * r2 + kSeries[n];
+  const double half_r2 = 0.5 * r2, cos_lead = 1 - half_r2, cos_lead_error = (1 - cos_lead) - half_r2;
+  const double sin_r = hi + (hi * r2 * ps + lo * (1 - half_r2));
+  const double cos_r = cos_lead + ((cos_lead_error - 0.5 * r2_error) + r2 * r2 * pc - lo * hi);
+  switch (k & 3) {
+    case 0: return sin_r;
+    case 1: return cos_r;
+    case 2: return -sin_r;
+    default: return -cos_r;
+  }
+}
+
 static void build_kernel() {
   // Cut-off at 0.40 of the output rate with a Kaiser window of about 90 dB stop-band
   // attenuation: everything from the Nyquist frequency up is gone.
@@ -43,7 +94,7 @@ static void build_kernel() {
     double taps[SOUND_SYNTH_TAPS];
     for (int i = 0; i < SOUND_SYNTH_TAPS; i++) {
       double x = i - (half - 1) - fraction;  // distance from the step, in samples
-      double sinc = x == 0 ? 1 : sin(2 * M_PI * cutoff * x) / (2 * M_PI * cutoff * x);
+      double sinc = x == 0 ? 1 : kernel_sin(2 * M_PI * cutoff * x) / (2 * M_PI * cutoff * x);
       double r = x / half;
       double window = r * r < 1 ? bessel_i0(beta * sqrt(1 - r * r)) / bessel_i0(beta) : 0;
       taps[i] = sinc * window;
@@ -60,7 +111,7 @@ static void build_kernel() {
     double taps[SHORT_TAPS];
     for (int i = 0; i < SHORT_TAPS; i++) {
       double x = SHORT_OFFSET + i - (half - 1) - fraction;
-      double sinc = x == 0 ? 1 : sin(2 * M_PI * cutoff * x) / (2 * M_PI * cutoff * x);
+      double sinc = x == 0 ? 1 : kernel_sin(2 * M_PI * cutoff * x) / (2 * M_PI * cutoff * x);
       double r = x / short_half;
       double window = r * r < 1 ? bessel_i0(short_beta * sqrt(1 - r * r)) / bessel_i0(short_beta) : 0;
       taps[i] = sinc * window;

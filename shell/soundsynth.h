@@ -53,32 +53,46 @@ extern float SoundSynth_KernelSlope[SOUND_SYNTH_PHASES][SOUND_SYNTH_TAPS];
 #endif
 
 // SoundSynth_AddDelta's work at `pos`, the position in output samples (32.32 fixed
-// point) from the current block's start, inline for the channels' step loops.
-inline void SoundSynth_AddDeltaAt(SoundSynth& s, uint64_t pos, float left, float right) {
-  uint32_t index = (uint32_t)(pos >> 32);
-  if (index >= SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;  // never past the buffer
-  const uint32_t fraction = (uint32_t)pos, low_bits = 32 - SOUND_SYNTH_PHASE_BITS;
-  const float between = (float)(fraction & ((1u << low_bits) - 1)) * (1.0f / (float)(1u << low_bits));
-  const float* a = SoundSynth_Kernel[fraction >> low_bits];
-  const float* d = SoundSynth_KernelSlope[fraction >> low_bits];
+// point) from the current block's start, inline for the channels' step loops: the kernel
+// at that fraction of a sample, interpolated between the two phases around it.
+struct SoundSynthStep {
   // In vectors of eight (two of four where the processor has no wider ones), written
   // out so that no overlap check of the buffer and the tables is needed.
   typedef float Lanes __attribute__((vector_size(32), aligned(4)));
   static_assert(SOUND_SYNTH_TAPS % 8 == 0, "whole vectors");
-  const Lanes* kernel = (const Lanes*)a;
-  const Lanes* slope = (const Lanes*)d;
+  const Lanes* kernel;
+  const Lanes* slope;
+  float between;
+  uint32_t index;
+  explicit SoundSynthStep(uint64_t pos) {
+    index = (uint32_t)(pos >> 32);
+    if (index >= SOUND_SYNTH_MAX_SAMPLES) index = SOUND_SYNTH_MAX_SAMPLES;  // never past the buffer
+    const uint32_t fraction = (uint32_t)pos, low_bits = 32 - SOUND_SYNTH_PHASE_BITS;
+    between = (float)(fraction & ((1u << low_bits) - 1)) * (1.0f / (float)(1u << low_bits));
+    kernel = (const Lanes*)SoundSynth_Kernel[fraction >> low_bits];
+    slope = (const Lanes*)SoundSynth_KernelSlope[fraction >> low_bits];
+  }
+};
+
+// A change heard alike on both sides (the usual mix): one buffer for both, half the work.
+inline void SoundSynth_AddDeltaAlikeAt(SoundSynth& s, uint64_t pos, float amount) {
+  const SoundSynthStep k(pos);
+  SoundSynthStep::Lanes* out = (SoundSynthStep::Lanes*)&s.pending[2][k.index];
+  for (int v = 0; v < SOUND_SYNTH_TAPS / 8; v++) out[v] += amount * (k.kernel[v] + k.slope[v] * k.between);
+}
+
+inline void SoundSynth_AddDeltaAt(SoundSynth& s, uint64_t pos, float left, float right) {
   if (left == right) {
-    // Both sides alike (the usual mix): one buffer for both, half the work.
-    Lanes* out = (Lanes*)&s.pending[2][index];
-    for (int v = 0; v < SOUND_SYNTH_TAPS / 8; v++) out[v] += left * (kernel[v] + slope[v] * between);
+    SoundSynth_AddDeltaAlikeAt(s, pos, left);
     return;
   }
-  Lanes* out_left = (Lanes*)&s.pending[0][index];
-  Lanes* out_right = (Lanes*)&s.pending[1][index];
+  const SoundSynthStep k(pos);
+  SoundSynthStep::Lanes* out_left = (SoundSynthStep::Lanes*)&s.pending[0][k.index];
+  SoundSynthStep::Lanes* out_right = (SoundSynthStep::Lanes*)&s.pending[1][k.index];
   for (int v = 0; v < SOUND_SYNTH_TAPS / 8; v++) {
-    const Lanes k = kernel[v] + slope[v] * between;
-    out_left[v] += left * k;
-    out_right[v] += right * k;
+    const SoundSynthStep::Lanes kv = k.kernel[v] + k.slope[v] * k.between;
+    out_left[v] += left * kv;
+    out_right[v] += right * kv;
   }
 }
 

@@ -1,5 +1,7 @@
 // Thumb-state instructions: results and flags, program-counter writes, block transfers,
 // software interrupts and undefined encodings, and the clock charges.
+#include <string>
+
 #include "gba_fixture.h"
 
 namespace {
@@ -309,6 +311,131 @@ TEST_F(GBAThumb, StraightCodeInOneSliceIsChargedAsSingleSteps) {
   EXPECT_EQ(Cpu().R[15], ROM + 0x20004);
   EXPECT_EQ(GBA_Execute(3), 0);  // and in sequence after it
   EXPECT_EQ(Cpu().R[15], ROM + 0x20006);
+}
+
+// ROM code with WAITCNT = 0x4317 (ROM N 4, S 2 clocks a halfword, the prefetch buffer
+// on), charged in one slice as the buffer's rules charge each instruction: it reads on
+// while the code leaves the cartridge bus idle, held halfwords take 1 clock, the rest
+// of one being read is waited for, a cartridge data access or a 128 KB block start
+// makes the next fetch a first access, and a jump's refill leaves it empty at the
+// target. The buffer as the slice leaves it (what a state saves) is checked too, and
+// where a case gives a split, the same code runs as two slices (split in straight
+// code), the buffer carried between them.
+TEST_F(GBAThumb, PrefetchBufferCostsInOneSliceFollowTheBuffersRules) {
+  constexpr uint16_t kLdrR3 = 0x6818, kNop = 0x46C0;  // ldr r0, [r3]; mov r8, r8
+  struct Piece {
+    uint32_t at;
+    std::vector<uint16_t> ops;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Piece> code;  // the first piece is where the CPU starts, out of sequence
+    int clocks;               // the whole run
+    uint32_t end;             // R15 after it
+    GBA_PrefetchBuffer left;  // the buffer after it (busy is not compared)
+    int first;                // 0, or the first of two slices
+    uint32_t split;           // R15 after it
+  };
+  const Case cases[] = {
+      // 4+2 (N fetch, IWRAM load: 2 clocks read ahead), 1+2 (held), 1, 1, 1 (the
+      // rest), 2: 14.
+      {"loads from IWRAM let it read ahead",
+       {{ROM + 0x100, {kLdrR3, kLdrR3, kNop, kNop, kNop, kNop}}},
+       14,
+       ROM + 0x10C,
+       {ROM + 0x10C, 0, 0, 0, true},
+       6,
+       ROM + 0x102},
+      // ldr r0, [pc] (4+6+1: a ROM word), 4 (a first access), 2, ldr r0, [pc] (2+6+1):
+      // 26, the buffer stopped.
+      {"a ROM data access ends its run",
+       {{ROM + 0x200, {0x4800, kNop, kNop, 0x4800}}},
+       26,
+       ROM + 0x208,
+       {ROM + 0x208, 0, 0, 0, false},
+       15,
+       ROM + 0x204},
+      // movs r0, #2; loop: ldr r1, [r3]; subs r0, #1; bne loop; then mov r8, r8 twice:
+      // 4, 2+2, 1, 1+4+2 (the rest, the refill), 2+2, 1, 1, 2, 2: 26.
+      {"a taken branch empties it",
+       {{ROM + 0x300, {0x2002, 0x6819, 0x3801, 0xD1FC, kNop, kNop}}},
+       26,
+       ROM + 0x30C,
+       {ROM + 0x30C, 0, 0, 0, true},
+       20,
+       ROM + 0x304},
+      // 6, 3, 1, 1, then at 0x08020000 a first access 4, and 2: 17.
+      {"a 128 KB block start is a first access",
+       {{ROM + 0x1FFF8, {kLdrR3, kLdrR3, kNop, kNop, kNop, kNop}}},
+       17,
+       ROM + 0x20004,
+       {ROM + 0x20004, 0, 0, 0, true},
+       11,
+       ROM + 0x20000},
+      // bl to 0x480 (4, 2+4+2), bx lr (2+4+2): 20, the slice ending on the refill.
+      {"bl and bx lr refill it",
+       {{ROM + 0x400, {0xF000, 0xF83E, kNop}}, {ROM + 0x480, {0x4770}}},
+       20,
+       ROM + 0x404,
+       {ROM + 0x404, 0, 0, 0, true},
+       4,
+       ROM + 0x402},
+      // ldr r1, [r3] (6), bx r2 into IWRAM (1+1+1): it read on over the bx and stays.
+      {"a jump out of ROM leaves it as it read on",
+       {{ROM + 0x500, {0x6819, 0x4710}}},
+       9,
+       IWRAM + 0x80,
+       {ROM + 0x504, 1, 1, 0, true},
+       0,
+       0},
+      // ldr r1, [r3] (6), bx r5 into ARM code (1+1+1): the same as it leaves Thumb.
+      {"a change to ARM leaves it as it read on",
+       {{ROM + 0x700, {0x6819, 0x4728}}},
+       9,
+       IWRAM + 0x100,
+       {ROM + 0x704, 1, 1, 0, true},
+       0,
+       0},
+      // strh r1, [r4] writing WAITCNT (1N + 1N I/O) empties it and ends the slice.
+      {"a WAITCNT write empties it",
+       {{ROM + 0x600, {0x8021, kNop}}},
+       5,
+       ROM + 0x602,
+       {ROM + 0x602, 0, 0, 0, false},
+       0,
+       0},
+  };
+  for (const Case& c : cases) {
+    for (int split = 0; split < (c.first ? 2 : 1); split++) {
+      SCOPED_TRACE(std::string(c.name) + (split ? ", two slices" : ", one slice"));
+      GBA_MemWrite16(0x04000204, 0x4317);
+      GBA_CPUExitRequest = false;
+      for (const Piece& p : c.code) {
+        uint32_t a = p.at;
+        for (uint16_t op : p.ops) GBA_MemPoke16(a, op), a += 2;
+      }
+      Thumb(c.code[0].at, {});
+      Sequential(false);
+      Cpu().R[1] = 0x4317;
+      Cpu().R[2] = IWRAM + 0x81;
+      Cpu().R[3] = IWRAM + 0x40;
+      Cpu().R[4] = 0x04000204;
+      Cpu().R[5] = IWRAM + 0x100;
+      if (split) {
+        EXPECT_EQ(GBA_Execute(c.first), 0);
+        EXPECT_EQ(Cpu().R[15], c.split);
+        EXPECT_EQ(GBA_Execute(c.clocks - c.first), 0);
+      } else {
+        EXPECT_EQ(GBA_Execute(c.clocks), 0);
+      }
+      EXPECT_EQ(Cpu().R[15], c.end);
+      const GBA_PrefetchBuffer& b = GBA_Prefetch;
+      EXPECT_EQ(b.next, c.left.next);
+      EXPECT_EQ(b.count, c.left.count);
+      EXPECT_EQ(b.progress, c.left.progress);
+      EXPECT_EQ(b.valid, c.left.valid);
+    }
+  }
 }
 
 // A store that asks the run loop to look (IE) ends the slice after it, with the

@@ -126,6 +126,45 @@ TEST(GBSoundWave, PlaysWaveRamAtItsPitchAndLevels) {
   }
 }
 
+// What the wave channel plays follows wave RAM, NR32 and (on the GBA) the bank setting
+// from run to run, however they changed in between.
+TEST(GBSoundWave, LevelsFollowWaveRamLevelAndBanksBetweenRuns) {
+  for (int model : {PSG_DMG, PSG_AGB}) {
+    GB_Psg p{};
+    SoundSynth s;
+    SoundSynth_Init(s, GB_SOUND_CLOCK_HZ);
+    p.level_gain = 1;
+    p.channel_mask = 15;
+    GB_PsgReset(p, model, true);
+    GB_PsgWrite(p, s, PSG_NR50, 0x77);
+    GB_PsgWrite(p, s, PSG_NR51, 0xFF);
+    uint8_t nr30 = 0x80, nr32 = 0x20;
+    GB_PsgWrite(p, s, PSG_NR30, nr30);
+    GB_PsgWrite(p, s, PSG_NR32, nr32);
+    GB_PsgWrite(p, s, PSG_NR33, 1900 & 0xFF);  // 296 clocks a sample
+    GB_PsgWrite(p, s, PSG_NR34, 0x80 | (1900 >> 8));
+    uint32_t seed = 12345;
+    for (int run = 0; run < 200; run++) {
+      if (run % 7 == 3)
+        for (uint8_t& byte : p.wave_ram) byte = (uint8_t)((seed = seed * 1103515245 + 12345) >> 16);
+      if (run % 11 == 5) GB_PsgWrite(p, s, PSG_NR32, nr32 = nr32 == 0x20 ? 0x40 : 0x20);
+      if (model == PSG_AGB && run % 3 == 1) GB_PsgWrite(p, s, PSG_NR30, nr30 ^= PSG_NR30_BANK);
+      if (model == PSG_AGB && run % 5 == 2) GB_PsgWrite(p, s, PSG_NR30, nr30 ^= PSG_NR30_TWO_BANKS);
+      GB_PsgRun(p, s, 400);  // at least one sample read
+      p.time = 0;            // no block to end: nothing here reads the samples
+      const GB_PsgChannel& c = p.ch[2];
+      const bool two = model == PSG_AGB && (nr30 & PSG_NR30_TWO_BANKS);
+      const int bank = model == PSG_AGB && (nr30 & PSG_NR30_BANK) ? 1 : 0;
+      const int pos = c.wave_pos;
+      const int byte = model == PSG_AGB ? p.wave_ram[(two && pos < 32 ? bank ^ 1 : bank) * 16 + ((pos & 31) >> 1)]
+                                        : p.wave_ram[pos >> 1];
+      const int nibble = (pos & 1) ? (byte & 15) : (byte >> 4);
+      const int shift = nr32 == 0x20 ? 0 : 1;
+      ASSERT_EQ(c.analog, (float)(2 * (nibble >> shift) - (15 >> shift))) << "model " << model << " run " << run;
+    }
+  }
+}
+
 // The noise register steps every divisor << shift clocks (divisor 8 for code 0, else
 // 16 x code) with the 15- or 7-bit feedback; shifts 14 and 15 stop it.
 TEST(GBSoundNoise, ShiftRegisterStepsAtEveryDivisorAndShift) {
