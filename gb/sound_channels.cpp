@@ -417,7 +417,12 @@ __attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth
   // clear); only the upper bits of 7-bit mode still move.
   const bool locked = (lfsr_before & length) == 0;
   uint32_t timer = (uint32_t)c.timer, window = (uint32_t)c.noise_window, at = 0, steps = 0;
-  uint32_t position = locked ? 0 : q.position[lfsr_before & length];
+  // The last run's register and place: the next run mostly starts from them, and then
+  // needs no look-up in the big table (a cache miss, after the rest of the emulation).
+  static uint32_t last_register = ~0u, last_position;
+  uint32_t position = locked                                     ? 0
+                      : (lfsr_before & length) == last_register ? last_position
+                                                                 : q.position[lfsr_before & length];
   float level = c.analog;
   const float volume = (float)c.volume, left_gain = c.left_gain, right_gain = c.right_gain;
   const bool heard = left_gain != 0 || right_gain != 0;
@@ -473,11 +478,14 @@ __attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth
       const int64_t last_centre = centre + (int64_t)(windows - 1) * centre_step;
       if (heard && left_gain == right_gain && centre >> 32 >= -1 && last_centre >> 32 <= SOUND_SYNTH_MAX_SAMPLES) {
         // The usual mix, every step within the block's buffer: no check per window.
+        SoundSynth_PrepareShortRows();
+        SoundSynthShortRun changes(s, centre);
         for (; centre <= last_centre; centre += centre_step) {
           const float mean = window_mean();
-          SoundSynth_AddShortAlike(s, centre, (mean - level) * left_gain);
+          changes.add(centre, (mean - level) * left_gain);
           level = mean;
         }
+        changes.finish();
       } else {
         for (; centre <= last_centre; centre += centre_step) {
           const float mean = window_mean();
@@ -532,6 +540,10 @@ __attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth
     lfsr = outputs | q.output(position ? position - 1 : length - 1) << 7 | outputs << 8;
   }
   c.timer = (int32_t)timer;
+  if (!locked) {
+    last_register = lfsr & length;
+    last_position = position;
+  }
   c.lfsr = (uint16_t)lfsr;
   c.noise_window = (int32_t)window;
   c.noise_sum = (float)(window - (uint32_t)(reached() - window_start));

@@ -122,6 +122,17 @@ static void build_kernel() {
   kernel_ready = true;
 }
 
+float SoundSynth_ShortRows[SOUND_SYNTH_PHASES][3 * SOUND_SYNTH_SHORT_TAPS];
+
+void SoundSynth_PrepareShortRows() {
+  // On first use only, so that a program that never needs them leaves the pages alone.
+  static bool ready;
+  if (ready) return;
+  for (int p = 0; p < SOUND_SYNTH_PHASES; p++)
+    for (int i = 0; i < SHORT_TAPS; i++) SoundSynth_ShortRows[p][SHORT_TAPS + i] = SoundSynth_ShortKernel[p][i];
+  ready = true;
+}
+
 void SoundSynth_Init(SoundSynth& s, uint32_t clock_hz) {
   if (!kernel_ready) build_kernel();
   memset(&s, 0, sizeof s);

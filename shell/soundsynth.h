@@ -124,6 +124,43 @@ inline void SoundSynth_AddShortAlike(SoundSynth& s, int64_t pos, float amount) {
       *(const SoundSynthLanes*)SoundSynth_ShortKernel[(uint32_t)pos >> (32 - SOUND_SYNTH_PHASE_BITS)];
   *(SoundSynthLanes*)&s.pending[2][(int32_t)(pos >> 32) + SOUND_SYNTH_SHORT_OFFSET] += amount * k;
 }
+// Many such changes in a row, each at most about a sample after the one before (fast
+// noise's windows): the buffer under them is held in two vectors that slide along, so
+// that no change waits for the one before it to reach memory (a load that partly
+// overlaps a store just made cannot take its value from it, and waits). Each sample
+// gets the same additions in the same order as from SoundSynth_AddShortAlike (lanes
+// outside the kernel add zeros), so the same samples. Positions must not go back, and
+// lie in SoundSynth_AddShortAlike's range; finish() puts the vectors back.
+extern float SoundSynth_ShortRows[SOUND_SYNTH_PHASES][3 * SOUND_SYNTH_SHORT_TAPS];
+void SoundSynth_PrepareShortRows();  // the kernels with eight zeros either side, once
+struct SoundSynthShortRun {
+  float* buffer;
+  int32_t base;  // the buffer index of the low vector's first lane
+  SoundSynthLanes low, high;
+  SoundSynthShortRun(SoundSynth& s, int64_t first_pos)
+      : buffer(s.pending[2]), base((int32_t)(first_pos >> 32) + SOUND_SYNTH_SHORT_OFFSET) {
+    low = *(const SoundSynthLanes*)&buffer[base];
+    high = *(const SoundSynthLanes*)&buffer[base + 8];
+  }
+  void add(int64_t pos, float amount) {
+    int32_t lane = (int32_t)(pos >> 32) + SOUND_SYNTH_SHORT_OFFSET - base;
+    while (lane >= 8) {
+      *(SoundSynthLanes*)&buffer[base] = low;
+      low = high;
+      base += 8;
+      high = *(const SoundSynthLanes*)&buffer[base + 8];
+      lane -= 8;
+    }
+    // Kernel row padded with zeros, read from `lane` lanes before the kernel.
+    const float* row = SoundSynth_ShortRows[(uint32_t)pos >> (32 - SOUND_SYNTH_PHASE_BITS)] + 8 - lane;
+    low += amount * *(const SoundSynthLanes*)row;
+    high += amount * *(const SoundSynthLanes*)(row + 8);
+  }
+  void finish() {
+    *(SoundSynthLanes*)&buffer[base] = low;
+    *(SoundSynthLanes*)&buffer[base + 8] = high;
+  }
+};
 // The same by (left, right) at any position (clamped into that range).
 inline void SoundSynth_AddShortAt(SoundSynth& s, int64_t pos, float left, float right) {
   int32_t index = (int32_t)(pos >> 32);

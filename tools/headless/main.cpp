@@ -5,6 +5,7 @@
 // Runs are deterministic: the built-in default settings are used unless --ini names
 // a settings file, and the save files beside the ROM are only written with --save.
 #include <strings.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <cstdint>
@@ -61,7 +62,8 @@ static const char usage_text[] =
     "                          is reported, the game runs from power-on, status 1)\n"
     "  --save-state FILE       write a save state after the last frame\n"
     "  --rewind                keep the rewind history while running (to measure its cost)\n"
-    "  --bench                 print frames=N seconds=S fps=F for the emulation loop\n"
+    "  --bench                 print frames=N seconds=S fps=F for the emulation loop, and\n"
+    "                          at the end max_rss_kb=K, the process's peak memory\n"
     "  --quiet                 print neither the console text nor the serial output\n"
     "  --help, --version       print this text or the version and exit\n"
     "exit status: 0 stop condition met (or the frames ran), 1 not met or an output\n"
@@ -617,6 +619,12 @@ int main(int argc, char** argv) {
   if (!Rom_Close(o.save ? 1 : 0)) {
     fprintf(stderr, "error: the save files could not be written\n");
     ok = false;
+  }
+
+  // Last, so that it covers the outputs and the save files too.
+  if (o.bench) {
+    struct rusage usage;
+    if (getrusage(RUSAGE_SELF, &usage) == 0) printf("max_rss_kb=%ld\n", usage.ru_maxrss);
   }
 
   if (!ok || state_refused) return 1;

@@ -83,6 +83,9 @@ LIST
     grep -q '^01-special' serial.txt || fail "serial file: $(cat serial.txt)"
     [ "$(tail -c 7 serial.txt | tr '\n' '|')" = 'Passed|' ] || fail "serial file does not end at the stop text"
     grep -Eq '^frames=[0-9]+ seconds=[0-9.]+ fps=[0-9.]+$' out.txt || fail "bench line: $(cat out.txt)"
+    # The peak memory, last: more than the program's own size, less than a gigabyte.
+    [ "$(tail -n 1 out.txt | grep -Eo '^max_rss_kb=[0-9]+$' | cut -d= -f2)" -gt 1000 ] 2>/dev/null &&
+      [ "$(tail -n 1 out.txt | cut -d= -f2)" -lt 1000000 ] || fail "peak memory line: $(tail -n 1 out.txt)"
     ;;
   png_gb)
     run "$cpu" --frames 120 --quiet --png shot.png
