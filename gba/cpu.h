@@ -196,6 +196,28 @@ inline int GBA_PrefetchFetch(uint32_t pc, int halfwords, bool sequential) {
   if (p.count == GBA_PREFETCH_HALFWORDS) p.progress = 0;
 }
 
+// The buffer as one number, for a loop over straight code: the clocks of reading
+// banked ahead, count * s16 + progress (0 to 8 * s16). A fetch in step from bank B
+// costs GBA_PrefetchBankedFetch(B, s16) and leaves B - s16 (the bank less the clocks
+// the fetch kept the bus, below 0 when it waited); an instruction of `clocks` clocks
+// that left the bus idle then brings the bank to min(B - s16 + clocks, 8 * s16). That
+// is exactly GBA_PrefetchInStep and GBA_PrefetchReadAhead for a buffer in the form
+// they leave it in (GBA_PrefetchBankable) and instructions of no fewer clocks than
+// their fetch kept the bus, with no branch to take.
+inline bool GBA_PrefetchBankable(const GBA_PrefetchBuffer& p, int s16) {
+  return p.progress >= 0 && (p.count < GBA_PREFETCH_HALFWORDS ? p.progress < s16 : p.progress == 0);
+}
+inline int GBA_PrefetchBanked(const GBA_PrefetchBuffer& p, int s16) { return p.count * s16 + p.progress; }
+inline int GBA_PrefetchBankedFetch(int bank, int s16) { return bank >= s16 ? 1 : s16 - bank; }
+// Back to the fields: `bank` as the last fetch or read-ahead left it, `after` as the
+// last fetch left it (its bus clocks).
+inline void GBA_PrefetchUnbank(GBA_PrefetchBuffer& p, int bank, int after, int s16) {
+  if (bank < 0) bank = 0;
+  p.count = bank / s16;
+  p.progress = bank % s16;
+  p.busy = after < 0 ? -after : 0;
+}
+
 // After an instruction of `clocks` clocks whose opcode came through GBA_PrefetchFetch:
 // the buffer reads on while the cartridge bus was idle, and stops when the instruction
 // used the bus for data.

@@ -1,5 +1,6 @@
 // The Thumb-state interpreter: one 1024-entry handler table indexed by opcode bits 6-15,
 // handlers that charge their own clocks from the wait-state tables.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -662,6 +663,13 @@ static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential, bool s
   Sequence(sequential);
 }
 
+// ThumbFast keeps the prefetch buffer banked (cpu.h), which takes it in the form the
+// fetches leave it in; one loaded in another form runs in ThumbCareful until it is.
+static inline bool FastTakesTheBuffer(uint32_t pc) {
+  const GBA_PrefetchBuffer& p = GBA_Prefetch;
+  return !CodePrefetch || !p.valid || p.next != pc || GBA_PrefetchBankable(p, GBA_Cost16S(CodeRegion));
+}
+
 // The sequence of the instruction at pc, reached in order: a data access to the
 // cartridge breaks it, and the cartridge takes a first access at the start of every
 // 128 KB block.
@@ -704,7 +712,8 @@ static int ThumbCareful(int clocks, bool& switched) {
         break;
       }
     }
-    if (CodeFast && next == WindowFetch16(w, pc) && after == WindowFetch16(w, pc + 2)) {
+    if (CodeFast && next == WindowFetch16(w, pc) && after == WindowFetch16(w, pc + 2) &&
+        (!prefetch || FastTakesTheBuffer(pc))) {
       switched = true;  // the pipeline is what memory holds
       break;
     }
@@ -914,36 +923,52 @@ static int ThumbFast(int clocks, bool& switched) {
   uint32_t end = FastEnd(pc);
   uint32_t op, from;
   int result;
-  // With the buffer on: its state, the window's sequential halfword cost, and the
-  // executing instruction's fetch (CodeCost too, for the handlers). In straight code
-  // the buffer's next is always pc, so it is set (NEXT_AT) only where the loop leaves
-  // straight code.
+  // With the buffer on: the window's sequential halfword cost, the executing
+  // instruction's fetch (CodeCost too, for the handlers), and the buffer. In straight
+  // code it is banked (cpu.h): `bank` as the last fetch or read-ahead left it, `after`
+  // as the last fetch left it; pf holds whether it is valid and, set (NEXT_AT) where
+  // the loop leaves straight code, its next address (in straight code always pc). The
+  // fields go back to pf, and pf to GBA_Prefetch, before the loop returns; the caller
+  // runs ThumbCareful for a buffer not in bankable form (FastTakesTheBuffer).
   GBA_PrefetchBuffer pf = GBA_Prefetch;
   int s16 = GBA_Cost16S(CodeRegion);
-  int cost = 0;
+  int cost = 0, bank = 0, after = 0;
   const uint32_t flushes = GBA_PrefetchFlushes;
-  if (clocks <= 0) goto stop;
+  if constexpr (prefetch) {
+    if (pf.valid && pf.next == pc)
+      bank = GBA_PrefetchBanked(pf, s16);
+    else
+      pf.valid = false;  // the first fetch is a first access either way
+  }
+  if (clocks <= 0) goto stop_kept;
   if (GBA_CPUExitRequest) {
     GBA_CPUExitRequest = false;
-    goto stop;
+    goto stop_kept;
   }
   goto dispatch;
 
 #define NEXT_AT(a) \
   if constexpr (prefetch) pf.next = (a)
+// A jump's refill: the buffer is empty at the target.
+#define RESTART()           \
+  if constexpr (prefetch) { \
+    bank = 0;               \
+    pf.valid = true;        \
+    pf.next = pc;           \
+  }
 // The fetch cost of the executing instruction.
 #define FETCH_COST (prefetch ? cost : CodeCost)
 // The read-ahead after an instruction of `used` clocks that left the cartridge bus
 // idle.
 #define READ_AHEAD(used) \
-  if constexpr (prefetch) GBA_PrefetchReadAhead(pf, used, s16)
+  if constexpr (prefetch) bank = std::min(after + (used), GBA_PREFETCH_HALFWORDS * s16)
 // The next instruction's fetch and dispatch, in straight code: in sequence, and with
 // the buffer on, the buffer valid and in step (anything else goes through `fetch`).
 #define NEXT()                                       \
   op = Fetch(direct, pc);                            \
   if constexpr (prefetch) {                          \
-    pf.busy = 0;                                     \
-    cost = CodeCost = GBA_PrefetchInStep<false>(pf, s16); \
+    cost = CodeCost = GBA_PrefetchBankedFetch(bank, s16); \
+    after = bank - s16;                              \
   }                                                  \
   goto* dispatch[op >> 6]
 // One form: the handler (in line for all but form 0), then the next instruction's
@@ -991,7 +1016,7 @@ static int ThumbFast(int clocks, bool& switched) {
     }                                                                    \
     if (pc == from) GBA_CPUIdleLoop = true;                              \
     clocks -= FETCH_COST + CodeJump;                                     \
-    if constexpr (prefetch) GBA_PrefetchRestartAt(pf, pc);               \
+    RESTART();                                                           \
     if (pc <= from && from - pc <= IDLE_LOOP_BYTES) {                    \
       s.R[15] = pc; /* the check compares the registers */               \
       clocks = IdleLoopCheck(from, pc, clocks);                          \
@@ -1030,7 +1055,6 @@ static int ThumbFast(int clocks, bool& switched) {
 #undef BRANCH_FORM
 #undef INLINE_FORM
 #undef NEXT
-#undef READ_AHEAD
 #undef FETCH_COST
 
 dispatch:
@@ -1039,8 +1063,16 @@ dispatch:
 fetch:  // any fetch: out of sequence, or with the buffer not in step
   op = Fetch(direct, pc);
   if constexpr (prefetch) {
-    pf.busy = 0;
-    cost = CodeCost = GBA_PrefetchHalfword(pf, pc, GBA_SequentialFetch, CodeRegion, s16);
+    if (GBA_SequentialFetch && pf.valid) {
+      cost = GBA_PrefetchBankedFetch(bank, s16);
+      after = bank - s16;
+    } else {
+      cost = GBA_SequentialFetch ? s16 : GBA_Cost16N(CodeRegion);
+      after = -cost;
+      bank = 0;
+      pf.valid = true;
+    }
+    CodeCost = cost;
   }
   goto* dispatch[op >> 6];
 
@@ -1051,12 +1083,12 @@ reached_end:  // in sequence
     if (pc - Window.start >= Window.span) {
       s.GBA_PreviousPC = pc - 2;
       EnterCode(Window, pc, GBA_SequentialFetch);
-      if (!CodeFast || CodePrefetch != prefetch) {
+      // The bank is in the old window's halfwords: another cost leaves the loop.
+      if (!CodeFast || CodePrefetch != prefetch || (prefetch && GBA_Cost16S(CodeRegion) != s16)) {
         NEXT_AT(pc);
         switched = true;
         goto stop;
       }
-      s16 = GBA_Cost16S(CodeRegion);
     }
     DirectAt(pc);
     direct = Direct;
@@ -1076,11 +1108,18 @@ marked:
   clocks -= result & kClocks;
   NEXT_AT(pc + 2);
   if constexpr (prefetch) {
-    // A data access on the cartridge bus ends the buffer's run; so does a WAITCNT write.
+    // The fields as the fetch left them, then as GBA_PrefetchAfter leaves them: a data
+    // access on the cartridge bus ends the buffer's run; so does a WAITCNT write.
+    GBA_PrefetchUnbank(pf, after, after, s16);
     if (GBA_GamePakBusUsed || GBA_PrefetchFlushes != flushes)
       pf.valid = false;
     else
       GBA_PrefetchReadAhead(pf, result & kClocks, s16);
+    // Back in bankable form: every in-line instruction takes no fewer clocks than its
+    // fetch kept the bus, and a jump more (but for the kinds that leave here).
+    if (!(result & kJump) && !GBA_PrefetchBankable(pf, s16)) goto stop_left;
+    bank = GBA_PrefetchBanked(pf, s16);
+    after = -pf.busy;
   }
   if (!(result & kJump)) {
     // A data access that needs a look, taken before the next instruction.
@@ -1125,14 +1164,14 @@ marked:
 branched:  // B or B<cond> taken (R15 = target - 2); a plain branch touches no memory
   clocks -= result & kClocks;
   NEXT_AT(pc + 2);
-  if constexpr (prefetch) GBA_PrefetchReadAhead(pf, result & kClocks, s16);
+  READ_AHEAD(result & kClocks);
   from = pc;
   pc = s.R[15] + 2;
   s.R[15] = pc;
   s.GBA_PreviousPC = from;
   if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
   if (pc - DirectStart >= DirectSpan || !GBA_SequentialFetch) goto jumped;
-  if constexpr (prefetch) GBA_PrefetchRestartAt(pf, pc);
+  RESTART();
   if ((pc ^ from) >> 17) end = FastEnd(pc);  // another 128 KB block; else the same end
   if (clocks <= 0) goto stop;
   goto fetch;
@@ -1145,10 +1184,11 @@ jumped : {
     EnterCode(Window, pc, true);
     if (!CodeFast || CodePrefetch != prefetch) {
       if (CodePrefetch) {
-        if constexpr (prefetch)
-          GBA_PrefetchRestartAt(pf, pc);
-        else
+        if constexpr (prefetch) {
+          RESTART();
+        } else {
           GBA_PrefetchRestart(pc);
+        }
       }
       switched = true;
       goto stop;
@@ -1157,7 +1197,7 @@ jumped : {
   } else if (!GBA_SequentialFetch) {
     Sequence(true);
   }
-  if constexpr (prefetch) GBA_PrefetchRestartAt(pf, pc);
+  RESTART();
   if (pc - DirectStart >= DirectSpan) {
     DirectAt(pc);
     direct = Direct;
@@ -1172,12 +1212,27 @@ jumped : {
 }
 
 stop:
-  if constexpr (prefetch) GBA_Prefetch = pf;
+  if constexpr (prefetch) {
+    GBA_PrefetchUnbank(pf, bank, after, s16);
+    GBA_Prefetch = pf;
+  }
+stop_kept:  // the buffer as it was
   s.R[15] = pc;
   s.Pipeline[0] = WindowFetch16(Window, pc);
   s.Pipeline[1] = WindowFetch16(Window, pc + 2);
   s.PipelineTag = pc | 1;
   return clocks;
+
+stop_left:  // after a data access at pc: the buffer in a form ThumbCareful takes on
+  __attribute__((unused));
+  GBA_Prefetch = pf;
+  pc += 2;
+  s.GBA_PreviousPC = pc - 2;
+  FollowOn(pc);
+  switched = true;
+  goto stop_kept;
+#undef RESTART
+#undef READ_AHEAD
 #undef NEXT_AT
 }
 
@@ -1204,7 +1259,7 @@ int GBA_ThumbExecute(int clocks) {
   for (;;) {
     bool switched = false;
     const bool fast = CodeFast && s.Pipeline[0] == WindowFetch16(Window, s.R[15]) &&
-                      s.Pipeline[1] == WindowFetch16(Window, s.R[15] + 2);
+                      s.Pipeline[1] == WindowFetch16(Window, s.R[15] + 2) && FastTakesTheBuffer(s.R[15]);
     if (fast)
       clocks = CodePrefetch ? ThumbFast<true>(clocks, switched) : ThumbFast<false>(clocks, switched);
     else
