@@ -458,7 +458,8 @@ __attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth
       // moves the timer back by `rest` (a period less when it passes the extra one).
       const uint32_t windows = (clocks - at) / NOISE_WINDOW_CLOCKS;
       const uint32_t whole = NOISE_WINDOW_CLOCKS / period, rest = NOISE_WINDOW_CLOCKS % period;
-      auto window_mean = [&]() {
+      // One window: its clocks of low output.
+      auto window_low = [&]() {
         const uint32_t more = timer <= rest;
         timer = timer + (more ? period : 0) - rest;
         position += whole + more;
@@ -470,25 +471,34 @@ __attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth
         const int32_t end = reached_unlocked();
         const uint32_t low = (uint32_t)(end - window_start);
         window_start = end;
-        return mean_of(low);
+        return low;
       };
       // The first window's centre, in output samples, and the distance to the next.
       int64_t centre = SoundSynth_Position(s, (int32_t)((p.time + at + NOISE_WINDOW_CLOCKS) << p.time_shift) - half_window);
       const int64_t centre_step = SoundSynth_Position(s, NOISE_WINDOW_CLOCKS << p.time_shift) - s.start_fraction;
       const int64_t last_centre = centre + (int64_t)(windows - 1) * centre_step;
       if (heard && left_gain == right_gain && centre >> 32 >= -1 && last_centre >> 32 <= SOUND_SYNTH_MAX_SAMPLES) {
-        // The usual mix, every step within the block's buffer: no check per window.
+        // The usual mix, every step within the block's buffer: no check per window. The
+        // windows' low clocks first, then their steps, a batch at a time: each loop's
+        // state then fits the processor's registers.
         SoundSynth_PrepareShortRows();
-        SoundSynthShortRun changes(s, centre);
-        for (; centre <= last_centre; centre += centre_step) {
-          const float mean = window_mean();
-          changes.add(centre, (mean - level) * left_gain);
-          level = mean;
+        SoundSynthShortRun changes(s, centre, centre_step);
+        uint8_t lows[128];
+        static_assert(NOISE_WINDOW_CLOCKS < 256, "a window's low clocks in a byte");
+        for (uint32_t left = windows; left > 0;) {
+          const uint32_t batch = left < sizeof lows ? left : (uint32_t)sizeof lows;
+          for (uint32_t n = 0; n < batch; n++) lows[n] = (uint8_t)window_low();
+          for (uint32_t n = 0; n < batch; n++) {
+            const float mean = mean_of(lows[n]);
+            changes.next((mean - level) * left_gain);
+            level = mean;
+          }
+          left -= batch;
         }
         changes.finish();
       } else {
         for (; centre <= last_centre; centre += centre_step) {
-          const float mean = window_mean();
+          const float mean = mean_of(window_low());
           if (heard) SoundSynth_AddShortAt(s, centre, (mean - level) * left_gain, (mean - level) * right_gain);
           level = mean;
         }

@@ -122,7 +122,7 @@ static void build_kernel() {
   kernel_ready = true;
 }
 
-float SoundSynth_ShortRows[SOUND_SYNTH_PHASES][3 * SOUND_SYNTH_SHORT_TAPS];
+float SoundSynth_ShortRows[SOUND_SYNTH_PHASES][4 * SOUND_SYNTH_SHORT_TAPS];
 
 void SoundSynth_PrepareShortRows() {
   // On first use only, so that a program that never needs them leaves the pages alone.
