@@ -134,18 +134,15 @@ inline int GBA_FetchCost16(uint32_t r, bool sequential) {
 }
 
 // The prefetch buffer (gba/memory.h) at each opcode fetch from ROM while it is on.
-// The interpreters' lean loops keep a copy of the buffer in a local for their slice and
-// step it with GBA_PrefetchInStep and GBA_PrefetchReadAhead, the two pieces the
-// per-instruction GBA_PrefetchFetch and GBA_PrefetchAfter are made of; they store it
-// back before anything else can see it.
+// The interpreters' lean loops keep the buffer in locals for their slice, in straight
+// code banked as one number (GBA_PrefetchBanked, below), and store it back before
+// anything else can see it.
 
 // One halfword of an opcode fetch while the buffer is in step with the code (valid,
 // next at the address, the fetch in sequence): held, being read, or read now. `s16` is
 // the code region's sequential halfword cost.
-// `track` false: p.next is left for the caller, which knows it.
-template <bool track = true>
-[[gnu::always_inline]] inline int GBA_PrefetchInStep(GBA_PrefetchBuffer& p, int s16) {
-  if (track) p.next += 2;
+inline int GBA_PrefetchInStep(GBA_PrefetchBuffer& p, int s16) {
+  p.next += 2;
   if (p.count > 0) {
     p.count--;  // held: no wait states, and the bus stays free
     return 1;
