@@ -282,14 +282,15 @@ SOUND_SYNTH_WIDE_VECTORS static void run_square(GB_Psg& p, SoundSynth& s, int n,
       level = next;
     }
   };
-  if (left_gain == 0 && right_gain == 0)
+  if (left_gain == 0 && right_gain == 0) {
     steps([](uint32_t, float) {});
-  else if (left_gain == right_gain)
+  } else if (left_gain == right_gain) {
     steps([&](uint32_t at, float delta) { SoundSynth_AddDeltaAlikeAt(s, origin + at * per_clock, delta * left_gain); });
-  else
+  } else {
     steps([&](uint32_t at, float delta) {
       SoundSynth_AddDeltaAt(s, origin + at * per_clock, delta * left_gain, delta * right_gain);
     });
+  }
   c.timer = (int32_t)timer;
   c.duty_pos = (int)pos;
   c.analog = level;
@@ -374,14 +375,20 @@ SOUND_SYNTH_WIDE_VECTORS static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t
       level = next;
     }
   };
-  if (left_gain == 0 && right_gain == 0)
+  if (left_gain == 0 && right_gain == 0) {
     steps([](uint32_t, float) {});
-  else if (left_gain == right_gain)
+  } else if (left_gain == right_gain && (origin + clocks * per_clock) >> 32 <= SOUND_SYNTH_RUN_LAST_INDEX) {
+    SoundSynth_PreparePaddedKernel();
+    SoundSynthRun run(s, origin);
+    steps([&](uint32_t at, float delta) { run.add(origin + at * per_clock, delta * left_gain); });
+    run.finish();
+  } else if (left_gain == right_gain) {
     steps([&](uint32_t at, float delta) { SoundSynth_AddDeltaAlikeAt(s, origin + at * per_clock, delta * left_gain); });
-  else
+  } else {
     steps([&](uint32_t at, float delta) {
       SoundSynth_AddDeltaAt(s, origin + at * per_clock, delta * left_gain, delta * right_gain);
     });
+  }
   c.timer = (int32_t)(timer - left);
   c.wave_pos = (int)pos;
   c.wave_byte = p.wave_ram[wave_index_of(p, (int)pos)];

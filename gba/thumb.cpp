@@ -403,11 +403,20 @@ static int ThumbAdjustSp(uint32_t op) {
 
 static inline uint32_t StoredPc() { return GBA_CPUState.R[15] + 6; }
 
+// The registers in an 8-bit list. A table: without the host's popcount instruction
+// (not in the x86-64 baseline) std::popcount is a library call.
+static constexpr std::array<uint8_t, 256> kListCounts = [] {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; i++) t[i] = (uint8_t)std::popcount((unsigned)i);
+  return t;
+}();
+static inline int Count(uint32_t list) { return kListCounts[list & 0xFF]; }
+
 static int ThumbPush(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t list = op & 0xFF;
   bool lr = op & 0x100;
-  int n = std::popcount(list) + (lr ? 1 : 0);
+  int n = Count(list) + (lr ? 1 : 0);
   int clocks = CodeN16();
   if (n == 0) {
     s.R[13] -= 0x40;
@@ -434,7 +443,7 @@ static int ThumbPop(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t list = op & 0xFF;
   bool pc = op & 0x100;
-  int n = std::popcount(list) + (pc ? 1 : 0);
+  int n = Count(list) + (pc ? 1 : 0);
   if (n == 0) {
     uint32_t value = GBA_MemRead32Fast(s.R[13] & ~3u);
     s.R[13] += 0x40;
@@ -462,7 +471,7 @@ static int ThumbStmia(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t rb = (op >> 8) & 7, list = op & 0xFF;
   uint32_t base = s.R[rb];
-  int n = std::popcount(list);
+  int n = Count(list);
   if (n == 0) {
     GuardAhead(base & ~3u);
     GBA_MemWrite32Fast(base & ~3u, StoredPc());
@@ -487,7 +496,7 @@ static int ThumbLdmia(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t rb = (op >> 8) & 7, list = op & 0xFF;
   uint32_t base = s.R[rb];
-  int n = std::popcount(list);
+  int n = Count(list);
   if (n == 0) {
     uint32_t value = GBA_MemRead32Fast(base & ~3u);
     s.R[rb] = base + 0x40;

@@ -128,8 +128,20 @@ void SoundSynth_PrepareShortRows() {
   // On first use only, so that a program that never needs them leaves the pages alone.
   static bool ready;
   if (ready) return;
+  if (!kernel_ready) build_kernel();
   for (int p = 0; p < SOUND_SYNTH_PHASES; p++)
     for (int i = 0; i < SHORT_TAPS; i++) SoundSynth_ShortRows[p][SHORT_TAPS + i] = SoundSynth_ShortKernel[p][i];
+  ready = true;
+}
+
+float SoundSynth_PaddedKernel[8 + (SOUND_SYNTH_PHASES + 1) * SOUND_SYNTH_PADDED_ROW];
+
+void SoundSynth_PreparePaddedKernel() {
+  static bool ready;
+  if (ready) return;
+  if (!kernel_ready) build_kernel();
+  for (int p = 0; p <= SOUND_SYNTH_PHASES; p++)
+    memcpy(&SoundSynth_PaddedKernel[8 + p * SOUND_SYNTH_PADDED_ROW], kernel[p], sizeof kernel[p]);
   ready = true;
 }
 
