@@ -108,7 +108,11 @@ enum { SOUND_SYNTH_RUN_LAST_INDEX = SOUND_SYNTH_BUFFER - 5 * 8 - 8 };
 // The kernels one after another with eight zeros before each, and after the last.
 enum { SOUND_SYNTH_PADDED_ROW = SOUND_SYNTH_TAPS + 8 };
 extern float SoundSynth_PaddedKernel[8 + (SOUND_SYNTH_PHASES + 1) * SOUND_SYNTH_PADDED_ROW];
-void SoundSynth_PreparePaddedKernel();  // once
+extern bool SoundSynth_PaddedKernelReady;
+void SoundSynth_BuildPaddedKernel();
+inline void SoundSynth_PreparePaddedKernel() {  // made once
+  if (!SoundSynth_PaddedKernelReady) SoundSynth_BuildPaddedKernel();
+}
 struct SoundSynthRun {
   typedef SoundSynthStep::Lanes Lanes;
   float* buffer;
@@ -182,7 +186,12 @@ inline void SoundSynth_AddShortAlike(SoundSynth& s, int64_t pos, float amount) {
 // outside the kernel add zeros), so the same samples. The positions must lie in
 // SoundSynth_AddShortAlike's range; finish() puts the vectors back.
 extern float SoundSynth_ShortRows[SOUND_SYNTH_PHASES][4 * SOUND_SYNTH_SHORT_TAPS];
-void SoundSynth_PrepareShortRows();  // the kernels with zeros either side, once
+extern bool SoundSynth_ShortRowsReady;
+void SoundSynth_BuildShortRows();
+// The kernels with zeros either side, made once.
+inline void SoundSynth_PrepareShortRows() {
+  if (!SoundSynth_ShortRowsReady) SoundSynth_BuildShortRows();
+}
 struct SoundSynthShortRun {
   float* buffer;
   int32_t base;      // the buffer index of the low vector's first lane
@@ -209,7 +218,8 @@ struct SoundSynthShortRun {
       lane -= 8;
     }
     // The kernel's row padded with zeros, read from `lane` lanes before the kernel.
-    const float* row = SoundSynth_ShortRows[(uint32_t)position >> (32 - SOUND_SYNTH_PHASE_BITS)] + 8 - lane;
+    const uint32_t phase = (uint32_t)position >> (32 - SOUND_SYNTH_PHASE_BITS);
+    const float* row = &SoundSynth_ShortRows[0][8] + ((int32_t)(phase * (4 * SOUND_SYNTH_SHORT_TAPS)) - (int32_t)lane);
     low += amount * *(const SoundSynthLanes*)row;
     high += amount * *(const SoundSynthLanes*)(row + 8);
     position += step;
