@@ -379,11 +379,6 @@ SOUND_SYNTH_WIDE_VECTORS static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t
   };
   if (left_gain == 0 && right_gain == 0) {
     steps([](uint32_t, float) {});
-  } else if (left_gain == right_gain && (origin + clocks * per_clock) >> 32 <= SOUND_SYNTH_RUN_LAST_INDEX) {
-    SoundSynth_PreparePaddedKernel();
-    SoundSynthRun run(s, origin);
-    steps([&](uint32_t at, float delta) { run.add(origin + at * per_clock, delta * left_gain); });
-    run.finish();
   } else if (left_gain == right_gain) {
     steps([&](uint32_t at, float delta) { SoundSynth_AddDeltaAlikeAt(s, origin + at * per_clock, delta * left_gain); });
   } else {
