@@ -951,6 +951,13 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
 
 static constexpr std::array<ArmHandler, 4096> kArmTable = BuildHandlerTable<ArmHandler, 4096>(DecodeArm);
 
+// ((op >> 16) & 0xFF0) | ((op >> 4) & 0xF) in one multiply: of op's bits 4-7 and 20-27,
+// x << 12 brings the first to bits 16-19 and x leaves the second at 20-27; the other two
+// copies fall below bit 16 or past bit 31.
+static constexpr uint32_t TableIndex(uint32_t op) { return ((op & 0x0FF000F0u) * 0x1001u) >> 16; }
+static_assert(TableIndex(0xFFFFFFFFu) == 0xFFF && TableIndex(0x0AB000C0u) == 0xABC &&
+              TableIndex(0x0010000Fu) == 0x010);
+
 // The end of the loop's window for code running on in sequence, or 0 for a
 // one-instruction window. The windows stay inside one 128 KB block, so code inside one
 // past its first instruction is in sequence as far as the cartridge's block rule goes.
@@ -1060,8 +1067,7 @@ static int ArmRun(int clocks, bool& switched) {
     memcpy(&after, AheadBase + ((pc + 8) & AheadMask), 4);
     if (form == FORM_BIOS) GBA_BiosLastOpcode = after;
     if (prefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 2, GBA_SequentialFetch);
-    int used =
-        (op >> 28 == 0xE || ConditionPassed(op >> 28)) ? kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op) : CodeCost;
+    int used = (op >> 28 == 0xE || ConditionPassed(op >> 28)) ? kArmTable[TableIndex(op)](op) : CodeCost;
     if (used < SLOW) {  // no access, no exit request
       clocks -= used;
       if (prefetch) GBA_PrefetchAfter(used);
@@ -1199,8 +1205,6 @@ static size_t FastFormOf(uint32_t index) {
   return 0;
 }
 
-static inline uint32_t TableIndex(uint32_t op) { return ((op >> 16) & 0xFF0) | ((op >> 4) & 0xF); }
-
 // Lists of the forms by two hex digits: FAST_HEX*(M, x) expands to M(x, hi, lo) for
 // each number, so a form's label is x##hi##lo and its number 0x##hi##lo.
 // clang-format off
@@ -1264,7 +1268,7 @@ fetch:
   memcpy(&op, reinterpret_cast<const uint8_t*>(host + pc), 4); \
   index = TableIndex(op);                                      \
   goto* dispatch[index];
-#define FAST_PASSED (op >> 28 == 0xE || ConditionPassed(op >> 28, cpsr))
+#define FAST_PASSED (op - 0xE0000000u < 0x10000000u || ConditionPassed(op >> 28, cpsr))
 // A data-processing form: the body gives 0, or the marked clocks of a write of R15.
 #define DATA_FORM(label, body)                                  \
   label : {                                                     \
@@ -1368,20 +1372,20 @@ fetch:
 #undef CLOCKED_FORM
 #undef BRANCH_FORM
 #undef DATA_FORM
-#undef FAST_PASSED
 #undef FAST_NEXT
 
 call:  // any other form; it may access memory, so the devices need its place in the slice
   s.R[15] = pc;
   s.CPSR = cpsr;
   GBA_CPUClocksLeft = clocks;
-  used = (op >> 28 == 0xE || ConditionPassed(op >> 28, cpsr)) ? kArmTable[index](op) : CodeCost;
+  used = FAST_PASSED ? kArmTable[index](op) : CodeCost;
 called:
   if (used >= SLOW) goto marked;
   clocks -= used;
   pc += 4;
   s.R[15] = pc;
   if (pc < WindowEnd && clocks > 0) goto fetch;
+#undef FAST_PASSED
 
 plain_end: {  // no mark: out of clocks, out of sequence before, or past the window
   if (pc < WindowEnd) {

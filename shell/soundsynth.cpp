@@ -124,13 +124,24 @@ static void build_kernel() {
 
 float SoundSynth_ShortRows[SOUND_SYNTH_PHASES][4 * SOUND_SYNTH_SHORT_TAPS];
 
-void SoundSynth_PrepareShortRows() {
-  // On first use only, so that a program that never needs them leaves the pages alone.
-  static bool ready;
-  if (ready) return;
+bool SoundSynth_ShortRowsReady;
+
+// On first use only, so that a program that never needs them leaves the pages alone.
+void SoundSynth_BuildShortRows() {
+  if (!kernel_ready) build_kernel();
   for (int p = 0; p < SOUND_SYNTH_PHASES; p++)
     for (int i = 0; i < SHORT_TAPS; i++) SoundSynth_ShortRows[p][SHORT_TAPS + i] = SoundSynth_ShortKernel[p][i];
-  ready = true;
+  SoundSynth_ShortRowsReady = true;
+}
+
+float SoundSynth_PaddedKernel[8 + (SOUND_SYNTH_PHASES + 1) * SOUND_SYNTH_PADDED_ROW];
+bool SoundSynth_PaddedKernelReady;
+
+void SoundSynth_BuildPaddedKernel() {
+  if (!kernel_ready) build_kernel();
+  for (int p = 0; p <= SOUND_SYNTH_PHASES; p++)
+    memcpy(&SoundSynth_PaddedKernel[8 + p * SOUND_SYNTH_PADDED_ROW], kernel[p], sizeof kernel[p]);
+  SoundSynth_PaddedKernelReady = true;
 }
 
 void SoundSynth_Init(SoundSynth& s, uint32_t clock_hz) {
