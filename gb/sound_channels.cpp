@@ -202,16 +202,17 @@ template <bool seven>
 struct NoiseSequence {
   static constexpr uint32_t width = seven ? 7 : 15, length = (1u << width) - 1;
   uint16_t position[length + 1];  // register (its width's bits) -> position; [0] unused
-  uint16_t ones[length + 1];      // ones[k]: how many of the outputs at positions 0..k-1 are 1
+  uint16_t counts[length];        // twice how many outputs at positions 0..k are 1, plus the one at k
   // The output at position k is bit k; the register at k is bits k..k+width-1, so they
   // run on for the width past the end, and a 32-bit read past those stays inside.
   uint8_t outputs[(length + width + 7) / 8 + 4];
 
-  NoiseSequence() : position{}, ones{}, outputs{} {
-    uint32_t lfsr = length;  // all ones, as a trigger loads it: position 0
+  NoiseSequence() : position{}, counts{}, outputs{} {
+    uint32_t lfsr = length, ones = 0;  // all ones, as a trigger loads it: position 0
     for (uint32_t k = 0; k < length; k++) {
       position[lfsr] = (uint16_t)k;
-      ones[k + 1] = (uint16_t)(ones[k] + (lfsr & 1));
+      ones += lfsr & 1;
+      counts[k] = (uint16_t)(2 * ones + (lfsr & 1));
       for (uint32_t j = k; j < length + width; j += length) outputs[j >> 3] |= (uint8_t)((lfsr & 1) << (j & 7));
       const uint32_t x = (lfsr ^ (lfsr >> 1)) & 1;
       lfsr = (lfsr >> 1) | (x << (width - 1));
@@ -223,7 +224,8 @@ struct NoiseSequence {
     memcpy(&word, &outputs[k >> 3], sizeof word);
     return (word >> (k & 7)) & length;
   }
-  uint32_t output(uint32_t k) const { return ones[k + 1] - ones[k]; }
+  uint32_t output(uint32_t k) const { return counts[k] & 1; }
+  uint32_t ones_through(uint32_t k) const { return counts[k] >> 1; }
 };
 
 template <bool seven>
@@ -377,11 +379,6 @@ SOUND_SYNTH_WIDE_VECTORS static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t
   };
   if (left_gain == 0 && right_gain == 0) {
     steps([](uint32_t, float) {});
-  } else if (left_gain == right_gain && (origin + clocks * per_clock) >> 32 <= SOUND_SYNTH_RUN_LAST_INDEX) {
-    SoundSynth_PreparePaddedKernel();
-    SoundSynthRun run(s, origin);
-    steps([&](uint32_t at, float delta) { run.add(origin + at * per_clock, delta * left_gain); });
-    run.finish();
   } else if (left_gain == right_gain) {
     steps([&](uint32_t at, float delta) { SoundSynth_AddDeltaAlikeAt(s, origin + at * per_clock, delta * left_gain); });
   } else {
@@ -443,9 +440,10 @@ __attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth
   // adds a whole period when it is passed); `window_start`: the same at the window's
   // start, so that the difference is the window's low clocks. A whole sequence adds
   // `round_trip`.
-  const int32_t round_trip = (int32_t)(period * q.ones[length]);
+  const int32_t round_trip = (int32_t)(period * q.ones_through(length - 1));
   auto reached_unlocked = [&]() {
-    return (int32_t)(period * q.ones[position + 1]) - (int32_t)(timer & (0u - q.output(position)));
+    const uint32_t count = q.counts[position];
+    return (int32_t)(period * (count >> 1)) - (int32_t)(timer & (0u - (count & 1)));
   };
   auto reached = [&]() { return locked ? 0 : reached_unlocked(); };
   int32_t window_start = reached() - (int32_t)(window - (uint32_t)c.noise_sum);
@@ -467,10 +465,15 @@ __attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth
       const uint32_t whole = NOISE_WINDOW_CLOCKS / period, rest = NOISE_WINDOW_CLOCKS % period;
       // One window: its clocks of low output.
       auto window_low = [&]() {
-        const uint32_t more = timer <= rest;
-        timer = timer + (more ? period : 0) - rest;
-        position += whole + more;
-        if (seven) steps += whole + more;
+        if (timer <= rest) {
+          timer += period - rest;
+          position += whole + 1;
+          if (seven) steps += whole + 1;
+        } else {
+          timer -= rest;
+          position += whole;
+          if (seven) steps += whole;
+        }
         if (position >= length) {
           position -= length;
           window_start -= round_trip;

@@ -916,11 +916,11 @@ static inline uint32_t Fetch(uintptr_t direct, uint32_t pc) {
 // gives what the pipeline would hold, as nothing writes ROM and GuardAhead catches a
 // store into RAM already fetched. What ThumbCareful checks after every instruction is
 // left here to the marks the handlers return and to the window's end.
-// `prefetch`: ROM with the prefetch buffer on. The buffer is a local for the slice: each
-// fetch and the read-ahead after each instruction step it as GBA_PrefetchFetch and
-// GBA_PrefetchAfter would, and it is stored back before the loop returns. Nothing the
-// handlers call reads it; a WAITCNT write, which empties it, ends the slice and is
-// seen by GBA_PrefetchFlushes.
+// `prefetch`: ROM with the prefetch buffer on. The buffer is held in locals for the
+// slice: each fetch and the read-ahead after each instruction are charged as
+// GBA_PrefetchFetch and GBA_PrefetchAfter charge them, and it is stored back before the
+// loop returns. Nothing the handlers call reads it; a WAITCNT write, which empties it,
+// ends the slice and is seen by GBA_PrefetchFlushes.
 template <bool prefetch>
 static int ThumbFast(int clocks, bool& switched) {
   static const void* const kLabels[kInlineFormCount] = {
@@ -985,12 +985,12 @@ static int ThumbFast(int clocks, bool& switched) {
   if constexpr (prefetch) bank = std::min(after + (used), GBA_PREFETCH_HALFWORDS * s16)
 // The next instruction's fetch and dispatch, in straight code: in sequence, and with
 // the buffer on, the buffer valid and in step (anything else goes through `fetch`).
-#define NEXT()                                       \
-  op = Fetch(direct, pc);                            \
-  if constexpr (prefetch) {                          \
+#define NEXT()                                          \
+  op = Fetch(direct, pc);                               \
+  if constexpr (prefetch) {                             \
     cost = CodeCost = GBA_PrefetchBankedFetch(bank, s16); \
-    after = bank - s16;                              \
-  }                                                  \
+    after = bank - s16;                                 \
+  }                                                     \
   goto* dispatch[op >> 6]
 // One form: the handler (in line for all but form 0), then the next instruction's
 // fetch and dispatch.

@@ -96,56 +96,6 @@ inline void SoundSynth_AddDeltaAt(SoundSynth& s, uint64_t pos, float left, float
   }
 }
 
-// Many changes in a row heard alike on both sides, at positions that never go back (a
-// square's or the wave channel's steps in a run): the buffer under them is held in five
-// vectors that slide along, so that no change waits for the one before it to reach
-// memory (a load that partly overlaps a store just made cannot take its value from it,
-// and waits). Each sample gets the same additions in the same order as from
-// SoundSynth_AddDeltaAlikeAt (lanes outside the kernel add zeros), so the same samples.
-// Only for runs whose positions end at SOUND_SYNTH_RUN_LAST_INDEX or before (the five
-// vectors stay inside the buffer); finish() puts the vectors back.
-enum { SOUND_SYNTH_RUN_LAST_INDEX = SOUND_SYNTH_BUFFER - 5 * 8 - 8 };
-// The kernels one after another with eight zeros before each, and after the last.
-enum { SOUND_SYNTH_PADDED_ROW = SOUND_SYNTH_TAPS + 8 };
-extern float SoundSynth_PaddedKernel[8 + (SOUND_SYNTH_PHASES + 1) * SOUND_SYNTH_PADDED_ROW];
-void SoundSynth_PreparePaddedKernel();  // once
-struct SoundSynthRun {
-  typedef SoundSynthStep::Lanes Lanes;
-  float* buffer;
-  uint32_t base;  // the buffer index of the lowest vector's first lane
-  Lanes w0, w1, w2, w3, w4;
-  SoundSynthRun(SoundSynth& s, uint64_t first) : buffer(s.pending[2]), base((uint32_t)(first >> 32)) {
-    const Lanes* from = (const Lanes*)&buffer[base];
-    w0 = from[0], w1 = from[1], w2 = from[2], w3 = from[3], w4 = from[4];
-  }
-  void add(uint64_t pos, float amount) {
-    uint32_t lane = (uint32_t)(pos >> 32) - base;
-    while (__builtin_expect(lane >= 8, 0)) {
-      *(Lanes*)&buffer[base] = w0;
-      w0 = w1, w1 = w2, w2 = w3, w3 = w4;
-      base += 8;
-      w4 = *(const Lanes*)&buffer[base + 32];
-      lane -= 8;
-    }
-    const uint32_t fraction = (uint32_t)pos, low_bits = 32 - SOUND_SYNTH_PHASE_BITS;
-    const float between = (float)(fraction & ((1u << low_bits) - 1)) * (1.0f / (float)(1u << low_bits));
-    // This phase's kernel and the next one's, from `lane` lanes before the kernel; their
-    // difference is the slope the interpolation uses.
-    const float* row = &SoundSynth_PaddedKernel[8 + (fraction >> low_bits) * SOUND_SYNTH_PADDED_ROW - lane];
-    const Lanes* a = (const Lanes*)row;
-    const Lanes* b = (const Lanes*)(row + SOUND_SYNTH_PADDED_ROW);
-    w0 += amount * (a[0] + (b[0] - a[0]) * between);
-    w1 += amount * (a[1] + (b[1] - a[1]) * between);
-    w2 += amount * (a[2] + (b[2] - a[2]) * between);
-    w3 += amount * (a[3] + (b[3] - a[3]) * between);
-    w4 += amount * (a[4] + (b[4] - a[4]) * between);
-  }
-  void finish() {
-    Lanes* to = (Lanes*)&buffer[base];
-    to[0] = w0, to[1] = w1, to[2] = w2, to[3] = w3, to[4] = w4;
-  }
-};
-
 // The same at `clocks` into the current block.
 inline void SoundSynth_AddDeltaInline(SoundSynth& s, uint32_t clocks, float left, float right) {
   SoundSynth_AddDeltaAt(s, s.start_fraction + (uint64_t)clocks * s.block_step, left, right);
@@ -182,7 +132,12 @@ inline void SoundSynth_AddShortAlike(SoundSynth& s, int64_t pos, float amount) {
 // outside the kernel add zeros), so the same samples. The positions must lie in
 // SoundSynth_AddShortAlike's range; finish() puts the vectors back.
 extern float SoundSynth_ShortRows[SOUND_SYNTH_PHASES][4 * SOUND_SYNTH_SHORT_TAPS];
-void SoundSynth_PrepareShortRows();  // the kernels with zeros either side, once
+extern bool SoundSynth_ShortRowsReady;
+void SoundSynth_BuildShortRows();
+// The kernels with zeros either side, made once.
+inline void SoundSynth_PrepareShortRows() {
+  if (!SoundSynth_ShortRowsReady) SoundSynth_BuildShortRows();
+}
 struct SoundSynthShortRun {
   float* buffer;
   int32_t base;      // the buffer index of the low vector's first lane
@@ -209,7 +164,8 @@ struct SoundSynthShortRun {
       lane -= 8;
     }
     // The kernel's row padded with zeros, read from `lane` lanes before the kernel.
-    const float* row = SoundSynth_ShortRows[(uint32_t)position >> (32 - SOUND_SYNTH_PHASE_BITS)] + 8 - lane;
+    const uint32_t phase = (uint32_t)position >> (32 - SOUND_SYNTH_PHASE_BITS);
+    const float* row = &SoundSynth_ShortRows[0][8] + ((int32_t)(phase * (4 * SOUND_SYNTH_SHORT_TAPS)) - (int32_t)lane);
     low += amount * *(const SoundSynthLanes*)row;
     high += amount * *(const SoundSynthLanes*)(row + 8);
     position += step;

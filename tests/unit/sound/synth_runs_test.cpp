@@ -1,7 +1,7 @@
-// The synthesizer's runs of changes, which hold the buffer under them in registers,
-// must leave every sample exactly as the same changes added one at a time do: at any
-// fraction of a sample, across slides of their vectors, on a buffer that already holds
-// other changes.
+// The synthesizer's run of short-kernel changes, which holds the buffer under them in
+// registers, must leave every sample exactly as the same changes added one at a time
+// do: at any fraction of a sample, across slides of its vectors, on a buffer that
+// already holds other changes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -32,30 +32,6 @@ void ExpectSameBuffers(const SoundSynth& a, const SoundSynth& b, const char* wha
   for (int side = 0; side < 3; side++)
     for (int i = 0; i < SOUND_SYNTH_BUFFER; i++)
       ASSERT_EQ(a.pending[side][i], b.pending[side][i]) << what << " round " << round << " side " << side << " at " << i;
-}
-
-TEST(SoundSynthRuns, LongKernelRunAddsWhatSingleChangesAdd) {
-  SoundSynth_PreparePaddedKernel();
-  Random random;
-  static SoundSynth a, b;
-  for (int round = 0; round < 50; round++) {
-    Prefill(a, random);
-    b = a;
-    // From a few samples to a few dozen apart: some changes in the same sample, some
-    // far enough for a slide of several vectors at once.
-    const uint32_t spread = 1u << (round % 6);
-    uint64_t pos = (uint64_t)(random.Next() % 64) << 32 | random.Next();
-    SoundSynthRun run(a, pos);
-    while (true) {
-      pos += ((uint64_t)(random.Next() % spread) << 32) + random.Next();
-      if (pos >> 32 > SOUND_SYNTH_RUN_LAST_INDEX) break;
-      const float amount = random.Amount();
-      run.add(pos, amount);
-      SoundSynth_AddDeltaAlikeAt(b, pos, amount);
-    }
-    run.finish();
-    ExpectSameBuffers(a, b, "long kernel", round);
-  }
 }
 
 TEST(SoundSynthRuns, ShortKernelRunAddsWhatSingleChangesAdd) {
