@@ -15,17 +15,31 @@
 #include "shell/config.h"
 
 static bool sound_clocked = true;
+// The processor's time stamps spent inside the unit's clock calls, in the run with them.
+static uint64_t ticks_inside;
+
+static uint64_t ticks() {
+#if defined(__x86_64__)
+  return __builtin_ia32_rdtsc();
+#else
+  return (uint64_t)std::chrono::steady_clock::now().time_since_epoch().count();
+#endif
+}
 
 // The linker's names for GB_SoundClocks(int) itself and for the calls to it.
 extern "C" void __real__Z14GB_SoundClocksi(int clocks);
 extern "C" void __wrap__Z14GB_SoundClocksi(int clocks) {
-  if (sound_clocked) __real__Z14GB_SoundClocksi(clocks);
+  if (!sound_clocked) return;
+  const uint64_t start = ticks();
+  __real__Z14GB_SoundClocksi(clocks);
+  ticks_inside += ticks() - start;
 }
 
 struct Speed {
   double fps;      // by the wall clock
   double cpu_fps;  // by the process's processor time, which a busy machine's other work
                    // does not add to (it still slows the caches and the clock)
+  double inside;   // the share of the run's time stamps spent inside the unit's calls
 };
 
 static double process_seconds() {
@@ -45,6 +59,8 @@ static Speed run(const char* rom, int hardware, bool clocked, int frames) {
   uint64_t owed = 0;
   auto start = std::chrono::steady_clock::now();
   const double cpu_start = process_seconds();
+  ticks_inside = 0;
+  const uint64_t ticks_start = ticks();
   for (int f = 0; f < frames; f++) {
     while (!GB_FrameDone) GB_CPUStep();
     GB_FrameDone = 0;
@@ -54,11 +70,12 @@ static Speed run(const char* rom, int hardware, bool clocked, int frames) {
     owed -= (uint64_t)pairs * 4194304;
     GB_SoundFillBuffer(buffer.data(), pairs * 4);
   }
+  const double inside = 100.0 * (double)ticks_inside / (double)(ticks() - ticks_start);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpu_seconds = process_seconds() - cpu_start;
   GB_RomClose(0);
   sound_clocked = true;
-  return {frames / seconds, frames / cpu_seconds};
+  return {frames / seconds, frames / cpu_seconds, inside};
 }
 
 // The share of the time the sound takes, from the speeds with and without it.
@@ -86,7 +103,7 @@ int main(int argc, char** argv) {
       // quieter favours neither; the best of the rounds, and the median of each round's
       // pair, so that a busy moment counts less.
       double on = 0, off = 0, cpu_on = 0, cpu_off = 0;
-      std::vector<double> paired;
+      std::vector<double> paired, inside;
       for (int round = 0; round < rounds; round++) {
         Speed a, b;
         if (round & 1) {
@@ -101,12 +118,17 @@ int main(int argc, char** argv) {
         cpu_off = std::max(cpu_off, a.cpu_fps);
         cpu_on = std::max(cpu_on, b.cpu_fps);
         paired.push_back(share(b.fps, a.fps));
+        inside.push_back(b.inside);
       }
       std::sort(paired.begin(), paired.end());
+      std::sort(inside.begin(), inside.end());
       printf("%-4s sound fps=%.0f  without the sound unit fps=%.0f  sound's share of the time=%.1f%%"
              "  (median of the %d rounds %.1f%%, by processor time %.1f%%)\n",
              hw == HW_GB ? "DMG" : "GBC", on, off, share(on, off), rounds, paired[paired.size() / 2],
              share(cpu_on, cpu_off));
+      // Timed from within one run, the figure a busy machine moves least; it leaves out
+      // what the unit's work costs the rest of the emulation (caches, branch history).
+      printf("     time inside the sound unit's calls: %.1f%% (median of the rounds)\n", inside[inside.size() / 2]);
     }
   }
 

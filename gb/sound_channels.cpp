@@ -202,16 +202,17 @@ template <bool seven>
 struct NoiseSequence {
   static constexpr uint32_t width = seven ? 7 : 15, length = (1u << width) - 1;
   uint16_t position[length + 1];  // register (its width's bits) -> position; [0] unused
-  uint16_t ones[length + 1];      // ones[k]: how many of the outputs at positions 0..k-1 are 1
+  uint16_t counts[length];        // twice how many outputs at positions 0..k are 1, plus the one at k
   // The output at position k is bit k; the register at k is bits k..k+width-1, so they
   // run on for the width past the end, and a 32-bit read past those stays inside.
   uint8_t outputs[(length + width + 7) / 8 + 4];
 
-  NoiseSequence() : position{}, ones{}, outputs{} {
-    uint32_t lfsr = length;  // all ones, as a trigger loads it: position 0
+  NoiseSequence() : position{}, counts{}, outputs{} {
+    uint32_t lfsr = length, ones = 0;  // all ones, as a trigger loads it: position 0
     for (uint32_t k = 0; k < length; k++) {
       position[lfsr] = (uint16_t)k;
-      ones[k + 1] = (uint16_t)(ones[k] + (lfsr & 1));
+      ones += lfsr & 1;
+      counts[k] = (uint16_t)(2 * ones + (lfsr & 1));
       for (uint32_t j = k; j < length + width; j += length) outputs[j >> 3] |= (uint8_t)((lfsr & 1) << (j & 7));
       const uint32_t x = (lfsr ^ (lfsr >> 1)) & 1;
       lfsr = (lfsr >> 1) | (x << (width - 1));
@@ -223,7 +224,8 @@ struct NoiseSequence {
     memcpy(&word, &outputs[k >> 3], sizeof word);
     return (word >> (k & 7)) & length;
   }
-  uint32_t output(uint32_t k) const { return ones[k + 1] - ones[k]; }
+  uint32_t output(uint32_t k) const { return counts[k] & 1; }
+  uint32_t ones_through(uint32_t k) const { return counts[k] >> 1; }
 };
 
 template <bool seven>
@@ -282,14 +284,15 @@ SOUND_SYNTH_WIDE_VECTORS static void run_square(GB_Psg& p, SoundSynth& s, int n,
       level = next;
     }
   };
-  if (left_gain == 0 && right_gain == 0)
+  if (left_gain == 0 && right_gain == 0) {
     steps([](uint32_t, float) {});
-  else if (left_gain == right_gain)
+  } else if (left_gain == right_gain) {
     steps([&](uint32_t at, float delta) { SoundSynth_AddDeltaAlikeAt(s, origin + at * per_clock, delta * left_gain); });
-  else
+  } else {
     steps([&](uint32_t at, float delta) {
       SoundSynth_AddDeltaAt(s, origin + at * per_clock, delta * left_gain, delta * right_gain);
     });
+  }
   c.timer = (int32_t)timer;
   c.duty_pos = (int)pos;
   c.analog = level;
@@ -374,14 +377,15 @@ SOUND_SYNTH_WIDE_VECTORS static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t
       level = next;
     }
   };
-  if (left_gain == 0 && right_gain == 0)
+  if (left_gain == 0 && right_gain == 0) {
     steps([](uint32_t, float) {});
-  else if (left_gain == right_gain)
+  } else if (left_gain == right_gain) {
     steps([&](uint32_t at, float delta) { SoundSynth_AddDeltaAlikeAt(s, origin + at * per_clock, delta * left_gain); });
-  else
+  } else {
     steps([&](uint32_t at, float delta) {
       SoundSynth_AddDeltaAt(s, origin + at * per_clock, delta * left_gain, delta * right_gain);
     });
+  }
   c.timer = (int32_t)(timer - left);
   c.wave_pos = (int)pos;
   c.wave_byte = p.wave_ram[wave_index_of(p, (int)pos)];
@@ -417,7 +421,12 @@ __attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth
   // clear); only the upper bits of 7-bit mode still move.
   const bool locked = (lfsr_before & length) == 0;
   uint32_t timer = (uint32_t)c.timer, window = (uint32_t)c.noise_window, at = 0, steps = 0;
-  uint32_t position = locked ? 0 : q.position[lfsr_before & length];
+  // The last run's register and place: the next run mostly starts from them, and then
+  // needs no look-up in the big table (a cache miss, after the rest of the emulation).
+  static uint32_t last_register = ~0u, last_position;
+  uint32_t position = locked                                     ? 0
+                      : (lfsr_before & length) == last_register ? last_position
+                                                                 : q.position[lfsr_before & length];
   float level = c.analog;
   const float volume = (float)c.volume, left_gain = c.left_gain, right_gain = c.right_gain;
   const bool heard = left_gain != 0 || right_gain != 0;
@@ -431,9 +440,10 @@ __attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth
   // adds a whole period when it is passed); `window_start`: the same at the window's
   // start, so that the difference is the window's low clocks. A whole sequence adds
   // `round_trip`.
-  const int32_t round_trip = (int32_t)(period * q.ones[length]);
+  const int32_t round_trip = (int32_t)(period * q.ones_through(length - 1));
   auto reached_unlocked = [&]() {
-    return (int32_t)(period * q.ones[position + 1]) - (int32_t)(timer & (0u - q.output(position)));
+    const uint32_t count = q.counts[position];
+    return (int32_t)(period * (count >> 1)) - (int32_t)(timer & (0u - (count & 1)));
   };
   auto reached = [&]() { return locked ? 0 : reached_unlocked(); };
   int32_t window_start = reached() - (int32_t)(window - (uint32_t)c.noise_sum);
@@ -453,11 +463,17 @@ __attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth
       // moves the timer back by `rest` (a period less when it passes the extra one).
       const uint32_t windows = (clocks - at) / NOISE_WINDOW_CLOCKS;
       const uint32_t whole = NOISE_WINDOW_CLOCKS / period, rest = NOISE_WINDOW_CLOCKS % period;
-      auto window_mean = [&]() {
-        const uint32_t more = timer <= rest;
-        timer = timer + (more ? period : 0) - rest;
-        position += whole + more;
-        if (seven) steps += whole + more;
+      // One window: its clocks of low output.
+      auto window_low = [&]() {
+        if (timer <= rest) {
+          timer += period - rest;
+          position += whole + 1;
+          if (seven) steps += whole + 1;
+        } else {
+          timer -= rest;
+          position += whole;
+          if (seven) steps += whole;
+        }
         if (position >= length) {
           position -= length;
           window_start -= round_trip;
@@ -465,22 +481,34 @@ __attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth
         const int32_t end = reached_unlocked();
         const uint32_t low = (uint32_t)(end - window_start);
         window_start = end;
-        return mean_of(low);
+        return low;
       };
       // The first window's centre, in output samples, and the distance to the next.
       int64_t centre = SoundSynth_Position(s, (int32_t)((p.time + at + NOISE_WINDOW_CLOCKS) << p.time_shift) - half_window);
       const int64_t centre_step = SoundSynth_Position(s, NOISE_WINDOW_CLOCKS << p.time_shift) - s.start_fraction;
       const int64_t last_centre = centre + (int64_t)(windows - 1) * centre_step;
       if (heard && left_gain == right_gain && centre >> 32 >= -1 && last_centre >> 32 <= SOUND_SYNTH_MAX_SAMPLES) {
-        // The usual mix, every step within the block's buffer: no check per window.
-        for (; centre <= last_centre; centre += centre_step) {
-          const float mean = window_mean();
-          SoundSynth_AddShortAlike(s, centre, (mean - level) * left_gain);
-          level = mean;
+        // The usual mix, every step within the block's buffer: no check per window. The
+        // windows' low clocks first, then their steps, a batch at a time: each loop's
+        // state then fits the processor's registers.
+        SoundSynth_PrepareShortRows();
+        SoundSynthShortRun changes(s, centre, centre_step);
+        uint8_t lows[128];
+        static_assert(NOISE_WINDOW_CLOCKS < 256, "a window's low clocks in a byte");
+        for (uint32_t left = windows; left > 0;) {
+          const uint32_t batch = left < sizeof lows ? left : (uint32_t)sizeof lows;
+          for (uint32_t n = 0; n < batch; n++) lows[n] = (uint8_t)window_low();
+          for (uint32_t n = 0; n < batch; n++) {
+            const float mean = mean_of(lows[n]);
+            changes.next((mean - level) * left_gain);
+            level = mean;
+          }
+          left -= batch;
         }
+        changes.finish();
       } else {
         for (; centre <= last_centre; centre += centre_step) {
-          const float mean = window_mean();
+          const float mean = mean_of(window_low());
           if (heard) SoundSynth_AddShortAt(s, centre, (mean - level) * left_gain, (mean - level) * right_gain);
           level = mean;
         }
@@ -532,6 +560,10 @@ __attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth
     lfsr = outputs | q.output(position ? position - 1 : length - 1) << 7 | outputs << 8;
   }
   c.timer = (int32_t)timer;
+  if (!locked) {
+    last_register = lfsr & length;
+    last_position = position;
+  }
   c.lfsr = (uint16_t)lfsr;
   c.noise_window = (int32_t)window;
   c.noise_sum = (float)(window - (uint32_t)(reached() - window_start));

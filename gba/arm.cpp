@@ -38,8 +38,9 @@ static inline uint32_t Reg(uint32_t n, uint32_t pc_offset) {
   return n == 15 ? GBA_CPUState.R[15] + pc_offset : GBA_CPUState.R[n];
 }
 // The same with the instruction address given: ArmFast keeps it in a register.
-static inline uint32_t RegAt(uint32_t n, uint32_t pc, uint32_t pc_offset) {
-  return n == 15 ? pc + pc_offset : GBA_CPUState.R[n];
+static inline uint32_t RegAt(uint32_t n, uint32_t pc, uint32_t pc_offset,
+                             const GBA_CPURegisters& s = GBA_CPUState) {
+  return n == 15 ? pc + pc_offset : s.R[n];
 }
 
 // Program counter writes stay word-aligned in ARM state (the loop adds 4 afterwards).
@@ -112,9 +113,9 @@ static inline void BiosStartupExit(uint32_t target) {
 // when it charged the fetch alone and left R15, else the marked clocks of an end
 // writing R15: ArmFast then needs no test of the clocks on the common path.
 template <uint32_t opcode, bool set>
-[[gnu::always_inline]] static inline int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carry,
-                                                        uint32_t& cpsr, uint32_t pc) {
-  GBA_CPURegisters& s = GBA_CPUState;
+[[gnu::always_inline]] static inline int DataProcessing(uint32_t op, uint32_t a, uint32_t b,
+                                                        bool shifter_carry, uint32_t& cpsr, uint32_t pc,
+                                                        GBA_CPURegisters& s = GBA_CPUState) {
   const uint32_t rd = (op >> 12) & 15;
   uint32_t r;
   bool write = true;
@@ -194,10 +195,11 @@ template <uint32_t opcode, bool set>
 
 // The bodies of the commonest forms are always in line: the handler, and ArmFast's copy.
 template <uint32_t opcode, bool set, uint32_t shift>
-[[gnu::always_inline]] static inline int DataProcImmShift(uint32_t op, uint32_t pc, uint32_t& cpsr) {
+[[gnu::always_inline]] static inline int DataProcImmShift(uint32_t op, uint32_t pc, uint32_t& cpsr,
+                                                          GBA_CPURegisters& s = GBA_CPUState) {
   bool c = CarryFlag(cpsr);
-  uint32_t b = ShiftByImmediate(shift, RegAt(op & 15, pc, 8), (op >> 7) & 31, c);
-  return DataProcessing<opcode, set>(op, RegAt((op >> 16) & 15, pc, 8), b, c, cpsr, pc);
+  uint32_t b = ShiftByImmediate(shift, RegAt(op & 15, pc, 8, s), (op >> 7) & 31, c);
+  return DataProcessing<opcode, set>(op, RegAt((op >> 16) & 15, pc, 8, s), b, c, cpsr, pc, s);
 }
 template <uint32_t opcode, bool set, uint32_t shift>
 static int ArmDataProcImmShift(uint32_t op) {
@@ -216,11 +218,12 @@ static int ArmDataProcRegShift(uint32_t op) {
 }
 
 template <uint32_t opcode, bool set>
-[[gnu::always_inline]] static inline int DataProcImm(uint32_t op, uint32_t pc, uint32_t& cpsr) {
+[[gnu::always_inline]] static inline int DataProcImm(uint32_t op, uint32_t pc, uint32_t& cpsr,
+                                                     GBA_CPURegisters& s = GBA_CPUState) {
   uint32_t rotate = ((op >> 8) & 15) * 2;
   uint32_t b = Ror32(op & 0xFF, rotate);
   bool c = rotate ? (b >> 31) != 0 : CarryFlag(cpsr);
-  return DataProcessing<opcode, set>(op, RegAt((op >> 16) & 15, pc, 8), b, c, cpsr, pc);
+  return DataProcessing<opcode, set>(op, RegAt((op >> 16) & 15, pc, 8, s), b, c, cpsr, pc, s);
 }
 template <uint32_t opcode, bool set, uint32_t>
 static int ArmDataProcImm(uint32_t op) {
@@ -336,9 +339,8 @@ static uint32_t GuardMask;
 
 // Before a store of up to 4 bytes at `address`; true when it kept them (the loop must
 // look: the mark SLOW).
-[[gnu::always_inline]] static inline bool GuardAhead(uint32_t address) {
+[[gnu::always_inline]] static inline bool GuardAhead(uint32_t address, uint32_t pc) {
   if (!GuardOn) return false;
-  const uint32_t pc = GBA_CPUState.R[15];
   // Offsets within the region's mirror: the store starts within the two words or less
   // than a word before them, from pc + 1 to pc + 11.
   if ((address ^ pc) >> 24 || ((address - (pc + 1)) & GuardMask) >= 11) [[likely]]
@@ -434,17 +436,21 @@ static inline int StoreFetch(int) { return CodeCostN; }
 // `accumulate` and `set` are opcode bits 21 and 20, from the handler table. A product
 // written into R15 (unpredictable) is a jump when it moved R15.
 template <bool accumulate, bool set>
-static int ArmMultiply(uint32_t op) {
-  GBA_CPURegisters& s = GBA_CPUState;
-  uint32_t rd = (op >> 16) & 15, rn = (op >> 12) & 15, rs = (op >> 8) & 15, rm = op & 15;
-  const uint32_t pc = s.R[15];
-  int m = MultiplyCycles(s.R[rs], true);
-  uint32_t r = s.R[rm] * s.R[rs];
-  if (accumulate) r += s.R[rn];
+[[gnu::always_inline]] static inline int Multiply(uint32_t op, uint32_t pc, uint32_t& cpsr,
+                                                  GBA_CPURegisters& s = GBA_CPUState) {
+  uint32_t rd = (op >> 16) & 15, rn = (op >> 12) & 15;
+  const uint32_t multiplier = RegAt((op >> 8) & 15, pc, 0, s);  // R15 (unpredictable) reads as pc
+  int m = MultiplyCycles(multiplier, true);
+  uint32_t r = RegAt(op & 15, pc, 0, s) * multiplier;
+  if (accumulate) r += RegAt(rn, pc, 0, s);
   s.R[rd] = r;
-  if (set) SetNZ(r);
+  if (set) SetNZ(cpsr, r);
   const int clocks = FI() + m + (accumulate ? 1 : 0);
   return rd == 15 && r != pc ? clocks | JUMPED : clocks;
+}
+template <bool accumulate, bool set>
+static int ArmMultiply(uint32_t op) {
+  return Multiply<accumulate, set>(op, GBA_CPUState.R[15], GBA_CPUState.CPSR);
 }
 
 static int ArmMultiplyLong(uint32_t op) {
@@ -476,7 +482,7 @@ static int ArmSwap(uint32_t op) {
   bool byte = (op >> 22) & 1;
   uint32_t source = s.R[op & 15];
   uint32_t value;
-  GuardAhead(address);
+  GuardAhead(address, GBA_CPUState.R[15]);
   if (byte) {
     value = GBA_MemRead8Fast(address);
     GBA_MemWrite8Fast(address, (uint8_t)source);
@@ -506,23 +512,25 @@ static inline int WritebackJump(uint32_t rn, uint32_t base, uint32_t moved) {
 template <uint32_t bits, uint32_t sh>
 [[gnu::noinline]] static int ArmHalfwordTransferAny(uint32_t op);
 
-// `bits` are opcode bits 20-24 (P U I W L) and `sh` bits 5-6, from the handler table.
-template <uint32_t bits, uint32_t sh, bool any = false>
-static int ArmHalfwordTransfer(uint32_t op) {
-  GBA_CPURegisters& s = GBA_CPUState;
+// `bits` are opcode bits 20-24 (P U I W L) and `sh` bits 5-6, from the handler table;
+// `pc` is the instruction's address. ArmFast's in-line build (`in_line`) returns -1
+// where the work-RAM build would call the one for any address.
+template <uint32_t bits, uint32_t sh, bool any, bool in_line>
+[[gnu::always_inline]] static inline int HalfwordTransfer(uint32_t op, uint32_t pc,
+                                                          GBA_CPURegisters& s = GBA_CPUState) {
   constexpr bool pre = bits & 0x10, up = bits & 8, immediate = bits & 4, load = bits & 1;
   constexpr bool writeback = !pre || (bits & 2);
   const uint32_t rn = (op >> 16) & 15, rd = (op >> 12) & 15;
-  const uint32_t offset = immediate ? (((op >> 4) & 0xF0) | (op & 0xF)) : s.R[op & 15];
-  const uint32_t base = Reg(rn, 8);
+  const uint32_t offset = immediate ? (((op >> 4) & 0xF0) | (op & 0xF)) : RegAt(op & 15, pc, 0, s);
+  const uint32_t base = RegAt(rn, pc, 8, s);
   const uint32_t moved = up ? base + offset : base - offset;
   const uint32_t address = pre ? moved : base;
   if (!any && (!InWorkRam(address) || (load && rd == 15))) [[unlikely]]
-    return ArmHalfwordTransferAny<bits, sh>(op);
+    return in_line ? -1 : ArmHalfwordTransferAny<bits, sh>(op);
   int jumped = 0;
   if (!load) {  // STRH
-    const int held = GuardAhead(address) ? SLOW : 0;
-    const int mark = Store16<any>(address, Reg(rd, 12));
+    const int held = GuardAhead(address, pc) ? SLOW : 0;
+    const int mark = Store16<any>(address, RegAt(rd, pc, 12, s));
     if (writeback) {
       s.R[rn] = moved;
       jumped = WritebackJump(rn, base, moved);
@@ -565,21 +573,22 @@ static int ArmHalfwordTransfer(uint32_t op) {
 template <uint32_t bits>
 [[gnu::noinline]] static int SingleTransferAny(uint32_t op, uint32_t offset);
 
-template <uint32_t bits, bool any = false>
-[[gnu::always_inline]] static inline int SingleTransfer(uint32_t op, uint32_t offset) {
-  GBA_CPURegisters& s = GBA_CPUState;
+// `pc` and `in_line` as for HalfwordTransfer.
+template <uint32_t bits, bool any = false, bool in_line = false>
+[[gnu::always_inline]] static inline int SingleTransfer(uint32_t op, uint32_t offset, uint32_t pc,
+                                                        GBA_CPURegisters& s = GBA_CPUState) {
   constexpr bool pre = bits & 0x10, up = bits & 8, byte = bits & 4, load = bits & 1;
   constexpr bool writeback = !pre || (bits & 2);
   const uint32_t rn = (op >> 16) & 15, rd = (op >> 12) & 15;
-  const uint32_t base = Reg(rn, 8);
+  const uint32_t base = RegAt(rn, pc, 8, s);
   const uint32_t moved = up ? base + offset : base - offset;
   const uint32_t address = pre ? moved : base;
   if (!any && (!InWorkRam(address) || (load && rd == 15))) [[unlikely]]
-    return SingleTransferAny<bits>(op, offset);
+    return in_line ? -1 : SingleTransferAny<bits>(op, offset);
   int jumped = 0;
   if (!load) {
-    const uint32_t value = Reg(rd, 12);
-    const int held = GuardAhead(address) ? SLOW : 0;
+    const uint32_t value = RegAt(rd, pc, 12, s);
+    const int held = GuardAhead(address, pc) ? SLOW : 0;
     const int mark = byte ? Store8<any>(address, value) : Store32<any>(address, value);
     if (writeback) {
       s.R[rn] = moved;
@@ -602,24 +611,29 @@ template <uint32_t bits, bool any = false>
 
 template <uint32_t bits>
 static int SingleTransferAny(uint32_t op, uint32_t offset) {
-  return SingleTransfer<bits, true>(op, offset);
+  return SingleTransfer<bits, true>(op, offset, GBA_CPUState.R[15]);
 }
 template <uint32_t bits, uint32_t sh>
 static int ArmHalfwordTransferAny(uint32_t op) {
-  return ArmHalfwordTransfer<bits, sh, true>(op);
+  return HalfwordTransfer<bits, sh, true, false>(op, GBA_CPUState.R[15]);
+}
+template <uint32_t bits, uint32_t sh>
+static int ArmHalfwordTransfer(uint32_t op) {
+  return HalfwordTransfer<bits, sh, false, false>(op, GBA_CPUState.R[15]);
 }
 
 template <uint32_t bits>
 static int ArmSingleImm(uint32_t op) {
-  return SingleTransfer<bits>(op, op & 0xFFF);
+  return SingleTransfer<bits>(op, op & 0xFFF, GBA_CPUState.R[15]);
 }
 
 // The register offset uses the data-processing shifter, so an amount of 0 means
 // LSR #32, ASR #32 and RRX (arm.gba 362); its carry goes nowhere. `type` is opcode
 // bits 5-6, from the handler table.
-template <uint32_t bits, uint32_t type>
-static int ArmSingleReg(uint32_t op) {
-  const uint32_t v = GBA_CPUState.R[op & 15], amount = (op >> 7) & 31;
+template <uint32_t type>
+[[gnu::always_inline]] static inline uint32_t SingleRegOffset(uint32_t op, uint32_t pc, uint32_t cpsr,
+                                                              const GBA_CPURegisters& s = GBA_CPUState) {
+  const uint32_t v = RegAt(op & 15, pc, 0, s), amount = (op >> 7) & 31;
   uint32_t offset;
   switch (type) {
     case 0:  // LSL
@@ -632,10 +646,15 @@ static int ArmSingleReg(uint32_t op) {
       offset = (uint32_t)((int32_t)v >> (amount ? amount : 31));
       break;
     default:  // ROR, RRX
-      offset = amount ? std::rotr(v, (int)amount) : (v >> 1) | (CarryFlag() ? 0x80000000u : 0);
+      offset = amount ? std::rotr(v, (int)amount) : (v >> 1) | (CarryFlag(cpsr) ? 0x80000000u : 0);
       break;
   }
-  return SingleTransfer<bits>(op, offset);
+  return offset;
+}
+template <uint32_t bits, uint32_t type>
+static int ArmSingleReg(uint32_t op) {
+  return SingleTransfer<bits>(op, SingleRegOffset<type>(op, GBA_CPUState.R[15], GBA_CPUState.CPSR),
+                              GBA_CPUState.R[15]);
 }
 
 // The number of registers in a 16-bit list, without a library call on hosts that have
@@ -686,7 +705,7 @@ static int ArmBlockTransfer(uint32_t op) {
       const uint32_t i = std::countr_zero(left);
       uint32_t value = i == 15 ? code + 12 : s.R[i];
       if (i == rn && writeback && !first) value = moved;
-      if (GuardAhead(address & ~3u)) mark = SLOW;
+      if (GuardAhead(address & ~3u, code)) mark = SLOW;
       mark |= Store32<any>(address & ~3u, value);
       address += 4;
       first = false;
@@ -738,7 +757,7 @@ static inline uint32_t BranchTarget(uint32_t op, uint32_t pc) { return pc + 8 + 
 
 // The refill's N and S clocks, charged by the target's region; t is R15 after the jump
 // (target - 4), which lies in the region before when the target starts one.
-static inline int Refill(uint32_t t) {
+[[gnu::always_inline]] static inline int Refill(uint32_t t) {
   const uint32_t r = GBA_Region(t + 4);
   return r == CodeRegion ? CodeRefill : GBA_Cost32N(r) + GBA_Cost32S(r);
 }
@@ -936,6 +955,13 @@ static constexpr ArmHandler DecodeArm(uint32_t index) {
 
 static constexpr std::array<ArmHandler, 4096> kArmTable = BuildHandlerTable<ArmHandler, 4096>(DecodeArm);
 
+// ((op >> 16) & 0xFF0) | ((op >> 4) & 0xF) in one multiply: of op's bits 4-7 and 20-27,
+// x << 12 brings the first to bits 16-19 and x leaves the second at 20-27; the other two
+// copies fall below bit 16 or past bit 31.
+static constexpr uint32_t TableIndex(uint32_t op) { return ((op & 0x0FF000F0u) * 0x1001u) >> 16; }
+static_assert(TableIndex(0xFFFFFFFFu) == 0xFFF && TableIndex(0x0AB000C0u) == 0xABC &&
+              TableIndex(0x0010000Fu) == 0x010);
+
 // The end of the loop's window for code running on in sequence, or 0 for a
 // one-instruction window. The windows stay inside one 128 KB block, so code inside one
 // past its first instruction is in sequence as far as the cartridge's block rule goes.
@@ -969,17 +995,26 @@ static inline void Sequence(bool sequential) {
 enum ArmForm { FORM_PLAIN, FORM_PREFETCH, FORM_BIOS, FORM_DIRECT };
 static int CodeForm;
 static bool CodeWritable;  // the code window is RAM
+// The host address of code address 0 for the window's mirror (see EnterCode).
+static uintptr_t CodeHost;
 
 [[gnu::noinline]] static void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
   w = CodeWindowAt(pc, 8);
   WindowLimit = 0;
+  CodeHost = 0;
   if (w.base) {
-    const uint32_t block = pc & ~0x1FFFFu;
+    // Inside one 128 KB block and one mirror of the region: ArmFast then finds the
+    // opcode at CodeHost + pc with no mask. A mirror's edge inside a block leaves the
+    // sequence as it is (the block rule alone breaks it).
+    const uint32_t block = pc & ~0x1FFFFu, mirror = pc & ~w.mask;
+    const uint32_t first = block > mirror ? block : mirror;
     uint32_t end = w.start + w.span;
-    if (end - block > 0x20000u) end = block + 0x20000u;
-    if (w.start < block) w.start = block;
+    if (end - first > 0x20000u) end = first + 0x20000u;
+    if (w.mask && end - mirror > w.mask + 1) end = mirror + w.mask + 1;
+    if (w.start < first) w.start = first;
     w.span = end - w.start;
     WindowLimit = end;
+    CodeHost = reinterpret_cast<uintptr_t>(w.base) - mirror;
   } else {
     w.span = 0;  // a jump never stays in it: it is entered again for its opcode copy
   }
@@ -995,10 +1030,10 @@ static bool CodeWritable;  // the code window is RAM
                  CodeRegion == GBA_REGION_PALETTE || CodeRegion == GBA_REGION_OAM;
   GuardBase = w.base;
   GuardMask = w.mask;
-  CodeForm = CodePrefetch                                                  ? FORM_PREFETCH
-             : w.bios                                                      ? FORM_BIOS
-             : w.base && (CodeWritable || GBA_IsRomRegion(CodeRegion)) ? FORM_DIRECT
-                                                                           : FORM_PLAIN;
+  CodeForm = CodePrefetch                                                        ? FORM_PREFETCH
+             : w.bios                                                            ? FORM_BIOS
+             : w.base && w.mask && (CodeWritable || GBA_IsRomRegion(CodeRegion)) ? FORM_DIRECT
+                                                                                 : FORM_PLAIN;
   Sequence(sequential);
 }
 
@@ -1036,8 +1071,7 @@ static int ArmRun(int clocks, bool& switched) {
     memcpy(&after, AheadBase + ((pc + 8) & AheadMask), 4);
     if (form == FORM_BIOS) GBA_BiosLastOpcode = after;
     if (prefetch) GBA_CPUFetchClocks = CodeCost = GBA_PrefetchFetch(pc, 2, GBA_SequentialFetch);
-    int used =
-        (op >> 28 == 0xE || ConditionPassed(op >> 28)) ? kArmTable[((op >> 16) & 0xFF0) | ((op >> 4) & 0xF)](op) : CodeCost;
+    int used = (op >> 28 == 0xE || ConditionPassed(op >> 28)) ? kArmTable[TableIndex(op)](op) : CodeCost;
     if (used < SLOW) {  // no access, no exit request
       clocks -= used;
       if (prefetch) GBA_PrefetchAfter(used);
@@ -1143,28 +1177,49 @@ static int ArmRun(int clocks, bool& switched) {
   return clocks;
 }
 
-
 // The forms ArmFast runs in line, each with its own copy of the fetch and dispatch so
 // the host predicts what follows each on its own: data processing with an immediate
-// shift (by bits 20-24 and the shift type) or an immediate (by bits 20-24), B and BL.
-// Every other index calls through kArmTable.
+// shift (by bits 20-24 and the shift type) or an immediate (by bits 20-24), B and BL,
+// single transfers with an immediate offset or a register one shifted left, STRH and
+// LDRH (each by bits 20-24), MUL and MLA. Transfers take work RAM in line and call the
+// build for any address otherwise. Every other index calls through kArmTable. (More
+// forms in line cost more than they save: gcc then keeps the loop's own values on the
+// stack.)
 static constexpr size_t kFastShift = 1, kFastImm = kFastShift + 128, kFastBranch = kFastImm + 32,
-                        kFastBranchLink = kFastBranch + 1, kFastFormCount = kFastBranchLink + 1;
+                        kFastBranchLink = kFastBranch + 1, kFastSingleImm = kFastBranchLink + 1,
+                        kFastSingleReg = kFastSingleImm + 32, kFastHalfword = kFastSingleReg + 32,
+                        kFastMultiply = kFastHalfword + 32, kFastFormCount = kFastMultiply + 4;
 
 // The form of each index of kArmTable (0 when it has none of its own): the decoder's
-// data-processing and branch entries are the handlers of these forms.
+// entries are the handlers of these forms.
 static size_t FastFormOf(uint32_t index) {
   const ArmHandler h = kArmTable[index];
-  const uint32_t opcode_and_set = (index >> 4) & 0x1F, shift = (index >> 1) & 3;
+  const uint32_t slot = (index >> 4) & 0x1F, shift = (index >> 1) & 3, kind = index >> 9;
   if (h == ArmBranch) return kFastBranch;
   if (h == ArmBranchLink) return kFastBranchLink;
-  if ((index >> 9) == 0 && !(index & 1) && h == kDataProc<ImmShiftForm>[opcode_and_set * 4 + shift])
-    return kFastShift + opcode_and_set * 4 + shift;
-  if ((index >> 9) == 1 && h == kDataProc<ImmForm>[opcode_and_set * 4]) return kFastImm + opcode_and_set;
+  if (kind == 0 && !(index & 1) && h == kDataProc<ImmShiftForm>[slot * 4 + shift])
+    return kFastShift + slot * 4 + shift;
+  if (kind == 1 && h == kDataProc<ImmForm>[slot * 4]) return kFastImm + slot;
+  if (kind == 2 && h == kSingleImm[slot]) return kFastSingleImm + slot;
+  if (kind == 3 && !(index & 1) && shift == 0 && h == kSingleReg[slot * 4]) return kFastSingleReg + slot;
+  if (kind == 0 && (index & 9) == 9 && shift == 1 && h == kHalfword[slot * 4 + 1])
+    return kFastHalfword + slot;
+  for (size_t k = 0; k < 4; k++)
+    if (h == kMultiply[k]) return kFastMultiply + k;
   return 0;
 }
 
-static inline uint32_t TableIndex(uint32_t op) { return ((op >> 16) & 0xFF0) | ((op >> 4) & 0xF); }
+// Lists of the forms by two hex digits: FAST_HEX*(M, x) expands to M(x, hi, lo) for
+// each number, so a form's label is x##hi##lo and its number 0x##hi##lo.
+// clang-format off
+#define FAST_HEX16(M, x, a) \
+  M(x, a, 0) M(x, a, 1) M(x, a, 2) M(x, a, 3) M(x, a, 4) M(x, a, 5) M(x, a, 6) M(x, a, 7) \
+  M(x, a, 8) M(x, a, 9) M(x, a, A) M(x, a, B) M(x, a, C) M(x, a, D) M(x, a, E) M(x, a, F)
+#define FAST_HEX32(M, x) FAST_HEX16(M, x, 0) FAST_HEX16(M, x, 1)
+#define FAST_HEX128(M, x) \
+  FAST_HEX32(M, x) FAST_HEX16(M, x, 2) FAST_HEX16(M, x, 3) FAST_HEX16(M, x, 4) FAST_HEX16(M, x, 5) FAST_HEX16(M, x, 6) FAST_HEX16(M, x, 7)
+#define FAST_LABEL(x, a, b) &&x##a##b,
+// clang-format on
 
 // The direct loop: code in ROM (prefetch buffer off) or RAM, each opcode fetched as it
 // executes (nothing writes ROM; GuardAhead catches a store into RAM already fetched).
@@ -1172,26 +1227,30 @@ static inline uint32_t TableIndex(uint32_t op) { return ((op >> 16) & 0xFF0) | (
 // own form; the marks and the window's end are taken at the shared ends below, as
 // ArmRun takes them.
 static int ArmFast(int clocks, bool& switched) {
+  // clang-format off
   static const void* const kLabels[kFastFormCount] = {
-      &&call, &&s0, &&s1, &&s2, &&s3, &&s4, &&s5, &&s6, &&s7, &&s8, &&s9, &&s10, &&s11, &&s12, &&s13, &&s14, &&s15, &&s16, &&s17, &&s18, &&s19, &&s20, &&s21, &&s22, &&s23, &&s24, &&s25, &&s26, &&s27, &&s28, &&s29, &&s30, &&s31, &&s32, &&s33, &&s34, &&s35, &&s36, &&s37, &&s38, &&s39, &&s40, &&s41, &&s42, &&s43, &&s44, &&s45, &&s46, &&s47, &&s48, &&s49, &&s50, &&s51, &&s52, &&s53, &&s54, &&s55, &&s56, &&s57, &&s58, &&s59, &&s60, &&s61, &&s62, &&s63, &&s64, &&s65, &&s66, &&s67, &&s68, &&s69, &&s70, &&s71, &&s72, &&s73, &&s74, &&s75, &&s76, &&s77, &&s78, &&s79, &&s80, &&s81, &&s82, &&s83, &&s84, &&s85, &&s86, &&s87, &&s88, &&s89, &&s90, &&s91, &&s92, &&s93, &&s94, &&s95, &&s96, &&s97, &&s98, &&s99, &&s100, &&s101, &&s102, &&s103, &&s104, &&s105, &&s106, &&s107, &&s108, &&s109, &&s110, &&s111, &&s112, &&s113, &&s114, &&s115, &&s116, &&s117, &&s118, &&s119, &&s120, &&s121, &&s122, &&s123, &&s124, &&s125, &&s126, &&s127,
-      &&i0, &&i1, &&i2, &&i3, &&i4, &&i5, &&i6, &&i7, &&i8, &&i9, &&i10, &&i11, &&i12, &&i13, &&i14, &&i15, &&i16, &&i17, &&i18, &&i19, &&i20, &&i21, &&i22, &&i23, &&i24, &&i25, &&i26, &&i27, &&i28, &&i29, &&i30, &&i31,
-      &&branch, &&branch_link};
+      &&call, FAST_HEX128(FAST_LABEL, s) FAST_HEX32(FAST_LABEL, i) &&branch, &&branch_link,
+      FAST_HEX32(FAST_LABEL, t) FAST_HEX32(FAST_LABEL, r) FAST_HEX32(FAST_LABEL, h)
+      &&m0, &&m1, &&m2, &&m3};
+  // clang-format on
   static const void* dispatch[4096];
   if (!dispatch[0])
     for (uint32_t k = 0; k < 4096; k++) dispatch[k] = kLabels[FastFormOf(k)];
-  GBA_CPURegisters& s = GBA_CPUState;
+  // The registers through a pointer gcc cannot see through, so it keeps it in a host
+  // register for the loop instead of forming the address again at every access.
+  GBA_CPURegisters* state = &GBA_CPUState;
+  asm("" : "+r"(state));
+  GBA_CPURegisters& s = *state;
   CodeWindow& w = Window;
   uint32_t pc = s.R[15];
-  const uint8_t* base = w.base;
-  uint32_t mask = w.mask & ~3u;
+  uintptr_t host = CodeHost;
   uint32_t op, index, from, next = 0, after = 0;
   bool held = false;  // it stops with the pipeline in next and after
   int used;
-  // From one fetch label to the next ends the in-line forms keep R15, the CPSR, the
-  // fetch cost and the window's end here; they write R15 and the CPSR back before
-  // anything else can look (a call through the table, the shared ends below).
-  uint32_t cpsr, wend;
-  int cost;
+  // From one fetch label to the next the in-line forms keep R15 in `pc` and the CPSR
+  // here; they write both back before anything else can look (a call through the
+  // table, the shared ends below).
+  uint32_t cpsr;
   GuardOn = CodeWritable;
   AheadHeld = false;
   if (clocks <= 0) goto stop;
@@ -1201,65 +1260,125 @@ static int ArmFast(int clocks, bool& switched) {
   }
 fetch:
   cpsr = s.CPSR;
-  cost = CodeCost;
-  wend = WindowEnd;
-  memcpy(&op, base + (pc & mask), 4);
+  memcpy(&op, reinterpret_cast<const uint8_t*>(host + pc), 4);
   index = TableIndex(op);
   goto* dispatch[index];
 
-// The next instruction's fetch and dispatch after one that charged the fetch alone.
-#define FAST_NEXT                                          \
-  clocks -= cost;                                          \
-  pc += 4;                                                 \
-  if (pc >= wend || clocks <= 0) [[unlikely]] {            \
-    s.R[15] = pc;                                          \
-    s.CPSR = cpsr;                                         \
-    goto plain_end;                                        \
-  }                                                        \
-  memcpy(&op, base + (pc & mask), 4);                      \
-  index = TableIndex(op);                                  \
+// The next instruction's fetch and dispatch, `spent` clocks on.
+#define FAST_NEXT(spent)                                       \
+  clocks -= spent;                                             \
+  pc += 4;                                                     \
+  if (pc >= WindowEnd || clocks <= 0) [[unlikely]] {           \
+    s.R[15] = pc;                                              \
+    s.CPSR = cpsr;                                             \
+    goto plain_end;                                            \
+  }                                                            \
+  memcpy(&op, reinterpret_cast<const uint8_t*>(host + pc), 4); \
+  index = TableIndex(op);                                      \
   goto* dispatch[index];
-// A data-processing form: the condition, the body (0, or the marked clocks of a write
-// of R15), then the next one.
-#define DATA_FORM(label, body)                                             \
-  label : {                                                                \
-    if (op >> 28 == 0xE || ConditionPassed(op >> 28, cpsr)) {              \
-      if (const int marked = body(op, pc, cpsr)) [[unlikely]] {            \
-        s.CPSR = cpsr;                                                     \
-        used = marked;                                                     \
-        goto marked;                                                       \
-      }                                                                    \
-    }                                                                      \
-    FAST_NEXT                                                              \
+#define FAST_PASSED (op - 0xE0000000u < 0x10000000u || ConditionPassed(op >> 28, cpsr))
+// A data-processing form: the body gives 0, or the marked clocks of a write of R15.
+#define DATA_FORM(label, body)                                     \
+  label : {                                                        \
+    if (FAST_PASSED) {                                             \
+      if (const int marked = body(op, pc, cpsr, s)) [[unlikely]] { \
+        s.CPSR = cpsr;                                             \
+        used = marked;                                             \
+        goto marked;                                               \
+      }                                                            \
+    }                                                              \
+    FAST_NEXT(CodeCost)                                            \
   }
-// B, BL: a jump whenever the condition holds.
-#define BRANCH_FORM(label, body)                              \
-  label : {                                                   \
-    if (op >> 28 == 0xE || ConditionPassed(op >> 28, cpsr)) { \
-      s.CPSR = cpsr;                                          \
-      used = body(op, pc, cost);                              \
-      goto marked;                                            \
-    }                                                         \
-    FAST_NEXT                                                 \
+// B, BL: a jump whenever the condition holds. One inside the window with the fetch in
+// sequence goes on from here, as the shared end for jumps would (nothing is held and
+// the bus is not in use within the in-line forms); any other goes there.
+#define BRANCH_FORM(label, body, link)                                       \
+  label : {                                                                  \
+    if (FAST_PASSED) {                                                       \
+      const uint32_t target = BranchTarget(op, pc);                          \
+      if (target - w.start >= w.span || !GBA_SequentialFetch) [[unlikely]] { \
+        s.CPSR = cpsr;                                                       \
+        used = body(op, pc, CodeCost);                                       \
+        goto marked;                                                         \
+      }                                                                      \
+      if (link)                                                              \
+        s.R[14] = pc + 4;                                                    \
+      else if (target == pc)                                                 \
+        GBA_CPUIdleLoop = true;                                              \
+      clocks -= CodeCost + Refill(target - 4);                               \
+      s.GBA_PreviousPC = pc;                                                 \
+      s.R[15] = target;                                                      \
+      if (target <= pc && pc - target <= IDLE_LOOP_BYTES) {                  \
+        s.CPSR = cpsr;                                                       \
+        clocks = IdleLoopCheck(pc, target, clocks);                          \
+        cpsr = s.CPSR;                                                       \
+      }                                                                      \
+      pc = target;                                                           \
+      GBA_GamePakBusUsed = false;                                            \
+      if (clocks <= 0 || GBA_CPUExitRequest) [[unlikely]] {                  \
+        if (clocks > 0) GBA_CPUExitRequest = false;                          \
+        s.CPSR = cpsr;                                                       \
+        goto stop;                                                           \
+      }                                                                      \
+      memcpy(&op, reinterpret_cast<const uint8_t*>(host + pc), 4);           \
+      index = TableIndex(op);                                                \
+      goto* dispatch[index];                                                 \
+    }                                                                        \
+    FAST_NEXT(CodeCost)                                                      \
   }
-#define SHIFT_FORM(n) DATA_FORM(s##n, (DataProcImmShift<((n) >> 3) & 15, (((n) >> 2) & 1) != 0, (n) & 3>))
-#define IMM_FORM(n) DATA_FORM(i##n, (DataProcImm<((n) >> 1), ((n) & 1) != 0>))
-  // clang-format off
-  SHIFT_FORM(0) SHIFT_FORM(1) SHIFT_FORM(2) SHIFT_FORM(3) SHIFT_FORM(4) SHIFT_FORM(5) SHIFT_FORM(6) SHIFT_FORM(7) SHIFT_FORM(8) SHIFT_FORM(9) SHIFT_FORM(10) SHIFT_FORM(11) SHIFT_FORM(12) SHIFT_FORM(13) SHIFT_FORM(14) SHIFT_FORM(15)
-  SHIFT_FORM(16) SHIFT_FORM(17) SHIFT_FORM(18) SHIFT_FORM(19) SHIFT_FORM(20) SHIFT_FORM(21) SHIFT_FORM(22) SHIFT_FORM(23) SHIFT_FORM(24) SHIFT_FORM(25) SHIFT_FORM(26) SHIFT_FORM(27) SHIFT_FORM(28) SHIFT_FORM(29) SHIFT_FORM(30) SHIFT_FORM(31)
-  SHIFT_FORM(32) SHIFT_FORM(33) SHIFT_FORM(34) SHIFT_FORM(35) SHIFT_FORM(36) SHIFT_FORM(37) SHIFT_FORM(38) SHIFT_FORM(39) SHIFT_FORM(40) SHIFT_FORM(41) SHIFT_FORM(42) SHIFT_FORM(43) SHIFT_FORM(44) SHIFT_FORM(45) SHIFT_FORM(46) SHIFT_FORM(47)
-  SHIFT_FORM(48) SHIFT_FORM(49) SHIFT_FORM(50) SHIFT_FORM(51) SHIFT_FORM(52) SHIFT_FORM(53) SHIFT_FORM(54) SHIFT_FORM(55) SHIFT_FORM(56) SHIFT_FORM(57) SHIFT_FORM(58) SHIFT_FORM(59) SHIFT_FORM(60) SHIFT_FORM(61) SHIFT_FORM(62) SHIFT_FORM(63)
-  SHIFT_FORM(64) SHIFT_FORM(65) SHIFT_FORM(66) SHIFT_FORM(67) SHIFT_FORM(68) SHIFT_FORM(69) SHIFT_FORM(70) SHIFT_FORM(71) SHIFT_FORM(72) SHIFT_FORM(73) SHIFT_FORM(74) SHIFT_FORM(75) SHIFT_FORM(76) SHIFT_FORM(77) SHIFT_FORM(78) SHIFT_FORM(79)
-  SHIFT_FORM(80) SHIFT_FORM(81) SHIFT_FORM(82) SHIFT_FORM(83) SHIFT_FORM(84) SHIFT_FORM(85) SHIFT_FORM(86) SHIFT_FORM(87) SHIFT_FORM(88) SHIFT_FORM(89) SHIFT_FORM(90) SHIFT_FORM(91) SHIFT_FORM(92) SHIFT_FORM(93) SHIFT_FORM(94) SHIFT_FORM(95)
-  SHIFT_FORM(96) SHIFT_FORM(97) SHIFT_FORM(98) SHIFT_FORM(99) SHIFT_FORM(100) SHIFT_FORM(101) SHIFT_FORM(102) SHIFT_FORM(103) SHIFT_FORM(104) SHIFT_FORM(105) SHIFT_FORM(106) SHIFT_FORM(107) SHIFT_FORM(108) SHIFT_FORM(109) SHIFT_FORM(110) SHIFT_FORM(111)
-  SHIFT_FORM(112) SHIFT_FORM(113) SHIFT_FORM(114) SHIFT_FORM(115) SHIFT_FORM(116) SHIFT_FORM(117) SHIFT_FORM(118) SHIFT_FORM(119) SHIFT_FORM(120) SHIFT_FORM(121) SHIFT_FORM(122) SHIFT_FORM(123) SHIFT_FORM(124) SHIFT_FORM(125) SHIFT_FORM(126) SHIFT_FORM(127)
-  IMM_FORM(0) IMM_FORM(1) IMM_FORM(2) IMM_FORM(3) IMM_FORM(4) IMM_FORM(5) IMM_FORM(6) IMM_FORM(7) IMM_FORM(8) IMM_FORM(9) IMM_FORM(10) IMM_FORM(11) IMM_FORM(12) IMM_FORM(13) IMM_FORM(14) IMM_FORM(15)
-  IMM_FORM(16) IMM_FORM(17) IMM_FORM(18) IMM_FORM(19) IMM_FORM(20) IMM_FORM(21) IMM_FORM(22) IMM_FORM(23) IMM_FORM(24) IMM_FORM(25) IMM_FORM(26) IMM_FORM(27) IMM_FORM(28) IMM_FORM(29) IMM_FORM(30) IMM_FORM(31)
-  BRANCH_FORM(branch, Branch)
-  BRANCH_FORM(branch_link, BranchLink)
-  // clang-format on
+// A form that charges its own clocks, with the marks; a transfer's body gives -1 for
+// an address outside work RAM, which `any` (a call, with everything written back for
+// the devices) then takes.
+#define CLOCKED_FORM(label, body, any)  \
+  label : {                             \
+    int spent = CodeCost;               \
+    if (FAST_PASSED) {                  \
+      spent = body;                     \
+      if (spent < 0) [[unlikely]] {     \
+        s.R[15] = pc;                   \
+        s.CPSR = cpsr;                  \
+        GBA_CPUClocksLeft = clocks;     \
+        used = any;                     \
+        goto called;                    \
+      }                                 \
+      if (spent >= SLOW) [[unlikely]] { \
+        s.CPSR = cpsr;                  \
+        used = spent;                   \
+        goto marked;                    \
+      }                                 \
+    }                                   \
+    FAST_NEXT(spent)                    \
+  }
+#define SHIFT_FORM(x, a, b) \
+  DATA_FORM(x##a##b, (DataProcImmShift<(0x##a##b >> 3) & 15, ((0x##a##b >> 2) & 1) != 0, 0x##a##b & 3>))
+#define IMM_FORM(x, a, b) DATA_FORM(x##a##b, (DataProcImm<(0x##a##b >> 1), (0x##a##b & 1) != 0>))
+#define SINGLE_IMM_FORM(x, a, b)                                                        \
+  CLOCKED_FORM(x##a##b, (SingleTransfer<0x##a##b, false, true>(op, op & 0xFFF, pc, s)), \
+               SingleTransferAny<0x##a##b>(op, op & 0xFFF))
+#define SINGLE_REG_FORM(x, a, b)                                                                        \
+  CLOCKED_FORM(x##a##b,                                                                                 \
+               (SingleTransfer<0x##a##b, false, true>(op, SingleRegOffset<0>(op, pc, cpsr, s), pc, s)), \
+               (SingleTransferAny<0x##a##b>(op, SingleRegOffset<0>(op, pc, cpsr))))
+#define HALFWORD_FORM(x, a, b)                                                   \
+  CLOCKED_FORM(x##a##b, (HalfwordTransfer<0x##a##b, 1, false, true>(op, pc, s)), \
+               (ArmHalfwordTransferAny<0x##a##b, 1>(op)))
+  FAST_HEX128(SHIFT_FORM, s)
+  FAST_HEX32(IMM_FORM, i)
+  BRANCH_FORM(branch, Branch, false)
+  BRANCH_FORM(branch_link, BranchLink, true)
+  FAST_HEX32(SINGLE_IMM_FORM, t)
+  FAST_HEX32(SINGLE_REG_FORM, r)
+  FAST_HEX32(HALFWORD_FORM, h)
+  CLOCKED_FORM(m0, (Multiply<false, false>(op, pc, cpsr, s)), 0)
+  CLOCKED_FORM(m1, (Multiply<false, true>(op, pc, cpsr, s)), 0)
+  CLOCKED_FORM(m2, (Multiply<true, false>(op, pc, cpsr, s)), 0)
+  CLOCKED_FORM(m3, (Multiply<true, true>(op, pc, cpsr, s)), 0)
+#undef HALFWORD_FORM
+#undef SINGLE_REG_FORM
+#undef SINGLE_IMM_FORM
 #undef IMM_FORM
 #undef SHIFT_FORM
+#undef CLOCKED_FORM
 #undef BRANCH_FORM
 #undef DATA_FORM
 #undef FAST_NEXT
@@ -1268,12 +1387,14 @@ call:  // any other form; it may access memory, so the devices need its place in
   s.R[15] = pc;
   s.CPSR = cpsr;
   GBA_CPUClocksLeft = clocks;
-  used = (op >> 28 == 0xE || ConditionPassed(op >> 28, cpsr)) ? kArmTable[index](op) : cost;
+  used = FAST_PASSED ? kArmTable[index](op) : CodeCost;
+called:
   if (used >= SLOW) goto marked;
   clocks -= used;
   pc += 4;
   s.R[15] = pc;
   if (pc < WindowEnd && clocks > 0) goto fetch;
+#undef FAST_PASSED
 
 plain_end: {  // no mark: out of clocks, out of sequence before, or past the window
   if (pc < WindowEnd) {
@@ -1292,8 +1413,7 @@ plain_end: {  // no mark: out of clocks, out of sequence before, or past the win
     switched = true;
     goto stop;
   }
-  base = w.base;
-  mask = w.mask & ~3u;
+  host = CodeHost;
   GuardOn = CodeWritable;
   goto fetch;
 }
@@ -1337,8 +1457,7 @@ marked:
         switched = true;
         goto stop;
       }
-      base = w.base;
-      mask = w.mask & ~3u;
+      host = CodeHost;
       GuardOn = CodeWritable;
     }
     goto fetch;
@@ -1375,8 +1494,7 @@ marked:
       switched = true;
       goto stop;
     }
-    base = w.base;
-    mask = w.mask & ~3u;
+    host = CodeHost;
     GuardOn = CodeWritable;
   }
   if (clocks <= 0) goto stop;
@@ -1397,6 +1515,11 @@ stop:
   s.PipelineTag = pc;
   return clocks;
 }
+
+#undef FAST_LABEL
+#undef FAST_HEX128
+#undef FAST_HEX32
+#undef FAST_HEX16
 
 int GBA_ARMExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;

@@ -134,18 +134,15 @@ inline int GBA_FetchCost16(uint32_t r, bool sequential) {
 }
 
 // The prefetch buffer (gba/memory.h) at each opcode fetch from ROM while it is on.
-// The interpreters' lean loops keep a copy of the buffer in a local for their slice and
-// step it with GBA_PrefetchInStep and GBA_PrefetchReadAhead, the two pieces the
-// per-instruction GBA_PrefetchFetch and GBA_PrefetchAfter are made of; they store it
-// back before anything else can see it.
+// The interpreters' lean loops keep the buffer in locals for their slice, in straight
+// code banked as one number (GBA_PrefetchBanked, below), and store it back before
+// anything else can see it.
 
 // One halfword of an opcode fetch while the buffer is in step with the code (valid,
 // next at the address, the fetch in sequence): held, being read, or read now. `s16` is
 // the code region's sequential halfword cost.
-// `track` false: p.next is left for the caller, which knows it.
-template <bool track = true>
-[[gnu::always_inline]] inline int GBA_PrefetchInStep(GBA_PrefetchBuffer& p, int s16) {
-  if (track) p.next += 2;
+inline int GBA_PrefetchInStep(GBA_PrefetchBuffer& p, int s16) {
+  p.next += 2;
   if (p.count > 0) {
     p.count--;  // held: no wait states, and the bus stays free
     return 1;
@@ -194,6 +191,28 @@ inline int GBA_PrefetchFetch(uint32_t pc, int halfwords, bool sequential) {
     p.count++;
   }
   if (p.count == GBA_PREFETCH_HALFWORDS) p.progress = 0;
+}
+
+// The buffer as one number, for a loop over straight code: the clocks of reading
+// banked ahead, count * s16 + progress (0 to 8 * s16). A fetch in step from bank B
+// costs GBA_PrefetchBankedFetch(B, s16) and leaves B - s16 (the bank less the clocks
+// the fetch kept the bus, below 0 when it waited); an instruction of `clocks` clocks
+// that left the bus idle then brings the bank to min(B - s16 + clocks, 8 * s16). That
+// is exactly GBA_PrefetchInStep and GBA_PrefetchReadAhead for a buffer in the form
+// they leave it in (GBA_PrefetchBankable) and instructions of no fewer clocks than
+// their fetch kept the bus, with no branch to take.
+inline bool GBA_PrefetchBankable(const GBA_PrefetchBuffer& p, int s16) {
+  return p.progress >= 0 && (p.count < GBA_PREFETCH_HALFWORDS ? p.progress < s16 : p.progress == 0);
+}
+inline int GBA_PrefetchBanked(const GBA_PrefetchBuffer& p, int s16) { return p.count * s16 + p.progress; }
+inline int GBA_PrefetchBankedFetch(int bank, int s16) { return bank >= s16 ? 1 : s16 - bank; }
+// Back to the fields: `bank` as the last fetch or read-ahead left it, `after` as the
+// last fetch left it (its bus clocks).
+inline void GBA_PrefetchUnbank(GBA_PrefetchBuffer& p, int bank, int after, int s16) {
+  if (bank < 0) bank = 0;
+  p.count = bank / s16;
+  p.progress = bank % s16;
+  p.busy = after < 0 ? -after : 0;
 }
 
 // After an instruction of `clocks` clocks whose opcode came through GBA_PrefetchFetch:

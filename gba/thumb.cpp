@@ -1,5 +1,6 @@
 // The Thumb-state interpreter: one 1024-entry handler table indexed by opcode bits 6-15,
 // handlers that charge their own clocks from the wait-state tables.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -45,46 +46,54 @@ static inline uint32_t JumpThumb(uint32_t target) {
   return GBA_CPUState.R[15];
 }
 
+// The handlers that only set flags take the CPSR word they work on (ThumbFast keeps it
+// in a register); the table's build works on the state's.
+typedef int (*ThumbFlagHandler)(uint32_t op, uint32_t& cpsr);
+template <ThumbFlagHandler handler>
+static int OnState(uint32_t op) {
+  return handler(op, GBA_CPUState.CPSR);
+}
+
 // ----------------------------------------------------------------------------------
 // Shifts, add and subtract, immediates
 
 // The shift type (bits 11-12), the immediate and subtract bits (9-10) and the branch
 // condition (8-11) are part of the handler table's index: each form has its own code.
 template <uint32_t type>
-static int ThumbShiftImm(uint32_t op) {
-  bool c = CarryFlag();
+[[gnu::always_inline]] static inline int ThumbShiftImm(uint32_t op, uint32_t& p) {
+  bool c = CarryFlag(p);
   uint32_t r = ShiftByImmediate(type, Low(op, 3), (op >> 6) & 31, c);
   Low(op, 0) = r;
-  SetNZC(r, c);
+  SetNZC(p, r, c);
   return F16();
 }
 
 template <bool immediate, bool subtract>
-static int ThumbAddSub(uint32_t op) {
+[[gnu::always_inline]] static inline int ThumbAddSub(uint32_t op, uint32_t& p) {
   uint32_t a = Low(op, 3);
   uint32_t b = immediate ? ((op >> 6) & 7) : GBA_CPUState.R[(op >> 6) & 7];
-  Low(op, 0) = subtract ? SubWithFlags(a, b, 1, true) : AddWithFlags(a, b, 0, true);
+  Low(op, 0) = subtract ? SubWithFlags(p, a, b, 1, true) : AddWithFlags(p, a, b, 0, true);
   return F16();
 }
 
-static int ThumbMovImm(uint32_t op) {
+[[gnu::always_inline]] static inline int ThumbMovImm(uint32_t op, uint32_t& p) {
   uint32_t r = op & 0xFF;
   Low(op, 8) = r;
-  SetNZ(r);
+  SetNZ(p, r);
   return F16();
 }
-static int ThumbCmpImm(uint32_t op) {
-  SubWithFlags(Low(op, 8), op & 0xFF, 1, true);
+[[gnu::always_inline]] static inline int ThumbCmpImm(uint32_t op, uint32_t& p) {
+  SubWithFlags(p, Low(op, 8), op & 0xFF, 1, true);
   return F16();
 }
-static int ThumbAddImm(uint32_t op) {
+[[gnu::always_inline]] static inline int ThumbAddImm(uint32_t op, uint32_t& p) {
   uint32_t& rd = Low(op, 8);
-  rd = AddWithFlags(rd, op & 0xFF, 0, true);
+  rd = AddWithFlags(p, rd, op & 0xFF, 0, true);
   return F16();
 }
-static int ThumbSubImm(uint32_t op) {
+[[gnu::always_inline]] static inline int ThumbSubImm(uint32_t op, uint32_t& p) {
   uint32_t& rd = Low(op, 8);
-  rd = SubWithFlags(rd, op & 0xFF, 1, true);
+  rd = SubWithFlags(p, rd, op & 0xFF, 1, true);
   return F16();
 }
 
@@ -93,72 +102,72 @@ static int ThumbSubImm(uint32_t op) {
 
 // The operation (bits 6-9) is part of the handler table's index.
 template <uint32_t operation>
-static int ThumbAlu(uint32_t op) {
+[[gnu::always_inline]] static inline int ThumbAlu(uint32_t op, uint32_t& p) {
   uint32_t& rd = Low(op, 0);
   const uint32_t rs = Low(op, 3);
-  bool c = CarryFlag();
+  bool c = CarryFlag(p);
   uint32_t r;
   switch (operation) {
     case 0x0:  // AND
       rd &= rs;
-      SetNZ(rd);
+      SetNZ(p, rd);
       return F16();
     case 0x1:  // EOR
       rd ^= rs;
-      SetNZ(rd);
+      SetNZ(p, rd);
       return F16();
     case 0x2:  // LSL
       rd = ShiftByRegister(0, rd, rs & 0xFF, c);
-      SetNZC(rd, c);
+      SetNZC(p, rd, c);
       return F16I() + 1;
     case 0x3:  // LSR
       rd = ShiftByRegister(1, rd, rs & 0xFF, c);
-      SetNZC(rd, c);
+      SetNZC(p, rd, c);
       return F16I() + 1;
     case 0x4:  // ASR
       rd = ShiftByRegister(2, rd, rs & 0xFF, c);
-      SetNZC(rd, c);
+      SetNZC(p, rd, c);
       return F16I() + 1;
     case 0x5:  // ADC
-      rd = AddWithFlags(rd, rs, c, true);
+      rd = AddWithFlags(p, rd, rs, c, true);
       return F16();
     case 0x6:  // SBC
-      rd = SubWithFlags(rd, rs, c, true);
+      rd = SubWithFlags(p, rd, rs, c, true);
       return F16();
     case 0x7:  // ROR
       rd = ShiftByRegister(3, rd, rs & 0xFF, c);
-      SetNZC(rd, c);
+      SetNZC(p, rd, c);
       return F16I() + 1;
     case 0x8:  // TST
       r = rd & rs;
-      SetNZ(r);
+      SetNZ(p, r);
       return F16();
     case 0x9:  // NEG
-      rd = SubWithFlags(0, rs, 1, true);
+      rd = SubWithFlags(p, 0, rs, 1, true);
       return F16();
     case 0xA:  // CMP
-      SubWithFlags(rd, rs, 1, true);
+      SubWithFlags(p, rd, rs, 1, true);
       return F16();
     case 0xB:  // CMN
-      AddWithFlags(rd, rs, 0, true);
+      AddWithFlags(p, rd, rs, 0, true);
       return F16();
     case 0xC:  // ORR
       rd |= rs;
-      SetNZ(rd);
+      SetNZ(p, rd);
       return F16();
     case 0xD: {  // MUL
       int m = MultiplyCycles(rd, true);
       rd *= rs;
-      SetNZ(rd);
+      SetNZ(p, rd);
       return F16I() + m;
     }
     case 0xE:  // BIC
       rd &= ~rs;
-      SetNZ(rd);
+      SetNZ(p, rd);
       return F16();
     default:  // MVN
       rd = ~rs;
-      SetNZ(rd);
+      SetNZ(p, rd);
       return F16();
   }
 }
@@ -179,9 +188,9 @@ static int ThumbHiAdd(uint32_t op) {
   return kJump | (F16() + N16(r) + S16(r));
 }
 
-static int ThumbHiCmp(uint32_t op) {
+[[gnu::always_inline]] static inline int ThumbHiCmp(uint32_t op, uint32_t& p) {
   uint32_t rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 15;
-  SubWithFlags(HighReg(rd), HighReg(rs), 1, true);
+  SubWithFlags(p, HighReg(rd), HighReg(rs), 1, true);
   return F16();
 }
 
@@ -394,11 +403,20 @@ static int ThumbAdjustSp(uint32_t op) {
 
 static inline uint32_t StoredPc() { return GBA_CPUState.R[15] + 6; }
 
+// The registers in an 8-bit list. A table: without the host's popcount instruction
+// (not in the x86-64 baseline) std::popcount is a library call.
+static constexpr std::array<uint8_t, 256> kListCounts = [] {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; i++) t[i] = (uint8_t)std::popcount((unsigned)i);
+  return t;
+}();
+static inline int Count(uint32_t list) { return kListCounts[list & 0xFF]; }
+
 static int ThumbPush(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t list = op & 0xFF;
   bool lr = op & 0x100;
-  int n = std::popcount(list) + (lr ? 1 : 0);
+  int n = Count(list) + (lr ? 1 : 0);
   int clocks = CodeN16();
   if (n == 0) {
     s.R[13] -= 0x40;
@@ -425,7 +443,7 @@ static int ThumbPop(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t list = op & 0xFF;
   bool pc = op & 0x100;
-  int n = std::popcount(list) + (pc ? 1 : 0);
+  int n = Count(list) + (pc ? 1 : 0);
   if (n == 0) {
     uint32_t value = GBA_MemRead32Fast(s.R[13] & ~3u);
     s.R[13] += 0x40;
@@ -453,7 +471,7 @@ static int ThumbStmia(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t rb = (op >> 8) & 7, list = op & 0xFF;
   uint32_t base = s.R[rb];
-  int n = std::popcount(list);
+  int n = Count(list);
   if (n == 0) {
     GuardAhead(base & ~3u);
     GBA_MemWrite32Fast(base & ~3u, StoredPc());
@@ -478,7 +496,7 @@ static int ThumbLdmia(uint32_t op) {
   GBA_CPURegisters& s = GBA_CPUState;
   uint32_t rb = (op >> 8) & 7, list = op & 0xFF;
   uint32_t base = s.R[rb];
-  int n = std::popcount(list);
+  int n = Count(list);
   if (n == 0) {
     uint32_t value = GBA_MemRead32Fast(base & ~3u);
     s.R[rb] = base + 0x40;
@@ -562,21 +580,21 @@ static int ThumbSoftwareInterrupt(uint32_t op) {
 // Decoding on opcode bits 8-15
 
 static constexpr ThumbHandler DecodeThumb(uint32_t high) {
-  if (high < 0x08) return ThumbShiftImm<0>;  // LSL, LSR, ASR #imm5
-  if (high < 0x10) return ThumbShiftImm<1>;
-  if (high < 0x18) return ThumbShiftImm<2>;
+  if (high < 0x08) return OnState<ThumbShiftImm<0>>;  // LSL, LSR, ASR #imm5
+  if (high < 0x10) return OnState<ThumbShiftImm<1>>;
+  if (high < 0x18) return OnState<ThumbShiftImm<2>>;
   if (high < 0x20) {  // ADD, SUB register or #imm3
-    constexpr ThumbHandler by_form[4] = {ThumbAddSub<false, false>, ThumbAddSub<false, true>,
-                                         ThumbAddSub<true, false>, ThumbAddSub<true, true>};
+    constexpr ThumbHandler by_form[4] = {OnState<ThumbAddSub<false, false>>, OnState<ThumbAddSub<false, true>>,
+                                         OnState<ThumbAddSub<true, false>>, OnState<ThumbAddSub<true, true>>};
     return by_form[(high >> 1) & 3];
   }
-  if (high < 0x28) return ThumbMovImm;
-  if (high < 0x30) return ThumbCmpImm;
-  if (high < 0x38) return ThumbAddImm;
-  if (high < 0x40) return ThumbSubImm;
+  if (high < 0x28) return OnState<ThumbMovImm>;
+  if (high < 0x30) return OnState<ThumbCmpImm>;
+  if (high < 0x38) return OnState<ThumbAddImm>;
+  if (high < 0x40) return OnState<ThumbSubImm>;
   if (high < 0x44) return ThumbUndefined;  // the ALU forms, decoded by DecodeThumbIndex
   if (high == 0x44) return ThumbHiAdd;
-  if (high == 0x45) return ThumbHiCmp;
+  if (high == 0x45) return OnState<ThumbHiCmp>;
   if (high == 0x46) return ThumbHiMov;
   if (high == 0x47) return ThumbBranchExchange;
   if (high < 0x50) return ThumbLoadPcRelative;
@@ -621,7 +639,7 @@ static constexpr ThumbHandler DecodeThumb(uint32_t high) {
 
 template <size_t... i>
 static constexpr std::array<ThumbHandler, 16> BuildAluForms(std::index_sequence<i...>) {
-  return {ThumbAlu<i>...};
+  return {OnState<ThumbAlu<i>>...};
 }
 static constexpr std::array<ThumbHandler, 16> kThumbAluForms = BuildAluForms(std::make_index_sequence<16>());
 
@@ -660,6 +678,13 @@ static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential, bool s
                  CodeRegion == GBA_REGION_PALETTE || CodeRegion == GBA_REGION_OAM;
   CodeFast = w.base && !w.bios && (CodeWritable || GBA_IsRomRegion(CodeRegion));
   Sequence(sequential);
+}
+
+// ThumbFast keeps the prefetch buffer banked (cpu.h), which takes it in the form the
+// fetches leave it in; one loaded in another form runs in ThumbCareful until it is.
+static inline bool FastTakesTheBuffer(uint32_t pc) {
+  const GBA_PrefetchBuffer& p = GBA_Prefetch;
+  return !CodePrefetch || !p.valid || p.next != pc || GBA_PrefetchBankable(p, GBA_Cost16S(CodeRegion));
 }
 
 // The sequence of the instruction at pc, reached in order: a data access to the
@@ -704,7 +729,8 @@ static int ThumbCareful(int clocks, bool& switched) {
         break;
       }
     }
-    if (CodeFast && next == WindowFetch16(w, pc) && after == WindowFetch16(w, pc + 2)) {
+    if (CodeFast && next == WindowFetch16(w, pc) && after == WindowFetch16(w, pc + 2) &&
+        (!prefetch || FastTakesTheBuffer(pc))) {
       switched = true;  // the pipeline is what memory holds
       break;
     }
@@ -794,39 +820,40 @@ static inline uint32_t FastEnd(uint32_t pc) {
 struct InlineForm {
   ThumbHandler handler;
   bool marks, access;
-  bool pc;      // reads R15 (which the loop stores only for such forms)
-  bool branch;  // B or B<cond>: a mark is a jump, most often within the window
+  bool pc;                  // reads R15 (which the loop stores only for such forms)
+  bool branch;              // B or B<cond>: a mark is a jump, most often within the window
+  ThumbFlagHandler flags = nullptr;  // the handler on the loop's CPSR word, for one that sets flags
 };
 static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true, false},
-                                              {ThumbShiftImm<0>, false, false, false, false},
-                                              {ThumbShiftImm<1>, false, false, false, false},
-                                              {ThumbShiftImm<2>, false, false, false, false},
-                                              {ThumbAddSub<false, false>, false, false, false, false},
-                                              {ThumbAddSub<false, true>, false, false, false, false},
-                                              {ThumbAddSub<true, false>, false, false, false, false},
-                                              {ThumbAddSub<true, true>, false, false, false, false},
-                                              {ThumbMovImm, false, false, false, false},
-                                              {ThumbCmpImm, false, false, false, false},
-                                              {ThumbAddImm, false, false, false, false},
-                                              {ThumbSubImm, false, false, false, false},
-                                              {ThumbAlu<0>, false, false, false, false},
-                                              {ThumbAlu<1>, false, false, false, false},
-                                              {ThumbAlu<2>, false, false, false, false},
-                                              {ThumbAlu<3>, false, false, false, false},
-                                              {ThumbAlu<4>, false, false, false, false},
-                                              {ThumbAlu<5>, false, false, false, false},
-                                              {ThumbAlu<6>, false, false, false, false},
-                                              {ThumbAlu<7>, false, false, false, false},
-                                              {ThumbAlu<8>, false, false, false, false},
-                                              {ThumbAlu<9>, false, false, false, false},
-                                              {ThumbAlu<10>, false, false, false, false},
-                                              {ThumbAlu<11>, false, false, false, false},
-                                              {ThumbAlu<12>, false, false, false, false},
-                                              {ThumbAlu<13>, false, false, false, false},
-                                              {ThumbAlu<14>, false, false, false, false},
-                                              {ThumbAlu<15>, false, false, false, false},
+                                              {OnState<ThumbShiftImm<0>>, false, false, false, false, ThumbShiftImm<0>},
+                                              {OnState<ThumbShiftImm<1>>, false, false, false, false, ThumbShiftImm<1>},
+                                              {OnState<ThumbShiftImm<2>>, false, false, false, false, ThumbShiftImm<2>},
+                                              {OnState<ThumbAddSub<false, false>>, false, false, false, false, ThumbAddSub<false, false>},
+                                              {OnState<ThumbAddSub<false, true>>, false, false, false, false, ThumbAddSub<false, true>},
+                                              {OnState<ThumbAddSub<true, false>>, false, false, false, false, ThumbAddSub<true, false>},
+                                              {OnState<ThumbAddSub<true, true>>, false, false, false, false, ThumbAddSub<true, true>},
+                                              {OnState<ThumbMovImm>, false, false, false, false, ThumbMovImm},
+                                              {OnState<ThumbCmpImm>, false, false, false, false, ThumbCmpImm},
+                                              {OnState<ThumbAddImm>, false, false, false, false, ThumbAddImm},
+                                              {OnState<ThumbSubImm>, false, false, false, false, ThumbSubImm},
+                                              {OnState<ThumbAlu<0>>, false, false, false, false, ThumbAlu<0>},
+                                              {OnState<ThumbAlu<1>>, false, false, false, false, ThumbAlu<1>},
+                                              {OnState<ThumbAlu<2>>, false, false, false, false, ThumbAlu<2>},
+                                              {OnState<ThumbAlu<3>>, false, false, false, false, ThumbAlu<3>},
+                                              {OnState<ThumbAlu<4>>, false, false, false, false, ThumbAlu<4>},
+                                              {OnState<ThumbAlu<5>>, false, false, false, false, ThumbAlu<5>},
+                                              {OnState<ThumbAlu<6>>, false, false, false, false, ThumbAlu<6>},
+                                              {OnState<ThumbAlu<7>>, false, false, false, false, ThumbAlu<7>},
+                                              {OnState<ThumbAlu<8>>, false, false, false, false, ThumbAlu<8>},
+                                              {OnState<ThumbAlu<9>>, false, false, false, false, ThumbAlu<9>},
+                                              {OnState<ThumbAlu<10>>, false, false, false, false, ThumbAlu<10>},
+                                              {OnState<ThumbAlu<11>>, false, false, false, false, ThumbAlu<11>},
+                                              {OnState<ThumbAlu<12>>, false, false, false, false, ThumbAlu<12>},
+                                              {OnState<ThumbAlu<13>>, false, false, false, false, ThumbAlu<13>},
+                                              {OnState<ThumbAlu<14>>, false, false, false, false, ThumbAlu<14>},
+                                              {OnState<ThumbAlu<15>>, false, false, false, false, ThumbAlu<15>},
                                               {ThumbHiAdd, true, false, true, false},
-                                              {ThumbHiCmp, false, false, true, false},
+                                              {OnState<ThumbHiCmp>, false, false, true, false, ThumbHiCmp},
                                               {ThumbHiMov, true, false, true, false},
                                               {ThumbBranchConditional<0>, true, false, true, true},
                                               {ThumbBranchConditional<1>, true, false, true, true},
@@ -889,11 +916,11 @@ static inline uint32_t Fetch(uintptr_t direct, uint32_t pc) {
 // gives what the pipeline would hold, as nothing writes ROM and GuardAhead catches a
 // store into RAM already fetched. What ThumbCareful checks after every instruction is
 // left here to the marks the handlers return and to the window's end.
-// `prefetch`: ROM with the prefetch buffer on. The buffer is a local for the slice: each
-// fetch and the read-ahead after each instruction step it as GBA_PrefetchFetch and
-// GBA_PrefetchAfter would, and it is stored back before the loop returns. Nothing the
-// handlers call reads it; a WAITCNT write, which empties it, ends the slice and is
-// seen by GBA_PrefetchFlushes.
+// `prefetch`: ROM with the prefetch buffer on. The buffer is held in locals for the
+// slice: each fetch and the read-ahead after each instruction are charged as
+// GBA_PrefetchFetch and GBA_PrefetchAfter charge them, and it is stored back before the
+// loop returns. Nothing the handlers call reads it; a WAITCNT write, which empties it,
+// ends the slice and is seen by GBA_PrefetchFlushes.
 template <bool prefetch>
 static int ThumbFast(int clocks, bool& switched) {
   static const void* const kLabels[kInlineFormCount] = {
@@ -914,37 +941,56 @@ static int ThumbFast(int clocks, bool& switched) {
   uint32_t end = FastEnd(pc);
   uint32_t op, from;
   int result;
-  // With the buffer on: its state, the window's sequential halfword cost, and the
-  // executing instruction's fetch (CodeCost too, for the handlers). In straight code
-  // the buffer's next is always pc, so it is set (NEXT_AT) only where the loop leaves
-  // straight code.
+  // The CPSR, written back before anything else can look at it: the table's handlers,
+  // the idle-loop check, and the loop's return.
+  uint32_t cpsr = s.CPSR;
+  // With the buffer on: the window's sequential halfword cost, the executing
+  // instruction's fetch (CodeCost too, for the handlers), and the buffer. In straight
+  // code it is banked (cpu.h): `bank` as the last fetch or read-ahead left it, `after`
+  // as the last fetch left it; pf holds whether it is valid and, set (NEXT_AT) where
+  // the loop leaves straight code, its next address (in straight code always pc). The
+  // fields go back to pf, and pf to GBA_Prefetch, before the loop returns; the caller
+  // runs ThumbCareful for a buffer not in bankable form (FastTakesTheBuffer).
   GBA_PrefetchBuffer pf = GBA_Prefetch;
   int s16 = GBA_Cost16S(CodeRegion);
-  int cost = 0;
+  int cost = 0, bank = 0, after = 0;
   const uint32_t flushes = GBA_PrefetchFlushes;
-  if (clocks <= 0) goto stop;
+  if constexpr (prefetch) {
+    if (pf.valid && pf.next == pc)
+      bank = GBA_PrefetchBanked(pf, s16);
+    else
+      pf.valid = false;  // the first fetch is a first access either way
+  }
+  if (clocks <= 0) goto stop_kept;
   if (GBA_CPUExitRequest) {
     GBA_CPUExitRequest = false;
-    goto stop;
+    goto stop_kept;
   }
   goto dispatch;
 
 #define NEXT_AT(a) \
   if constexpr (prefetch) pf.next = (a)
+// A jump's refill: the buffer is empty at the target.
+#define RESTART()           \
+  if constexpr (prefetch) { \
+    bank = 0;               \
+    pf.valid = true;        \
+    pf.next = pc;           \
+  }
 // The fetch cost of the executing instruction.
 #define FETCH_COST (prefetch ? cost : CodeCost)
 // The read-ahead after an instruction of `used` clocks that left the cartridge bus
 // idle.
 #define READ_AHEAD(used) \
-  if constexpr (prefetch) GBA_PrefetchReadAhead(pf, used, s16)
+  if constexpr (prefetch) bank = std::min(after + (used), GBA_PREFETCH_HALFWORDS * s16)
 // The next instruction's fetch and dispatch, in straight code: in sequence, and with
 // the buffer on, the buffer valid and in step (anything else goes through `fetch`).
-#define NEXT()                                       \
-  op = Fetch(direct, pc);                            \
-  if constexpr (prefetch) {                          \
-    pf.busy = 0;                                     \
-    cost = CodeCost = GBA_PrefetchInStep<false>(pf, s16); \
-  }                                                  \
+#define NEXT()                                          \
+  op = Fetch(direct, pc);                               \
+  if constexpr (prefetch) {                             \
+    cost = CodeCost = GBA_PrefetchBankedFetch(bank, s16); \
+    after = bank - s16;                                 \
+  }                                                     \
   goto* dispatch[op >> 6]
 // One form: the handler (in line for all but form 0), then the next instruction's
 // fetch and dispatch.
@@ -955,10 +1001,15 @@ static int ThumbFast(int clocks, bool& switched) {
       GBA_CPUClocksLeft = clocks; /* cpu.h */                                           \
       if constexpr (prefetch) GBA_CPUFetchClocks = cost;                                \
     }                                                                                   \
-    if constexpr (n == 0)                                                               \
+    if constexpr (n == 0) {                                                             \
+      s.CPSR = cpsr;                                                                    \
       result = kThumbTable[op >> 6](op);                                                \
-    else                                                                                \
+      cpsr = s.CPSR;                                                                    \
+    } else if constexpr (kInlineForms[n].flags != nullptr) {                            \
+      result = kInlineForms[n].flags(op, cpsr);                                         \
+    } else {                                                                            \
       result = kInlineForms[n].handler(op);                                             \
+    }                                                                                   \
     if (kInlineForms[n].branch && result > kClocks) goto branched;                      \
     if (kInlineForms[n].marks && result > kClocks) goto marked;                         \
     clocks -= result;                                                                   \
@@ -986,14 +1037,16 @@ static int ThumbFast(int clocks, bool& switched) {
     if (pc - DirectStart >= DirectSpan || !GBA_SequentialFetch) {        \
       pc = from;                                                         \
       s.R[15] = pc;                                                      \
+      s.CPSR = cpsr;                                                     \
       result = kInlineForms[n].handler(op);                              \
       goto branched;                                                     \
     }                                                                    \
     if (pc == from) GBA_CPUIdleLoop = true;                              \
     clocks -= FETCH_COST + CodeJump;                                     \
-    if constexpr (prefetch) GBA_PrefetchRestartAt(pf, pc);               \
+    RESTART();                                                           \
     if (pc <= from && from - pc <= IDLE_LOOP_BYTES) {                    \
       s.R[15] = pc; /* the check compares the registers */               \
+      s.CPSR = cpsr;                                                     \
       clocks = IdleLoopCheck(from, pc, clocks);                          \
     }                                                                    \
     if ((pc ^ from) >> 17) end = FastEnd(pc); /* another 128 KB block */ \
@@ -1008,20 +1061,20 @@ static int ThumbFast(int clocks, bool& switched) {
   INLINE_FORM(8) INLINE_FORM(9) INLINE_FORM(10) INLINE_FORM(11) INLINE_FORM(12) INLINE_FORM(13) INLINE_FORM(14) INLINE_FORM(15)
   INLINE_FORM(16) INLINE_FORM(17) INLINE_FORM(18) INLINE_FORM(19) INLINE_FORM(20) INLINE_FORM(21) INLINE_FORM(22) INLINE_FORM(23)
   INLINE_FORM(24) INLINE_FORM(25) INLINE_FORM(26) INLINE_FORM(27) INLINE_FORM(28) INLINE_FORM(29) INLINE_FORM(30)
-  BRANCH_FORM(31, ConditionPassed(0), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(32, ConditionPassed(1), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(33, ConditionPassed(2), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(34, ConditionPassed(3), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(35, ConditionPassed(4), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(36, ConditionPassed(5), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(37, ConditionPassed(6), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(38, ConditionPassed(7), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(39, ConditionPassed(8), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(40, ConditionPassed(9), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(41, ConditionPassed(10), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(42, ConditionPassed(11), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(43, ConditionPassed(12), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(44, ConditionPassed(13), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(31, ConditionPassed(0, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(32, ConditionPassed(1, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(33, ConditionPassed(2, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(34, ConditionPassed(3, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(35, ConditionPassed(4, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(36, ConditionPassed(5, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(37, ConditionPassed(6, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(38, ConditionPassed(7, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(39, ConditionPassed(8, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(40, ConditionPassed(9, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(41, ConditionPassed(10, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(42, ConditionPassed(11, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(43, ConditionPassed(12, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(44, ConditionPassed(13, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
   BRANCH_FORM(45, true, (uint32_t)((int32_t)(op << 21) >> 20))
   INLINE_FORM(46) INLINE_FORM(47) INLINE_FORM(48) INLINE_FORM(49) INLINE_FORM(50) INLINE_FORM(51) INLINE_FORM(52) INLINE_FORM(53)
   INLINE_FORM(54) INLINE_FORM(55) INLINE_FORM(56) INLINE_FORM(57) INLINE_FORM(58) INLINE_FORM(59) INLINE_FORM(60) INLINE_FORM(61)
@@ -1030,7 +1083,6 @@ static int ThumbFast(int clocks, bool& switched) {
 #undef BRANCH_FORM
 #undef INLINE_FORM
 #undef NEXT
-#undef READ_AHEAD
 #undef FETCH_COST
 
 dispatch:
@@ -1039,8 +1091,16 @@ dispatch:
 fetch:  // any fetch: out of sequence, or with the buffer not in step
   op = Fetch(direct, pc);
   if constexpr (prefetch) {
-    pf.busy = 0;
-    cost = CodeCost = GBA_PrefetchHalfword(pf, pc, GBA_SequentialFetch, CodeRegion, s16);
+    if (GBA_SequentialFetch && pf.valid) {
+      cost = GBA_PrefetchBankedFetch(bank, s16);
+      after = bank - s16;
+    } else {
+      cost = GBA_SequentialFetch ? s16 : GBA_Cost16N(CodeRegion);
+      after = -cost;
+      bank = 0;
+      pf.valid = true;
+    }
+    CodeCost = cost;
   }
   goto* dispatch[op >> 6];
 
@@ -1051,12 +1111,12 @@ reached_end:  // in sequence
     if (pc - Window.start >= Window.span) {
       s.GBA_PreviousPC = pc - 2;
       EnterCode(Window, pc, GBA_SequentialFetch);
-      if (!CodeFast || CodePrefetch != prefetch) {
+      // The bank is in the old window's halfwords: another cost leaves the loop.
+      if (!CodeFast || CodePrefetch != prefetch || (prefetch && GBA_Cost16S(CodeRegion) != s16)) {
         NEXT_AT(pc);
         switched = true;
         goto stop;
       }
-      s16 = GBA_Cost16S(CodeRegion);
     }
     DirectAt(pc);
     direct = Direct;
@@ -1076,11 +1136,18 @@ marked:
   clocks -= result & kClocks;
   NEXT_AT(pc + 2);
   if constexpr (prefetch) {
-    // A data access on the cartridge bus ends the buffer's run; so does a WAITCNT write.
+    // The fields as the fetch left them, then as GBA_PrefetchAfter leaves them: a data
+    // access on the cartridge bus ends the buffer's run; so does a WAITCNT write.
+    GBA_PrefetchUnbank(pf, after, after, s16);
     if (GBA_GamePakBusUsed || GBA_PrefetchFlushes != flushes)
       pf.valid = false;
     else
       GBA_PrefetchReadAhead(pf, result & kClocks, s16);
+    // Back in bankable form: every in-line instruction takes no fewer clocks than its
+    // fetch kept the bus, and a jump more (but for the kinds that leave here).
+    if (!(result & kJump) && !GBA_PrefetchBankable(pf, s16)) goto stop_left;
+    bank = GBA_PrefetchBanked(pf, s16);
+    after = -pf.busy;
   }
   if (!(result & kJump)) {
     // A data access that needs a look, taken before the next instruction.
@@ -1094,6 +1161,7 @@ marked:
       s.Pipeline[1] = Held[1];
       s.PipelineTag = pc | 1;
       if constexpr (prefetch) GBA_Prefetch = pf;
+      s.CPSR = cpsr;
       switched = true;  // ThumbCareful executes what the pipeline holds
       return clocks;
     }
@@ -1114,25 +1182,32 @@ marked:
     GBA_GamePakBusUsed = false;
     GBA_CPUFlushPipeline();
     if constexpr (prefetch) GBA_Prefetch = pf;
+    s.CPSR = cpsr;  // as the handler left it (form 0 took it back)
     return clocks;
   }
   from = pc;
   pc = s.R[15];
   s.GBA_PreviousPC = from;
-  if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
+  if (pc <= from && from - pc <= IDLE_LOOP_BYTES) {
+    s.CPSR = cpsr;
+    clocks = IdleLoopCheck(from, pc, clocks);
+  }
   goto jumped;
 
 branched:  // B or B<cond> taken (R15 = target - 2); a plain branch touches no memory
   clocks -= result & kClocks;
   NEXT_AT(pc + 2);
-  if constexpr (prefetch) GBA_PrefetchReadAhead(pf, result & kClocks, s16);
+  READ_AHEAD(result & kClocks);
   from = pc;
   pc = s.R[15] + 2;
   s.R[15] = pc;
   s.GBA_PreviousPC = from;
-  if (pc <= from && from - pc <= IDLE_LOOP_BYTES) clocks = IdleLoopCheck(from, pc, clocks);
+  if (pc <= from && from - pc <= IDLE_LOOP_BYTES) {
+    s.CPSR = cpsr;
+    clocks = IdleLoopCheck(from, pc, clocks);
+  }
   if (pc - DirectStart >= DirectSpan || !GBA_SequentialFetch) goto jumped;
-  if constexpr (prefetch) GBA_PrefetchRestartAt(pf, pc);
+  RESTART();
   if ((pc ^ from) >> 17) end = FastEnd(pc);  // another 128 KB block; else the same end
   if (clocks <= 0) goto stop;
   goto fetch;
@@ -1145,10 +1220,11 @@ jumped : {
     EnterCode(Window, pc, true);
     if (!CodeFast || CodePrefetch != prefetch) {
       if (CodePrefetch) {
-        if constexpr (prefetch)
-          GBA_PrefetchRestartAt(pf, pc);
-        else
+        if constexpr (prefetch) {
+          RESTART();
+        } else {
           GBA_PrefetchRestart(pc);
+        }
       }
       switched = true;
       goto stop;
@@ -1157,7 +1233,7 @@ jumped : {
   } else if (!GBA_SequentialFetch) {
     Sequence(true);
   }
-  if constexpr (prefetch) GBA_PrefetchRestartAt(pf, pc);
+  RESTART();
   if (pc - DirectStart >= DirectSpan) {
     DirectAt(pc);
     direct = Direct;
@@ -1172,12 +1248,28 @@ jumped : {
 }
 
 stop:
-  if constexpr (prefetch) GBA_Prefetch = pf;
+  if constexpr (prefetch) {
+    GBA_PrefetchUnbank(pf, bank, after, s16);
+    GBA_Prefetch = pf;
+  }
+stop_kept:  // the buffer as it was
+  s.CPSR = cpsr;
   s.R[15] = pc;
   s.Pipeline[0] = WindowFetch16(Window, pc);
   s.Pipeline[1] = WindowFetch16(Window, pc + 2);
   s.PipelineTag = pc | 1;
   return clocks;
+
+stop_left:  // after a data access at pc: the buffer in a form ThumbCareful takes on
+  __attribute__((unused));
+  GBA_Prefetch = pf;
+  pc += 2;
+  s.GBA_PreviousPC = pc - 2;
+  FollowOn(pc);
+  switched = true;
+  goto stop_kept;
+#undef RESTART
+#undef READ_AHEAD
 #undef NEXT_AT
 }
 
@@ -1204,7 +1296,7 @@ int GBA_ThumbExecute(int clocks) {
   for (;;) {
     bool switched = false;
     const bool fast = CodeFast && s.Pipeline[0] == WindowFetch16(Window, s.R[15]) &&
-                      s.Pipeline[1] == WindowFetch16(Window, s.R[15] + 2);
+                      s.Pipeline[1] == WindowFetch16(Window, s.R[15] + 2) && FastTakesTheBuffer(s.R[15]);
     if (fast)
       clocks = CodePrefetch ? ThumbFast<true>(clocks, switched) : ThumbFast<false>(clocks, switched);
     else

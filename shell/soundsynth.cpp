@@ -122,6 +122,18 @@ static void build_kernel() {
   kernel_ready = true;
 }
 
+float SoundSynth_ShortRows[SOUND_SYNTH_PHASES][4 * SOUND_SYNTH_SHORT_TAPS];
+
+bool SoundSynth_ShortRowsReady;
+
+// On first use only, so that a program that never needs them leaves the pages alone.
+void SoundSynth_BuildShortRows() {
+  if (!kernel_ready) build_kernel();
+  for (int p = 0; p < SOUND_SYNTH_PHASES; p++)
+    for (int i = 0; i < SHORT_TAPS; i++) SoundSynth_ShortRows[p][SHORT_TAPS + i] = SoundSynth_ShortKernel[p][i];
+  SoundSynth_ShortRowsReady = true;
+}
+
 void SoundSynth_Init(SoundSynth& s, uint32_t clock_hz) {
   if (!kernel_ready) build_kernel();
   memset(&s, 0, sizeof s);
@@ -239,10 +251,23 @@ void SoundSynth_EndBlock(SoundSynth& s, uint32_t clocks, SampleRing& ring, float
   s.output[0] = left;
   s.output[1] = right;
   if (push) SampleRing_PushBlock(ring, out, (int)samples);
-  // The impulses that reach past the block move to the front.
+  // The impulses that reach past the block move to the front; in vectors written out,
+  // as the library's calls for so few bytes cost more than the copying (a string store
+  // starts slowly).
+  typedef float Lanes __attribute__((vector_size(32), aligned(4)));
+  static_assert(SOUND_SYNTH_TAPS == 32, "four vectors and one more");
   for (int side = 0; side < 3; side++) {
-    memmove(s.pending[side], s.pending[side] + samples, (SOUND_SYNTH_TAPS + 1) * sizeof(float));
-    memset(s.pending[side] + SOUND_SYNTH_TAPS + 1, 0, samples * sizeof(float));
+    float* p = s.pending[side];
+    const Lanes* from = (const Lanes*)(p + samples);
+    const Lanes v0 = from[0], v1 = from[1], v2 = from[2], v3 = from[3];  // all read first: they may overlap
+    const float last = p[samples + SOUND_SYNTH_TAPS];
+    Lanes* to = (Lanes*)p;
+    to[0] = v0, to[1] = v1, to[2] = v2, to[3] = v3;
+    p[SOUND_SYNTH_TAPS] = last;
+    uint32_t i = SOUND_SYNTH_TAPS + 1;
+    const Lanes zero = {};
+    for (; i + 8 <= SOUND_SYNTH_TAPS + 1 + samples; i += 8) *(Lanes*)&p[i] = zero;
+    for (; i < SOUND_SYNTH_TAPS + 1 + samples; i++) p[i] = 0;
   }
   s.start_fraction = (uint32_t)end;
 

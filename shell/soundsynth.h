@@ -124,6 +124,57 @@ inline void SoundSynth_AddShortAlike(SoundSynth& s, int64_t pos, float amount) {
       *(const SoundSynthLanes*)SoundSynth_ShortKernel[(uint32_t)pos >> (32 - SOUND_SYNTH_PHASE_BITS)];
   *(SoundSynthLanes*)&s.pending[2][(int32_t)(pos >> 32) + SOUND_SYNTH_SHORT_OFFSET] += amount * k;
 }
+// Many such changes in a row at a fixed distance of at most a sample and a bit (fast
+// noise's windows): the buffer under them is held in two vectors that slide along, so
+// that no change waits for the one before it to reach memory (a load that partly
+// overlaps a store just made cannot take its value from it, and waits). Each sample
+// gets the same additions in the same order as from SoundSynth_AddShortAlike (lanes
+// outside the kernel add zeros), so the same samples. The positions must lie in
+// SoundSynth_AddShortAlike's range; finish() puts the vectors back.
+extern float SoundSynth_ShortRows[SOUND_SYNTH_PHASES][4 * SOUND_SYNTH_SHORT_TAPS];
+extern bool SoundSynth_ShortRowsReady;
+void SoundSynth_BuildShortRows();
+// The kernels with zeros either side, made once.
+inline void SoundSynth_PrepareShortRows() {
+  if (!SoundSynth_ShortRowsReady) SoundSynth_BuildShortRows();
+}
+struct SoundSynthShortRun {
+  float* buffer;
+  int32_t base;      // the buffer index of the low vector's first lane
+  int64_t position;  // the next change's, from the low vector's first lane (32.32)
+  int64_t step;      // from change to change
+  SoundSynthLanes low, high;
+  SoundSynthShortRun(SoundSynth& s, int64_t first, int64_t distance)
+      : buffer(s.pending[2]),
+        base((int32_t)(first >> 32) + SOUND_SYNTH_SHORT_OFFSET),
+        position(first & 0xFFFFFFFF),
+        step(distance) {
+    low = *(const SoundSynthLanes*)&buffer[base];
+    high = *(const SoundSynthLanes*)&buffer[base + 8];
+  }
+  // The next change, by `amount`.
+  void next(float amount) {
+    uint32_t lane = (uint32_t)(position >> 32);
+    while (__builtin_expect(lane >= 8, 0)) {
+      *(SoundSynthLanes*)&buffer[base] = low;
+      low = high;
+      base += 8;
+      high = *(const SoundSynthLanes*)&buffer[base + 8];
+      position -= (int64_t)8 << 32;
+      lane -= 8;
+    }
+    // The kernel's row padded with zeros, read from `lane` lanes before the kernel.
+    const uint32_t phase = (uint32_t)position >> (32 - SOUND_SYNTH_PHASE_BITS);
+    const float* row = &SoundSynth_ShortRows[0][8] + ((int32_t)(phase * (4 * SOUND_SYNTH_SHORT_TAPS)) - (int32_t)lane);
+    low += amount * *(const SoundSynthLanes*)row;
+    high += amount * *(const SoundSynthLanes*)(row + 8);
+    position += step;
+  }
+  void finish() {
+    *(SoundSynthLanes*)&buffer[base] = low;
+    *(SoundSynthLanes*)&buffer[base + 8] = high;
+  }
+};
 // The same by (left, right) at any position (clamped into that range).
 inline void SoundSynth_AddShortAt(SoundSynth& s, int64_t pos, float left, float right) {
   int32_t index = (int32_t)(pos >> 32);

@@ -717,3 +717,56 @@ TEST_F(GBAArm, FlagsSetWithinASliceAreSeenOutsideIt) {
   EXPECT_EQ(Cpu().CPSR, (uint32_t)GBA_MODE_SYSTEM | 0x80000000) << "state";
   EXPECT_EQ(Cpu().R[15], IWRAM + 0x108) << "state";
 }
+
+// Within one slice the in-line forms read R15 and the flags as single steps do: the
+// same registers, stores and clocks either way, for operands and bases in R15 and for
+// conditions on flags set just before.
+TEST_F(GBAArm, OneSliceAndSingleStepsAgree) {
+  const uint32_t at = IWRAM + 0x100, end = at + 0x40;
+  const std::initializer_list<uint32_t> code = {
+      0xE1A00000,  // mov r0, r0
+      0xE28F2000,  // add r2, pc, #0
+      0xE51F3008,  // ldr r3, [pc, #-8]
+      0xE584F000,  // str pc, [r4]
+      0xE1DF70B0,  // ldrh r7, [pc]
+      0xE7D9800F,  // ldrb r8, [r9, pc]
+      0xE00B0C9F,  // mul r11, pc, r12
+      0xE1C4F0B4,  // strh pc, [r4, #4]
+      0xEA000000,  // b +8
+      0xE3A0A001,  // mov r10, #1 (jumped over)
+      0xEB000000,  // bl +8
+      0xE3A0A002,  // mov r10, #2 (jumped over)
+      0xE1A0A00F,  // mov r10, pc
+      0xE3B01000,  // movs r1, #0
+      0x15941000,  // ldrne r1, [r4]
+      0x05946000,  // ldreq r6, [r4]
+      0xEAFFFFFE,  // b . (at `end`)
+  };
+  auto start = [&] {
+    GBA_CPUChangeMode(GBA_MODE_SYSTEM);
+    Cpu().CPSR = GBA_MODE_SYSTEM;
+    Arm(at, code);
+    Sequential(true);
+    for (int i = 0; i < 15; i++) Cpu().R[i] = 0;
+    Cpu().R[4] = EWRAM;
+    Cpu().R[12] = 1;
+    GBA_MemPoke32(EWRAM, 0);
+    GBA_MemPoke32(EWRAM + 4, 0);
+  };
+  start();
+  int clocks = 0, steps = 0;
+  while (Cpu().R[15] != end && steps++ < 32) clocks += Step();
+  ASSERT_EQ(Cpu().R[15], end);
+  const GBA_CPURegisters stepped = Cpu();
+  const uint32_t stored[2] = {GBA_MemPeek32(EWRAM), GBA_MemPeek32(EWRAM + 4)};
+
+  start();
+  GBA_CPUExitRequest = false;
+  EXPECT_EQ(GBA_Execute(clocks), 0);
+  for (int i = 0; i < 16; i++) EXPECT_EQ(Cpu().R[i], stepped.R[i]) << "r" << i;
+  EXPECT_EQ(Cpu().CPSR, stepped.CPSR);
+  EXPECT_EQ(GBA_MemPeek32(EWRAM), stored[0]);
+  EXPECT_EQ(GBA_MemPeek32(EWRAM + 4), stored[1]);
+  EXPECT_EQ(stepped.R[6], stored[0]) << "ldreq ran after movs";
+  EXPECT_EQ(stepped.R[1], 0u) << "ldrne did not";
+}

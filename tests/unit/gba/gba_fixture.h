@@ -49,7 +49,8 @@ class GBAMachine : public ::testing::Test {
     Cpu().ThumbState = 1;
     Cpu().CPSR |= GBA_CPSR_T;
   }
-  // Makes the next fetch sequential (or not) with the one before it.
+  // Makes the next fetch sequential (or not) with the one before it, for R15 set afresh
+  // (Arm, Thumb): a slice that stopped at R15 leaves the next one its own sequence.
   static void Sequential(bool s) {
     uint32_t size = Cpu().ThumbState ? 2 : 4;
     Cpu().GBA_PreviousPC = s ? Cpu().R[15] - size : 0xFFFFFF00u;

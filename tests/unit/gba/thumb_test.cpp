@@ -332,7 +332,7 @@ TEST_F(GBAThumb, PrefetchBufferCostsInOneSliceFollowTheBuffersRules) {
     std::vector<Piece> code;  // the first piece is where the CPU starts, out of sequence
     int clocks;               // the whole run
     uint32_t end;             // R15 after it
-    GBA_PrefetchBuffer left;  // the buffer after it (busy is not compared)
+    GBA_PrefetchBuffer left;  // the buffer after it
     int first;                // 0, or the first of two slices
     uint32_t split;           // R15 after it
   };
@@ -343,7 +343,7 @@ TEST_F(GBAThumb, PrefetchBufferCostsInOneSliceFollowTheBuffersRules) {
        {{ROM + 0x100, {kLdrR3, kLdrR3, kNop, kNop, kNop, kNop}}},
        14,
        ROM + 0x10C,
-       {ROM + 0x10C, 0, 0, 0, true},
+       {ROM + 0x10C, 0, 0, 2, true},
        6,
        ROM + 0x102},
       // ldr r0, [pc] (4+6+1: a ROM word), 4 (a first access), 2, ldr r0, [pc] (2+6+1):
@@ -352,7 +352,7 @@ TEST_F(GBAThumb, PrefetchBufferCostsInOneSliceFollowTheBuffersRules) {
        {{ROM + 0x200, {0x4800, kNop, kNop, 0x4800}}},
        26,
        ROM + 0x208,
-       {ROM + 0x208, 0, 0, 0, false},
+       {ROM + 0x208, 0, 0, 2, false},
        15,
        ROM + 0x204},
       // movs r0, #2; loop: ldr r1, [r3]; subs r0, #1; bne loop; then mov r8, r8 twice:
@@ -361,7 +361,7 @@ TEST_F(GBAThumb, PrefetchBufferCostsInOneSliceFollowTheBuffersRules) {
        {{ROM + 0x300, {0x2002, 0x6819, 0x3801, 0xD1FC, kNop, kNop}}},
        26,
        ROM + 0x30C,
-       {ROM + 0x30C, 0, 0, 0, true},
+       {ROM + 0x30C, 0, 0, 2, true},
        20,
        ROM + 0x304},
       // 6, 3, 1, 1, then at 0x08020000 a first access 4, and 2: 17.
@@ -369,15 +369,23 @@ TEST_F(GBAThumb, PrefetchBufferCostsInOneSliceFollowTheBuffersRules) {
        {{ROM + 0x1FFF8, {kLdrR3, kLdrR3, kNop, kNop, kNop, kNop}}},
        17,
        ROM + 0x20004,
-       {ROM + 0x20004, 0, 0, 0, true},
+       {ROM + 0x20004, 0, 0, 2, true},
        11,
        ROM + 0x20000},
+      // ldmia r3!, {r0-r2, r4-r7} (4+8, then 1+8 twice): it stops at eight halfwords.
+      {"a full buffer stops reading",
+       {{ROM + 0x800, {0xCBF7, 0xCBF7, 0xCBF7}}},
+       30,
+       ROM + 0x806,
+       {ROM + 0x806, 8, 0, 0, true},
+       12,
+       ROM + 0x802},
       // bl to 0x480 (4, 2+4+2), bx lr (2+4+2): 20, the slice ending on the refill.
       {"bl and bx lr refill it",
        {{ROM + 0x400, {0xF000, 0xF83E, kNop}}, {ROM + 0x480, {0x4770}}},
        20,
        ROM + 0x404,
-       {ROM + 0x404, 0, 0, 0, true},
+       {ROM + 0x404, 0, 0, 2, true},
        4,
        ROM + 0x402},
       // ldr r1, [r3] (6), bx r2 into IWRAM (1+1+1): it read on over the bx and stays.
@@ -401,7 +409,7 @@ TEST_F(GBAThumb, PrefetchBufferCostsInOneSliceFollowTheBuffersRules) {
        {{ROM + 0x600, {0x8021, kNop}}},
        5,
        ROM + 0x602,
-       {ROM + 0x602, 0, 0, 0, false},
+       {ROM + 0x602, 0, 0, 4, false},
        0,
        0},
   };
@@ -433,6 +441,7 @@ TEST_F(GBAThumb, PrefetchBufferCostsInOneSliceFollowTheBuffersRules) {
       EXPECT_EQ(b.next, c.left.next);
       EXPECT_EQ(b.count, c.left.count);
       EXPECT_EQ(b.progress, c.left.progress);
+      EXPECT_EQ(b.busy, c.left.busy);
       EXPECT_EQ(b.valid, c.left.valid);
     }
   }

@@ -352,6 +352,34 @@ TEST(GBSoundNoise, DenseNoiseFollowsTheRegisterThroughWholeSequences) {
   }
 }
 
+// Fast noise heard in whole windows at a time must add the same samples as window by
+// window: the long runs hold the buffer under the windows in registers, the short ones
+// (half a window each) add every window's step to memory as it ends.
+TEST(GBSoundNoise, WholeWindowRunsAddTheSameSamplesAsShortRuns) {
+  for (uint8_t nr43 : {0x11, 0x00, 0x19}) {
+    GB_Psg p{};
+    SoundSynth s;
+    SoundSynth_Init(s, GB_SOUND_CLOCK_HZ);
+    p.level_gain = 1;
+    p.channel_mask = 15;
+    GB_PsgReset(p, PSG_DMG, true);
+    GB_PsgWrite(p, s, PSG_NR50, 0x77);
+    GB_PsgWrite(p, s, PSG_NR51, 0x88);
+    GB_PsgWrite(p, s, PSG_NR42, 0xF0);
+    GB_PsgWrite(p, s, PSG_NR43, nr43);
+    GB_PsgWrite(p, s, PSG_NR44, 0x80);
+    GB_Psg p2 = p;
+    SoundSynth s2 = s;
+    GB_PsgRun(p, s, 95);  // into a window, so that the long run starts at a window's start
+    GB_PsgRun(p, s, 95 + 190 * 80);
+    for (int n = 0; n < 2 * 81; n++) GB_PsgRun(p2, s2, 95);
+    ASSERT_EQ(p.ch[3].lfsr, p2.ch[3].lfsr);
+    for (int side = 0; side < 3; side++)
+      for (int i = 0; i < SOUND_SYNTH_BUFFER; i++)
+        ASSERT_EQ(s.pending[side][i], s2.pending[side][i]) << "NR43 " << (int)nr43 << " side " << side << " at " << i;
+  }
+}
+
 // A state file's noise window: its high clocks can be neither negative nor more than the
 // clocks it has had (the fast noise counts the low ones from them).
 TEST(GBSoundNoise, StateWithAnImpossibleWindowIsRefused) {
