@@ -38,8 +38,9 @@ static inline uint32_t Reg(uint32_t n, uint32_t pc_offset) {
   return n == 15 ? GBA_CPUState.R[15] + pc_offset : GBA_CPUState.R[n];
 }
 // The same with the instruction address given: ArmFast keeps it in a register.
-static inline uint32_t RegAt(uint32_t n, uint32_t pc, uint32_t pc_offset) {
-  return n == 15 ? pc + pc_offset : GBA_CPUState.R[n];
+static inline uint32_t RegAt(uint32_t n, uint32_t pc, uint32_t pc_offset,
+                             const GBA_CPURegisters& s = GBA_CPUState) {
+  return n == 15 ? pc + pc_offset : s.R[n];
 }
 
 // Program counter writes stay word-aligned in ARM state (the loop adds 4 afterwards).
@@ -112,9 +113,9 @@ static inline void BiosStartupExit(uint32_t target) {
 // when it charged the fetch alone and left R15, else the marked clocks of an end
 // writing R15: ArmFast then needs no test of the clocks on the common path.
 template <uint32_t opcode, bool set>
-[[gnu::always_inline]] static inline int DataProcessing(uint32_t op, uint32_t a, uint32_t b, bool shifter_carry,
-                                                        uint32_t& cpsr, uint32_t pc) {
-  GBA_CPURegisters& s = GBA_CPUState;
+[[gnu::always_inline]] static inline int DataProcessing(uint32_t op, uint32_t a, uint32_t b,
+                                                        bool shifter_carry, uint32_t& cpsr, uint32_t pc,
+                                                        GBA_CPURegisters& s = GBA_CPUState) {
   const uint32_t rd = (op >> 12) & 15;
   uint32_t r;
   bool write = true;
@@ -194,10 +195,11 @@ template <uint32_t opcode, bool set>
 
 // The bodies of the commonest forms are always in line: the handler, and ArmFast's copy.
 template <uint32_t opcode, bool set, uint32_t shift>
-[[gnu::always_inline]] static inline int DataProcImmShift(uint32_t op, uint32_t pc, uint32_t& cpsr) {
+[[gnu::always_inline]] static inline int DataProcImmShift(uint32_t op, uint32_t pc, uint32_t& cpsr,
+                                                          GBA_CPURegisters& s = GBA_CPUState) {
   bool c = CarryFlag(cpsr);
-  uint32_t b = ShiftByImmediate(shift, RegAt(op & 15, pc, 8), (op >> 7) & 31, c);
-  return DataProcessing<opcode, set>(op, RegAt((op >> 16) & 15, pc, 8), b, c, cpsr, pc);
+  uint32_t b = ShiftByImmediate(shift, RegAt(op & 15, pc, 8, s), (op >> 7) & 31, c);
+  return DataProcessing<opcode, set>(op, RegAt((op >> 16) & 15, pc, 8, s), b, c, cpsr, pc, s);
 }
 template <uint32_t opcode, bool set, uint32_t shift>
 static int ArmDataProcImmShift(uint32_t op) {
@@ -216,11 +218,12 @@ static int ArmDataProcRegShift(uint32_t op) {
 }
 
 template <uint32_t opcode, bool set>
-[[gnu::always_inline]] static inline int DataProcImm(uint32_t op, uint32_t pc, uint32_t& cpsr) {
+[[gnu::always_inline]] static inline int DataProcImm(uint32_t op, uint32_t pc, uint32_t& cpsr,
+                                                     GBA_CPURegisters& s = GBA_CPUState) {
   uint32_t rotate = ((op >> 8) & 15) * 2;
   uint32_t b = Ror32(op & 0xFF, rotate);
   bool c = rotate ? (b >> 31) != 0 : CarryFlag(cpsr);
-  return DataProcessing<opcode, set>(op, RegAt((op >> 16) & 15, pc, 8), b, c, cpsr, pc);
+  return DataProcessing<opcode, set>(op, RegAt((op >> 16) & 15, pc, 8, s), b, c, cpsr, pc, s);
 }
 template <uint32_t opcode, bool set, uint32_t>
 static int ArmDataProcImm(uint32_t op) {
@@ -433,13 +436,13 @@ static inline int StoreFetch(int) { return CodeCostN; }
 // `accumulate` and `set` are opcode bits 21 and 20, from the handler table. A product
 // written into R15 (unpredictable) is a jump when it moved R15.
 template <bool accumulate, bool set>
-[[gnu::always_inline]] static inline int Multiply(uint32_t op, uint32_t pc, uint32_t& cpsr) {
-  GBA_CPURegisters& s = GBA_CPUState;
+[[gnu::always_inline]] static inline int Multiply(uint32_t op, uint32_t pc, uint32_t& cpsr,
+                                                  GBA_CPURegisters& s = GBA_CPUState) {
   uint32_t rd = (op >> 16) & 15, rn = (op >> 12) & 15;
-  const uint32_t multiplier = RegAt((op >> 8) & 15, pc, 0);  // R15 (unpredictable) reads as pc
+  const uint32_t multiplier = RegAt((op >> 8) & 15, pc, 0, s);  // R15 (unpredictable) reads as pc
   int m = MultiplyCycles(multiplier, true);
-  uint32_t r = RegAt(op & 15, pc, 0) * multiplier;
-  if (accumulate) r += RegAt(rn, pc, 0);
+  uint32_t r = RegAt(op & 15, pc, 0, s) * multiplier;
+  if (accumulate) r += RegAt(rn, pc, 0, s);
   s.R[rd] = r;
   if (set) SetNZ(cpsr, r);
   const int clocks = FI() + m + (accumulate ? 1 : 0);
@@ -513,13 +516,13 @@ template <uint32_t bits, uint32_t sh>
 // `pc` is the instruction's address. ArmFast's in-line build (`in_line`) returns -1
 // where the work-RAM build would call the one for any address.
 template <uint32_t bits, uint32_t sh, bool any, bool in_line>
-[[gnu::always_inline]] static inline int HalfwordTransfer(uint32_t op, uint32_t pc) {
-  GBA_CPURegisters& s = GBA_CPUState;
+[[gnu::always_inline]] static inline int HalfwordTransfer(uint32_t op, uint32_t pc,
+                                                          GBA_CPURegisters& s = GBA_CPUState) {
   constexpr bool pre = bits & 0x10, up = bits & 8, immediate = bits & 4, load = bits & 1;
   constexpr bool writeback = !pre || (bits & 2);
   const uint32_t rn = (op >> 16) & 15, rd = (op >> 12) & 15;
-  const uint32_t offset = immediate ? (((op >> 4) & 0xF0) | (op & 0xF)) : RegAt(op & 15, pc, 0);
-  const uint32_t base = RegAt(rn, pc, 8);
+  const uint32_t offset = immediate ? (((op >> 4) & 0xF0) | (op & 0xF)) : RegAt(op & 15, pc, 0, s);
+  const uint32_t base = RegAt(rn, pc, 8, s);
   const uint32_t moved = up ? base + offset : base - offset;
   const uint32_t address = pre ? moved : base;
   if (!any && (!InWorkRam(address) || (load && rd == 15))) [[unlikely]]
@@ -527,7 +530,7 @@ template <uint32_t bits, uint32_t sh, bool any, bool in_line>
   int jumped = 0;
   if (!load) {  // STRH
     const int held = GuardAhead(address, pc) ? SLOW : 0;
-    const int mark = Store16<any>(address, RegAt(rd, pc, 12));
+    const int mark = Store16<any>(address, RegAt(rd, pc, 12, s));
     if (writeback) {
       s.R[rn] = moved;
       jumped = WritebackJump(rn, base, moved);
@@ -572,19 +575,19 @@ template <uint32_t bits>
 
 // `pc` and `in_line` as for HalfwordTransfer.
 template <uint32_t bits, bool any = false, bool in_line = false>
-[[gnu::always_inline]] static inline int SingleTransfer(uint32_t op, uint32_t offset, uint32_t pc) {
-  GBA_CPURegisters& s = GBA_CPUState;
+[[gnu::always_inline]] static inline int SingleTransfer(uint32_t op, uint32_t offset, uint32_t pc,
+                                                        GBA_CPURegisters& s = GBA_CPUState) {
   constexpr bool pre = bits & 0x10, up = bits & 8, byte = bits & 4, load = bits & 1;
   constexpr bool writeback = !pre || (bits & 2);
   const uint32_t rn = (op >> 16) & 15, rd = (op >> 12) & 15;
-  const uint32_t base = RegAt(rn, pc, 8);
+  const uint32_t base = RegAt(rn, pc, 8, s);
   const uint32_t moved = up ? base + offset : base - offset;
   const uint32_t address = pre ? moved : base;
   if (!any && (!InWorkRam(address) || (load && rd == 15))) [[unlikely]]
     return in_line ? -1 : SingleTransferAny<bits>(op, offset);
   int jumped = 0;
   if (!load) {
-    const uint32_t value = RegAt(rd, pc, 12);
+    const uint32_t value = RegAt(rd, pc, 12, s);
     const int held = GuardAhead(address, pc) ? SLOW : 0;
     const int mark = byte ? Store8<any>(address, value) : Store32<any>(address, value);
     if (writeback) {
@@ -628,8 +631,9 @@ static int ArmSingleImm(uint32_t op) {
 // LSR #32, ASR #32 and RRX (arm.gba 362); its carry goes nowhere. `type` is opcode
 // bits 5-6, from the handler table.
 template <uint32_t type>
-[[gnu::always_inline]] static inline uint32_t SingleRegOffset(uint32_t op, uint32_t pc, uint32_t cpsr) {
-  const uint32_t v = RegAt(op & 15, pc, 0), amount = (op >> 7) & 31;
+[[gnu::always_inline]] static inline uint32_t SingleRegOffset(uint32_t op, uint32_t pc, uint32_t cpsr,
+                                                              const GBA_CPURegisters& s = GBA_CPUState) {
+  const uint32_t v = RegAt(op & 15, pc, 0, s), amount = (op >> 7) & 31;
   uint32_t offset;
   switch (type) {
     case 0:  // LSL
@@ -1232,7 +1236,11 @@ static int ArmFast(int clocks, bool& switched) {
   static const void* dispatch[4096];
   if (!dispatch[0])
     for (uint32_t k = 0; k < 4096; k++) dispatch[k] = kLabels[FastFormOf(k)];
-  GBA_CPURegisters& s = GBA_CPUState;
+  // The registers through a pointer gcc cannot see through, so it keeps it in a host
+  // register for the loop instead of forming the address again at every access.
+  GBA_CPURegisters* state = &GBA_CPUState;
+  asm("" : "+r"(state));
+  GBA_CPURegisters& s = *state;
   CodeWindow& w = Window;
   uint32_t pc = s.R[15];
   uintptr_t host = CodeHost;
@@ -1270,16 +1278,16 @@ fetch:
   goto* dispatch[index];
 #define FAST_PASSED (op - 0xE0000000u < 0x10000000u || ConditionPassed(op >> 28, cpsr))
 // A data-processing form: the body gives 0, or the marked clocks of a write of R15.
-#define DATA_FORM(label, body)                                  \
-  label : {                                                     \
-    if (FAST_PASSED) {                                          \
-      if (const int marked = body(op, pc, cpsr)) [[unlikely]] { \
-        s.CPSR = cpsr;                                          \
-        used = marked;                                          \
-        goto marked;                                            \
-      }                                                         \
-    }                                                           \
-    FAST_NEXT(CodeCost)                                         \
+#define DATA_FORM(label, body)                                     \
+  label : {                                                        \
+    if (FAST_PASSED) {                                             \
+      if (const int marked = body(op, pc, cpsr, s)) [[unlikely]] { \
+        s.CPSR = cpsr;                                             \
+        used = marked;                                             \
+        goto marked;                                               \
+      }                                                            \
+    }                                                              \
+    FAST_NEXT(CodeCost)                                            \
   }
 // B, BL: a jump whenever the condition holds. One inside the window with the fetch in
 // sequence goes on from here, as the shared end for jumps would (nothing is held and
@@ -1344,14 +1352,15 @@ fetch:
 #define SHIFT_FORM(x, a, b) \
   DATA_FORM(x##a##b, (DataProcImmShift<(0x##a##b >> 3) & 15, ((0x##a##b >> 2) & 1) != 0, 0x##a##b & 3>))
 #define IMM_FORM(x, a, b) DATA_FORM(x##a##b, (DataProcImm<(0x##a##b >> 1), (0x##a##b & 1) != 0>))
-#define SINGLE_IMM_FORM(x, a, b)                                                     \
-  CLOCKED_FORM(x##a##b, (SingleTransfer<0x##a##b, false, true>(op, op & 0xFFF, pc)), \
+#define SINGLE_IMM_FORM(x, a, b)                                                        \
+  CLOCKED_FORM(x##a##b, (SingleTransfer<0x##a##b, false, true>(op, op & 0xFFF, pc, s)), \
                SingleTransferAny<0x##a##b>(op, op & 0xFFF))
-#define SINGLE_REG_FORM(x, a, b)                                                                           \
-  CLOCKED_FORM(x##a##b, (SingleTransfer<0x##a##b, false, true>(op, SingleRegOffset<0>(op, pc, cpsr), pc)), \
+#define SINGLE_REG_FORM(x, a, b)                                                                        \
+  CLOCKED_FORM(x##a##b,                                                                                 \
+               (SingleTransfer<0x##a##b, false, true>(op, SingleRegOffset<0>(op, pc, cpsr, s), pc, s)), \
                (SingleTransferAny<0x##a##b>(op, SingleRegOffset<0>(op, pc, cpsr))))
-#define HALFWORD_FORM(x, a, b)                                                \
-  CLOCKED_FORM(x##a##b, (HalfwordTransfer<0x##a##b, 1, false, true>(op, pc)), \
+#define HALFWORD_FORM(x, a, b)                                                   \
+  CLOCKED_FORM(x##a##b, (HalfwordTransfer<0x##a##b, 1, false, true>(op, pc, s)), \
                (ArmHalfwordTransferAny<0x##a##b, 1>(op)))
   FAST_HEX128(SHIFT_FORM, s)
   FAST_HEX32(IMM_FORM, i)
@@ -1360,10 +1369,10 @@ fetch:
   FAST_HEX32(SINGLE_IMM_FORM, t)
   FAST_HEX32(SINGLE_REG_FORM, r)
   FAST_HEX32(HALFWORD_FORM, h)
-  CLOCKED_FORM(m0, (Multiply<false, false>(op, pc, cpsr)), 0)
-  CLOCKED_FORM(m1, (Multiply<false, true>(op, pc, cpsr)), 0)
-  CLOCKED_FORM(m2, (Multiply<true, false>(op, pc, cpsr)), 0)
-  CLOCKED_FORM(m3, (Multiply<true, true>(op, pc, cpsr)), 0)
+  CLOCKED_FORM(m0, (Multiply<false, false>(op, pc, cpsr, s)), 0)
+  CLOCKED_FORM(m1, (Multiply<false, true>(op, pc, cpsr, s)), 0)
+  CLOCKED_FORM(m2, (Multiply<true, false>(op, pc, cpsr, s)), 0)
+  CLOCKED_FORM(m3, (Multiply<true, true>(op, pc, cpsr, s)), 0)
 #undef HALFWORD_FORM
 #undef SINGLE_REG_FORM
 #undef SINGLE_IMM_FORM
