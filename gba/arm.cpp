@@ -99,11 +99,13 @@ static inline void BiosStartupExit(uint32_t target) {
   } else {
     BiosStartupExit(r);
   }
-  if (s.CPSR & GBA_CPSR_T)
+  // Its own fetch from the code, the refill from the target (r's region is the target's)
+  // in the width of the target's state: an exception return into Thumb refills halfwords.
+  if (s.CPSR & GBA_CPSR_T) {
     JumpThumb(r);
-  else
-    JumpArm(r);
-  // Its own fetch from the code, the refill from the target (r's region is the target's).
+    return (F() + N16(r) + S16(r)) | JUMPED;
+  }
+  JumpArm(r);
   return (F() + N32(r) + S32(r)) | JUMPED;
 }
 
@@ -736,11 +738,14 @@ static int ArmBlockTransfer(uint32_t op) {
       GBA_CPUChangeMode(s.CPSR & GBA_CPSR_MODE);
       BiosExceptionReturn(mode_before, pc_value);
     }
-    if (psr && (s.CPSR & GBA_CPSR_T))
+    // The refill in the width of the state the SPSR may have switched to.
+    if (psr && (s.CPSR & GBA_CPSR_T)) {
       JumpThumb(pc_value);
-    else
+      clocks += (N16(pc_value) + S16(pc_value)) | JUMPED;
+    } else {
       JumpArm(pc_value);
-    clocks += (N32(pc_value) + S32(pc_value)) | JUMPED;
+      clocks += (N32(pc_value) + S32(pc_value)) | JUMPED;
+    }
   }
   return clocks;
 }

@@ -583,6 +583,46 @@ TEST_F(GBAArm, JumpRefillIsChargedInTheTargetsRegion) {
   }
 }
 
+// An exception return refills in the width of the state it returns to: halfwords into
+// Thumb code (the cartridge at WAITCNT 0: N 5 and S 3 a halfword, 8 and 6 a word). The
+// code is in IWRAM (1 clock a fetch); ldm's two words come from IWRAM's stack.
+TEST_F(GBAArm, ExceptionReturnRefillsInTheTargetsWidth) {
+  const struct {
+    const char* name;
+    uint32_t opcode;
+    uint32_t spsr;
+    uint32_t target;  // r14 and the word ldm loads into pc
+    int clocks;
+    uint32_t pc;
+  } cases[] = {
+      {"movs pc, lr into Thumb in the cartridge", 0xE1B0F00E, GBA_MODE_SYSTEM | GBA_CPSR_T, ROM + 0x201,
+       1 + 5 + 3, ROM + 0x200},
+      {"subs pc, lr, #4 into Thumb in the cartridge", 0xE25EF004, GBA_MODE_SYSTEM | GBA_CPSR_T, ROM + 0x205,
+       1 + 5 + 3, ROM + 0x200},
+      {"ldmfd sp!, {r0, pc}^ into Thumb in the cartridge", 0xE8FD8001, GBA_MODE_SYSTEM | GBA_CPSR_T,
+       ROM + 0x201, 1 + 1 + 1 + 1 + 5 + 3, ROM + 0x200},
+      {"movs pc, lr into ARM in the cartridge: words", 0xE1B0F00E, GBA_MODE_SYSTEM, ROM + 0x200, 1 + 8 + 6,
+       ROM + 0x200},
+      {"ldmfd sp!, {r0, pc}^ into ARM in the cartridge: words", 0xE8FD8001, GBA_MODE_SYSTEM, ROM + 0x200,
+       1 + 1 + 1 + 1 + 8 + 6, ROM + 0x200},
+      {"ldmfd sp!, {r0, pc} without ^ stays in ARM: words", 0xE8BD8001, GBA_MODE_SYSTEM | GBA_CPSR_T,
+       ROM + 0x200, 1 + 1 + 1 + 1 + 8 + 6, ROM + 0x200},
+  };
+  for (const auto& c : cases) {
+    Arm(IWRAM + 0x100, {c.opcode});
+    GBA_CPUChangeMode(GBA_MODE_IRQ);
+    Cpu().CPSR = GBA_MODE_IRQ | 0x80;
+    Cpu().SPSR = c.spsr;
+    Cpu().R[14] = c.target;
+    Cpu().R[13] = IWRAM + 0x400;
+    GBA_MemPoke32(IWRAM + 0x400, 7);
+    GBA_MemPoke32(IWRAM + 0x404, c.target);
+    Sequential(true);
+    EXPECT_EQ(Step(), c.clocks) << c.name;
+    EXPECT_EQ(Cpu().R[15], c.pc) << c.name;
+  }
+}
+
 // Code is charged the same whether it runs in one slice or one instruction a slice: a
 // slice that ends after a jump leaves the target's fetch in sequence (the refill was
 // charged), one that ends after a cartridge data access leaves it a first access. ROM

@@ -251,7 +251,9 @@ TEST(GBSoundNoise, DenseNoiseWindowsCountTheHighClocksExactly) {
       ASSERT_EQ((unsigned)c.timer, timer) << "NR43 " << (int)nr43 << " after " << how << " " << clocks;
       ASSERT_EQ((unsigned)c.noise_window, window) << "NR43 " << (int)nr43;
       ASSERT_EQ(c.noise_sum, sum) << "NR43 " << (int)nr43;
-      if (window_ended) ASSERT_FLOAT_EQ(c.analog, mean) << "NR43 " << (int)nr43 << " after " << clocks;
+      if (window_ended) {
+        ASSERT_FLOAT_EQ(c.analog, mean) << "NR43 " << (int)nr43 << " after " << clocks;
+      }
     };
     // Odd run lengths, so windows and steps fall at every offset of a run.
     for (long clocks : {1L, 7L, 189L, 190L, 191L, 333L, 4097L, 12345L, 3L, 65536L}) {
@@ -356,13 +358,20 @@ TEST(GBSoundNoise, DenseNoiseFollowsTheRegisterThroughWholeSequences) {
 // window: the long runs hold the buffer under the windows in registers, the short ones
 // (half a window each) add every window's step to memory as it ends.
 TEST(GBSoundNoise, WholeWindowRunsAddTheSameSamplesAsShortRuns) {
-  for (uint8_t nr43 : {0x11, 0x00, 0x19}) {
+  struct Case {
+    uint8_t nr43;
+    int model;
+  };
+  // The GBA's unit takes four of its synthesizer's clocks a channel clock.
+  for (const Case k : {Case{0x11, PSG_DMG}, Case{0x00, PSG_DMG}, Case{0x19, PSG_DMG}, Case{0x11, PSG_AGB}}) {
+    const uint8_t nr43 = k.nr43;
     GB_Psg p{};
     SoundSynth s;
-    SoundSynth_Init(s, GB_SOUND_CLOCK_HZ);
+    SoundSynth_Init(s, k.model == PSG_AGB ? 16777216 : GB_SOUND_CLOCK_HZ);
     p.level_gain = 1;
     p.channel_mask = 15;
-    GB_PsgReset(p, PSG_DMG, true);
+    p.time_shift = k.model == PSG_AGB ? 2 : 0;
+    GB_PsgReset(p, k.model, true);
     GB_PsgWrite(p, s, PSG_NR50, 0x77);
     GB_PsgWrite(p, s, PSG_NR51, 0x88);
     GB_PsgWrite(p, s, PSG_NR42, 0xF0);
@@ -376,7 +385,8 @@ TEST(GBSoundNoise, WholeWindowRunsAddTheSameSamplesAsShortRuns) {
     ASSERT_EQ(p.ch[3].lfsr, p2.ch[3].lfsr);
     for (int side = 0; side < 3; side++)
       for (int i = 0; i < SOUND_SYNTH_BUFFER; i++)
-        ASSERT_EQ(s.pending[side][i], s2.pending[side][i]) << "NR43 " << (int)nr43 << " side " << side << " at " << i;
+        ASSERT_EQ(s.pending[side][i], s2.pending[side][i])
+            << "NR43 " << (int)nr43 << " model " << k.model << " side " << side << " at " << i;
   }
 }
 
