@@ -10,6 +10,8 @@
 // - cpubound.gba: ARM code in IWRAM called from Thumb code in ROM, never waiting;
 // - cpuprefetch.gba: the same with WAITCNT = 0x4317 first (ROM 3/1, the prefetch
 //   buffer on), as most games start;
+// - romdata.gba: Thumb code in ROM with the buffer on that reads ROM for data (literal
+//   pools, const tables); romdatanopf.gba the same with the buffer off;
 // - armbound.gba: a game's inner loops in ARM code in IWRAM (block copy, palette fade,
 //   table lookup, vertex transform), never waiting;
 // - busywait.gba: a small game's frame loop that waits for the V-blank by polling
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
   run("dsound (DMA 1 FIFO A)", dir + "/dsound.gba", frames, 0, true);
   run("cpubound (ARM+Thumb)", dir + "/cpubound.gba", frames, 0, true);
   run("cpuprefetch (+prefetch)", dir + "/cpuprefetch.gba", frames, 0, true);
+  run("romdata (ROM tables)", dir + "/romdata.gba", frames, 0, true);
+  run("romdatanopf (no prefetch)", dir + "/romdatanopf.gba", frames, 0, true);
   run("armbound (ARM in IWRAM)", dir + "/armbound.gba", frames, 0, true);
   run("busywait (polls V-blank)", dir + "/busywait.gba", frames, 0, true);
   return 0;

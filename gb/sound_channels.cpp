@@ -201,22 +201,33 @@ static bool noise_dense(const GB_Psg& p) { return noise_period(p) < NOISE_WINDOW
 template <bool seven>
 struct NoiseSequence {
   static constexpr uint32_t width = seven ? 7 : 15, length = (1u << width) - 1;
-  uint16_t position[length + 1];  // register (its width's bits) -> position; [0] unused
-  uint16_t counts[length];        // twice how many outputs at positions 0..k are 1, plus the one at k
+  uint16_t counts[length];  // twice how many outputs at positions 0..k are 1, plus the one at k
   // The output at position k is bit k; the register at k is bits k..k+width-1, so they
   // run on for the width past the end, and a 32-bit read past those stays inside.
   uint8_t outputs[(length + width + 7) / 8 + 4];
+  // Register (its width's bits) -> position, [0] unused: made only when a register
+  // other than a trigger's is first looked up (a run mostly starts where the last one
+  // ended, which is kept), so that most programs never touch its pages.
+  mutable uint16_t* positions = nullptr;
 
-  NoiseSequence() : position{}, counts{}, outputs{} {
+  NoiseSequence() : counts{}, outputs{} {
     uint32_t lfsr = length, ones = 0;  // all ones, as a trigger loads it: position 0
     for (uint32_t k = 0; k < length; k++) {
-      position[lfsr] = (uint16_t)k;
       ones += lfsr & 1;
       counts[k] = (uint16_t)(2 * ones + (lfsr & 1));
       for (uint32_t j = k; j < length + width; j += length) outputs[j >> 3] |= (uint8_t)((lfsr & 1) << (j & 7));
-      const uint32_t x = (lfsr ^ (lfsr >> 1)) & 1;
-      lfsr = (lfsr >> 1) | (x << (width - 1));
+      lfsr = next(lfsr);
     }
+  }
+  static uint32_t next(uint32_t lfsr) { return (lfsr >> 1) | (((lfsr ^ (lfsr >> 1)) & 1) << (width - 1)); }
+  // The position of a register whose width's bits are not all clear.
+  uint32_t position(uint32_t lfsr) const {
+    if (lfsr == length) return 0;
+    if (!positions) {
+      positions = new uint16_t[length + 1]();
+      for (uint32_t k = 0, r = length; k < length; k++, r = next(r)) positions[r] = (uint16_t)k;
+    }
+    return positions[lfsr];
   }
   // The register's width's bits at position k (below the length).
   uint32_t state(uint32_t k) const {
@@ -426,7 +437,7 @@ __attribute__((always_inline)) inline void run_dense_noise(GB_Psg& p, SoundSynth
   static uint32_t last_register = ~0u, last_position;
   uint32_t position = locked                                     ? 0
                       : (lfsr_before & length) == last_register ? last_position
-                                                                 : q.position[lfsr_before & length];
+                                                                 : q.position(lfsr_before & length);
   float level = c.analog;
   const float volume = (float)c.volume, left_gain = c.left_gain, right_gain = c.right_gain;
   const bool heard = left_gain != 0 || right_gain != 0;

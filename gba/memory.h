@@ -261,6 +261,18 @@ inline void GBA_MemWrite32Fast(uint32_t address, uint32_t value) {
   memcpy(p, &value, 4);
 }
 
+// The ROM copy under a data read of `align` bytes (1, 2 or 4) at `address`, for the
+// interpreters' loads: ROM in wait-state regions 0-2 (0x08000000-0x0CFFFFFF) has no side
+// effect but the counts and the cartridge bus's address (GBA_GamePakBusUsed), which the
+// caller keeps. nullptr elsewhere, and for the cartridge's GPIO window (clock and
+// sensor ports, 0x080000C4-0x080000C9) and region 0x0D (the EEPROM window), which take
+// the full accessors.
+inline const uint8_t* GBA_RomData(uint32_t address, uint32_t align) {
+  if (address - 0x08000000u >= 0x05000000u || !GBA_ROM) return nullptr;
+  if ((address & ~(align - 1)) - 0x080000C4u < 6) return nullptr;
+  return GBA_ROM + (address & (GBA_ROM_MAX_SIZE - align));
+}
+
 // VRAM repeats every 128 KB, and its last 32 KB (0x18000-0x1FFFF) repeat the object
 // area 0x10000-0x17FFF (memory.gba 4, 5).
 inline uint32_t GBA_VramOffset(uint32_t address) {

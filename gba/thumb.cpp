@@ -18,7 +18,8 @@ typedef int (*ThumbHandler)(uint32_t op);  // returns the clocks charged, with t
 // register: R15 was written (the pipeline is refilled), the loop must return after
 // the instruction (with kJump), or a data access may need a look (the cartridge bus
 // was used, an exit was requested, or a store reached the code fetched ahead).
-enum : int { kClocks = 0xFFFF, kJump = 0x10000, kLeave = 0x20000, kCheck = 0x40000 };
+// ThumbFast's loads mark a read of the ROM copy they took in line with kRomData (RomRead).
+enum : int { kClocks = 0xFFFF, kJump = 0x10000, kLeave = 0x20000, kCheck = 0x40000, kRomData = 0x80000 };
 
 static uint32_t CodeRegion;  // region of the executing instruction
 static int CodeCost;         // its fetch cost: GBA_FetchCost16(CodeRegion, GBA_SequentialFetch)
@@ -261,8 +262,30 @@ static inline int Checked(int clocks) {
   return (GBA_GamePakBusUsed | GBA_CPUExitRequest | AheadHeld) ? clocks | kCheck : clocks;
 }
 
+// ThumbFast's builds of the loads (`rom`) read plain ROM (GBA_RomData) in line too and
+// leave the cartridge bus to the loop: it breaks the next fetch's sequence and ends the
+// prefetch buffer's run as a data access on the bus does, without a mark's general
+// path. Anything else needing a look takes that path as before.
+static inline int RomRead(int clocks) {
+  if (GBA_CPUExitRequest | AheadHeld) {
+    GBA_GamePakBusUsed = true;
+    return clocks | kCheck;
+  }
+  return clocks | kRomData;
+}
+
+template <bool rom = false>
 static int ThumbLoadPcRelative(uint32_t op) {
   uint32_t address = ((GBA_CPUState.R[15] + 4) & ~2u) + (op & 0xFF) * 4;
+  if constexpr (rom) {
+    if (const uint8_t* q = GBA_RomData(address, 4)) {
+      GBA_MemReads++;
+      uint32_t v;
+      memcpy(&v, q, 4);
+      Low(op, 8) = v;  // word-aligned
+      return RomRead(F16I() + N32(address) + 1);
+    }
+  }
   Low(op, 8) = GBA_MemRead32Fast(address);
   return Checked(F16I() + N32(address) + 1);
 }
@@ -328,36 +351,88 @@ static inline uint32_t RegisterOffsetAddress(uint32_t op) {
   *p = (uint8_t)value;
   return Checked(CodeN16() + N16(address));
 }
+template <bool rom = false>
 [[gnu::always_inline]] static inline int LoadWord(uint32_t& rd, uint32_t address) {
   const uint8_t* p = GBA_WorkRam(address, 4);
-  if (!p) return LoadWordAny(rd, address);
+  if (!p) {
+    if constexpr (rom) {
+      if (const uint8_t* q = GBA_RomData(address, 4)) {
+        GBA_MemReads++;
+        uint32_t v;
+        memcpy(&v, q, 4);
+        rd = std::rotr(v, (int)(8 * (address & 3)));
+        return RomRead(F16I() + N32(address) + 1);
+      }
+    }
+    return LoadWordAny(rd, address);
+  }
   GBA_MemReads++;
   uint32_t v;
   memcpy(&v, p, 4);
   rd = std::rotr(v, (int)(8 * (address & 3)));
   return Checked(F16I() + N32(address) + 1);
 }
+template <bool rom = false>
 [[gnu::always_inline]] static inline int LoadHalf(uint32_t& rd, uint32_t address) {
   const uint8_t* p = GBA_WorkRam(address, 2);
-  if (!p) return LoadHalfAny(rd, address);
+  if (!p) {
+    if constexpr (rom) {
+      if (const uint8_t* q = GBA_RomData(address, 2)) {
+        GBA_MemReads++;
+        uint16_t v;
+        memcpy(&v, q, 2);
+        rd = (address & 1) ? Ror32(v, 8) : v;
+        return RomRead(F16I() + N16(address) + 1);
+      }
+    }
+    return LoadHalfAny(rd, address);
+  }
   GBA_MemReads++;
   uint16_t v;
   memcpy(&v, p, 2);
   rd = (address & 1) ? Ror32(v, 8) : v;
   return Checked(F16I() + N16(address) + 1);
 }
+template <bool rom = false>
 [[gnu::always_inline]] static inline int LoadByte(uint32_t& rd, uint32_t address) {
   const uint8_t* p = GBA_WorkRam(address, 1);
-  if (!p) return LoadByteAny(rd, address);
+  if (!p) {
+    if constexpr (rom) {
+      if (const uint8_t* q = GBA_RomData(address, 1)) {
+        GBA_MemReads++;
+        rd = *q;
+        return RomRead(F16I() + N16(address) + 1);
+      }
+    }
+    return LoadByteAny(rd, address);
+  }
   GBA_MemReads++;
   rd = *p;
   return Checked(F16I() + N16(address) + 1);
 }
+template <bool rom = false>
 static int LoadSignedByte(uint32_t& rd, uint32_t address) {
+  if constexpr (rom) {
+    if (const uint8_t* q = GBA_RomData(address, 1)) {
+      GBA_MemReads++;
+      rd = (uint32_t)(int32_t)(int8_t)*q;
+      return RomRead(F16I() + N16(address) + 1);
+    }
+  }
   rd = (uint32_t)(int32_t)(int8_t)GBA_MemRead8Fast(address);
   return Checked(F16I() + N16(address) + 1);
 }
+template <bool rom = false>
 static int LoadSignedHalf(uint32_t& rd, uint32_t address) {
+  if constexpr (rom) {
+    if (const uint8_t* q = GBA_RomData(address, (address & 1) ? 1 : 2)) {
+      GBA_MemReads++;
+      int16_t v;
+      memcpy(&v, q, 2);
+      rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)*q : (uint32_t)(int32_t)v;
+      return RomRead(F16I() + N16(address) + 1);
+    }
+  }
   rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)GBA_MemRead8Fast(address)
                      : (uint32_t)(int32_t)(int16_t)GBA_MemRead16Fast(address);
   return Checked(F16I() + N16(address) + 1);
@@ -366,19 +441,27 @@ static int LoadSignedHalf(uint32_t& rd, uint32_t address) {
 static int ThumbStrReg(uint32_t op) { return StoreWord(RegisterOffsetAddress(op), Low(op, 0)); }
 static int ThumbStrhReg(uint32_t op) { return StoreHalf(RegisterOffsetAddress(op), Low(op, 0)); }
 static int ThumbStrbReg(uint32_t op) { return StoreByte(RegisterOffsetAddress(op), Low(op, 0)); }
-static int ThumbLdrsbReg(uint32_t op) { return LoadSignedByte(Low(op, 0), RegisterOffsetAddress(op)); }
-static int ThumbLdrReg(uint32_t op) { return LoadWord(Low(op, 0), RegisterOffsetAddress(op)); }
-static int ThumbLdrhReg(uint32_t op) { return LoadHalf(Low(op, 0), RegisterOffsetAddress(op)); }
-[[gnu::always_inline]] static inline int ThumbLdrbReg(uint32_t op) { return LoadByte(Low(op, 0), RegisterOffsetAddress(op)); }
-static int ThumbLdrshReg(uint32_t op) { return LoadSignedHalf(Low(op, 0), RegisterOffsetAddress(op)); }
+template <bool rom = false>
+static int ThumbLdrsbReg(uint32_t op) { return LoadSignedByte<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
+template <bool rom = false>
+static int ThumbLdrReg(uint32_t op) { return LoadWord<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
+template <bool rom = false>
+static int ThumbLdrhReg(uint32_t op) { return LoadHalf<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
+template <bool rom = false>
+[[gnu::always_inline]] static inline int ThumbLdrbReg(uint32_t op) { return LoadByte<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
+template <bool rom = false>
+static int ThumbLdrshReg(uint32_t op) { return LoadSignedHalf<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
 
 static inline uint32_t Imm5(uint32_t op) { return (op >> 6) & 31; }
 static int ThumbStrImm(uint32_t op) { return StoreWord(Low(op, 3) + Imm5(op) * 4, Low(op, 0)); }
-static int ThumbLdrImm(uint32_t op) { return LoadWord(Low(op, 0), Low(op, 3) + Imm5(op) * 4); }
+template <bool rom = false>
+static int ThumbLdrImm(uint32_t op) { return LoadWord<rom>(Low(op, 0), Low(op, 3) + Imm5(op) * 4); }
 [[gnu::always_inline]] static inline int ThumbStrbImm(uint32_t op) { return StoreByte(Low(op, 3) + Imm5(op), Low(op, 0)); }
-static int ThumbLdrbImm(uint32_t op) { return LoadByte(Low(op, 0), Low(op, 3) + Imm5(op)); }
+template <bool rom = false>
+static int ThumbLdrbImm(uint32_t op) { return LoadByte<rom>(Low(op, 0), Low(op, 3) + Imm5(op)); }
 [[gnu::always_inline]] static inline int ThumbStrhImm(uint32_t op) { return StoreHalf(Low(op, 3) + Imm5(op) * 2, Low(op, 0)); }
-[[gnu::always_inline]] static inline int ThumbLdrhImm(uint32_t op) { return LoadHalf(Low(op, 0), Low(op, 3) + Imm5(op) * 2); }
+template <bool rom = false>
+[[gnu::always_inline]] static inline int ThumbLdrhImm(uint32_t op) { return LoadHalf<rom>(Low(op, 0), Low(op, 3) + Imm5(op) * 2); }
 static int ThumbStrSp(uint32_t op) { return StoreWord(GBA_CPUState.R[13] + (op & 0xFF) * 4, Low(op, 8)); }
 static int ThumbLdrSp(uint32_t op) { return LoadWord(Low(op, 8), GBA_CPUState.R[13] + (op & 0xFF) * 4); }
 
@@ -597,18 +680,18 @@ static constexpr ThumbHandler DecodeThumb(uint32_t high) {
   if (high == 0x45) return OnState<ThumbHiCmp>;
   if (high == 0x46) return ThumbHiMov;
   if (high == 0x47) return ThumbBranchExchange;
-  if (high < 0x50) return ThumbLoadPcRelative;
+  if (high < 0x50) return ThumbLoadPcRelative<>;
   if (high < 0x60) {
-    constexpr ThumbHandler by_op[8] = {ThumbStrReg, ThumbStrhReg, ThumbStrbReg, ThumbLdrsbReg,
-                                       ThumbLdrReg, ThumbLdrhReg, ThumbLdrbReg, ThumbLdrshReg};
+    constexpr ThumbHandler by_op[8] = {ThumbStrReg,    ThumbStrhReg,   ThumbStrbReg,   ThumbLdrsbReg<>,
+                                       ThumbLdrReg<>, ThumbLdrhReg<>, ThumbLdrbReg<>, ThumbLdrshReg<>};
     return by_op[(high >> 1) & 7];
   }
   if (high < 0x68) return ThumbStrImm;
-  if (high < 0x70) return ThumbLdrImm;
+  if (high < 0x70) return ThumbLdrImm<>;
   if (high < 0x78) return ThumbStrbImm;
-  if (high < 0x80) return ThumbLdrbImm;
+  if (high < 0x80) return ThumbLdrbImm<>;
   if (high < 0x88) return ThumbStrhImm;
-  if (high < 0x90) return ThumbLdrhImm;
+  if (high < 0x90) return ThumbLdrhImm<>;
   if (high < 0x98) return ThumbStrSp;
   if (high < 0xA0) return ThumbLdrSp;
   if (high < 0xA8) return ThumbAddPc;
@@ -823,6 +906,7 @@ struct InlineForm {
   bool pc;                  // reads R15 (which the loop stores only for such forms)
   bool branch;              // B or B<cond>: a mark is a jump, most often within the window
   ThumbFlagHandler flags = nullptr;  // the handler on the loop's CPSR word, for one that sets flags
+  ThumbHandler rom = nullptr;        // a load's build that reads plain ROM in line (kRomData)
 };
 static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true, false},
                                               {OnState<ThumbShiftImm<0>>, false, false, false, false, ThumbShiftImm<0>},
@@ -872,21 +956,21 @@ static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true, false}
                                               {ThumbBranch, true, false, true, true},
                                               {ThumbBranchLinkHigh, false, false, true, false},
                                               {ThumbBranchLinkLow, true, false, true, false},
-                                              {ThumbLoadPcRelative, true, true, true, false},
+                                              {ThumbLoadPcRelative<>, true, true, true, false, nullptr, ThumbLoadPcRelative<true>},
                                               {ThumbStrReg, true, true, true, false},
                                               {ThumbStrhReg, true, true, true, false},
                                               {ThumbStrbReg, true, true, true, false},
-                                              {ThumbLdrsbReg, true, true, true, false},
-                                              {ThumbLdrReg, true, true, true, false},
-                                              {ThumbLdrhReg, true, true, true, false},
-                                              {ThumbLdrbReg, true, true, true, false},
-                                              {ThumbLdrshReg, true, true, true, false},
+                                              {ThumbLdrsbReg<>, true, true, true, false, nullptr, ThumbLdrsbReg<true>},
+                                              {ThumbLdrReg<>, true, true, true, false, nullptr, ThumbLdrReg<true>},
+                                              {ThumbLdrhReg<>, true, true, true, false, nullptr, ThumbLdrhReg<true>},
+                                              {ThumbLdrbReg<>, true, true, true, false, nullptr, ThumbLdrbReg<true>},
+                                              {ThumbLdrshReg<>, true, true, true, false, nullptr, ThumbLdrshReg<true>},
                                               {ThumbStrImm, true, true, true, false},
-                                              {ThumbLdrImm, true, true, true, false},
+                                              {ThumbLdrImm<>, true, true, true, false, nullptr, ThumbLdrImm<true>},
                                               {ThumbStrbImm, true, true, true, false},
-                                              {ThumbLdrbImm, true, true, true, false},
+                                              {ThumbLdrbImm<>, true, true, true, false, nullptr, ThumbLdrbImm<true>},
                                               {ThumbStrhImm, true, true, true, false},
-                                              {ThumbLdrhImm, true, true, true, false},
+                                              {ThumbLdrhImm<>, true, true, true, false, nullptr, ThumbLdrhImm<true>},
                                               {ThumbStrSp, true, true, true, false},
                                               {ThumbLdrSp, true, true, true, false},
                                               {ThumbPush, true, true, true, false},
@@ -1007,11 +1091,16 @@ static int ThumbFast(int clocks, bool& switched) {
       cpsr = s.CPSR;                                                                    \
     } else if constexpr (kInlineForms[n].flags != nullptr) {                            \
       result = kInlineForms[n].flags(op, cpsr);                                         \
+    } else if constexpr (kInlineForms[n].rom != nullptr) {                              \
+      result = kInlineForms[n].rom(op);                                                 \
     } else {                                                                            \
       result = kInlineForms[n].handler(op);                                             \
     }                                                                                   \
     if (kInlineForms[n].branch && result > kClocks) goto branched;                      \
-    if (kInlineForms[n].marks && result > kClocks) goto marked;                         \
+    if (kInlineForms[n].marks && result > kClocks) {                                    \
+      if (kInlineForms[n].rom != nullptr && result >= kRomData) goto rom_data;          \
+      goto marked;                                                                      \
+    }                                                                                   \
     clocks -= result;                                                                   \
     READ_AHEAD(result);                                                                 \
     pc += 2;                                                                            \
@@ -1131,6 +1220,31 @@ out_of_clocks:
   s.GBA_PreviousPC = pc - 2;
   FollowOn(pc);
   goto stop;
+
+rom_data:  // a load from ROM read in line (RomRead): the cartridge bus used for data
+  result &= kClocks;
+  if (result >= clocks || (pc + 2) - DirectStart >= DirectSpan) {
+    // The slice's or the fetch window's end: the general path.
+    GBA_GamePakBusUsed = true;
+    result |= kCheck;
+    goto marked;
+  }
+  // As the general path leaves it for the next instruction, in straight code: its fetch
+  // is a first access (FollowOn), with the buffer on the buffer's run ended
+  // (GBA_PrefetchAfter) and read afresh from it, and the sequence is looked at again
+  // after it (FastEnd).
+  clocks -= result;
+  pc += 2;
+  Sequence(false);
+  end = pc + 2;
+  op = Fetch(direct, pc);
+  if constexpr (prefetch) {
+    cost = CodeCost;
+    after = -cost;
+    bank = 0;
+    pf.valid = true;
+  }
+  goto* dispatch[op >> 6];
 
 marked:
   clocks -= result & kClocks;

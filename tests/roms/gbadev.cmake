@@ -14,7 +14,7 @@ if(GBADEV_ARM_GCC AND GBADEV_ARM_OBJCOPY)
   set(roms)
   foreach(program "layers;layers.c" "scene;scene.c" "dsound;dsound.c;sawtooth.s"
                   "intrwait;intrwait.c;intrwait_arm.s" "cycles;cycles.c;cycles_kernels.s"
-                  "cpubound;cpubound.c" "cpuprefetch;cpuprefetch.c" "armbound;armbound.c" "busywait;busywait.c" "pipeline;pipeline.c;pipeline_arm.s"
+                  "cpubound;cpubound.c" "cpuprefetch;cpuprefetch.c" "romdata;romdata.c" "romdatanopf;romdatanopf.c" "armbound;armbound.c" "busywait;busywait.c" "pipeline;pipeline.c;pipeline_arm.s"
                   "picture;picture.c" "midframe;midframe.c" "dmastall;dmastall.c;dmastall_arm.s")
     list(GET program 0 name)
     list(REMOVE_AT program 0)
@@ -29,7 +29,7 @@ if(GBADEV_ARM_GCC AND GBADEV_ARM_OBJCOPY)
               -nostdlib -T ${script} ${sources} -lgcc -o ${elf}
       COMMAND ${GBADEV_ARM_OBJCOPY} -O binary ${elf} ${rom}
       DEPENDS ${sources} ${script} ${src}/gba_hw.h ${src}/hw_results.h ${src}/pipeline.h ${src}/midframe.h
-              ${src}/dmastall.h ${src}/cpubound.c
+              ${src}/dmastall.h ${src}/cpubound.c ${src}/romdata.c
       COMMENT "Building the GBA test program ${name}.gba")
     list(APPEND roms ${rom})
   endforeach()

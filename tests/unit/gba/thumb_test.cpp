@@ -2,6 +2,8 @@
 // software interrupts and undefined encodings, and the clock charges.
 #include <string>
 
+#include "gba/backup.h"
+#include "gba/cpu_alu.h"
 #include "gba_fixture.h"
 
 namespace {
@@ -443,6 +445,128 @@ TEST_F(GBAThumb, PrefetchBufferCostsInOneSliceFollowTheBuffersRules) {
       EXPECT_EQ(b.progress, c.left.progress);
       EXPECT_EQ(b.busy, c.left.busy);
       EXPECT_EQ(b.valid, c.left.valid);
+    }
+  }
+}
+
+// Loads from ROM in a slice: the lean loop reads plain ROM in line and breaks the
+// sequence itself. Each budget must stop the slice after the same instruction, with the
+// same clocks left, registers and prefetch buffer as running one instruction per
+// slice (where every such load takes the general path), with the buffer on and off,
+// code in ROM and in IWRAM. The GPIO window and the EEPROM window (a value the ROM does
+// not hold) keep to the full accessors.
+TEST_F(GBAThumb, RomDataReadsInOneSliceAreChargedAsPerInstruction) {
+  const std::vector<uint16_t> body = {
+      0x4810,  // ldr r0, [pc, #0x40]
+      0x1809,  // adds r1, r1, r0
+      0x46C0,  // mov r8, r8
+      0x5D62,  // ldrb r2, [r4, r5]
+      0x46C0,  // mov r8, r8
+      0x46C0,  // mov r8, r8
+      0x480D,  // ldr r0, [pc, #0x34] (the same literal)
+      0x5962,  // ldr r2, [r4, r5] (misaligned: rotated)
+      0x1889,  // adds r1, r1, r2
+      0x46C0,  // mov r8, r8
+      0x5B62,  // ldrh r2, [r4, r5] (odd)
+      0x1889,  // adds r1, r1, r2
+      0x5762,  // ldrsb r2, [r4, r5]
+      0x5F2A,  // ldrsh r2, [r5, r4] (odd: a signed byte)
+      0x1889,  // adds r1, r1, r2
+      0x6862,  // ldr r2, [r4, #4]
+      0x78E2,  // ldrb r2, [r4, #3]
+      0x8862,  // ldrh r2, [r4, #2]
+      0x1889,  // adds r1, r1, r2
+      0x46C0,  // mov r8, r8
+      0x46C0,  // mov r8, r8
+      0x6832,  // ldr r2, [r6] (the GPIO window)
+      0x1889,  // adds r1, r1, r2
+      0x883A,  // ldrh r2, [r7] (the EEPROM window)
+      0x1889,  // adds r1, r1, r2
+      0x6019,  // str r1, [r3]
+      0x46C0,  // mov r8, r8
+  };
+  struct State {
+    uint32_t r[8], pc;
+    GBA_PrefetchBuffer buffer;
+    bool sequential;
+    int left;
+  };
+  auto now = [](int left) {
+    State st{};
+    for (int i = 0; i < 8; i++) st.r[i] = Cpu().R[i];
+    st.pc = Cpu().R[15];
+    st.buffer = GBA_Prefetch;
+    st.sequential = GBA_SequentialFetch;
+    st.left = left;
+    return st;
+  };
+  auto expect_same = [](const State& a, const State& b) {
+    for (int i = 0; i < 8; i++) EXPECT_EQ(a.r[i], b.r[i]) << "r" << i;
+    EXPECT_EQ(a.pc, b.pc);
+    EXPECT_EQ(a.left, b.left);
+    EXPECT_EQ(a.sequential, b.sequential);
+    EXPECT_EQ(a.buffer.valid, b.buffer.valid);
+    if (a.buffer.valid && b.buffer.valid) EXPECT_EQ(a.buffer.next, b.buffer.next);
+    EXPECT_EQ(a.buffer.count, b.buffer.count);
+    EXPECT_EQ(a.buffer.progress, b.buffer.progress);
+    EXPECT_EQ(a.buffer.busy, b.buffer.busy);
+  };
+  constexpr uint32_t kTable = ROM + 0x3000;
+  for (uint32_t a = 0; a < 16; a += 2) GBA_MemPoke16(kTable + a, (uint16_t)(0x8181 + a * 0x1357));
+  GBA_SaveType = SAVE_EEPROM;
+  for (uint16_t waitcnt : {0x4317, 0x0317}) {
+    for (uint32_t at : {ROM + 0x1000, ROM + 0x1FFE0, IWRAM + 0x1000}) {  // the second over a 128 KB block start
+      SCOPED_TRACE("WAITCNT " + std::to_string(waitcnt) + ", code at " + std::to_string(at));
+      std::vector<uint16_t> code = body;
+      const int n = (int)code.size();
+      code.push_back((uint16_t)(0xE000 | ((uint32_t)(-(2 * n + 4) / 2) & 0x7FF)));  // b to the start
+      for (int i = 0; i < n + 1; i++) GBA_MemPoke16(at + 2 * i, code[i]);
+      GBA_MemPoke32(at + 0x44, 0x12345678u);  // the literals of both PC-relative loads
+      auto start = [&] {
+        GBA_MemWrite16(0x04000204, waitcnt);
+        GBA_Prefetch = {};
+        GBA_GamePakBusUsed = false;
+        GBA_CPUExitRequest = false;
+        Thumb(at, {});
+        Sequential(false);
+        for (int i = 0; i < 8; i++) Cpu().R[i] = 0;
+        Cpu().R[3] = IWRAM + 0x40;
+        Cpu().R[4] = kTable;
+        Cpu().R[5] = 5;
+        Cpu().R[6] = 0x080000C4;
+        Cpu().R[7] = 0x0D000000;
+      };
+      // One instruction per slice: the clocks so far and the state after each.
+      start();
+      std::vector<int> total;
+      std::vector<State> after;
+      int sum = 0;
+      for (int k = 0; k < 3 * (n + 1); k++) {
+        sum += Step();
+        total.push_back(sum);
+        after.push_back(now(0));
+      }
+      EXPECT_NE(after.back().r[1], 0u);
+      if (at == ROM + 0x1000) {
+        // ROM 3/1: ldr [pc] 4+6+1 (a first access), adds 4 (a first access), 2,
+        // ldrb 4+4+1 with the buffer off (the fetch before a load's internal cycle is
+        // a first access), 2+4+1 with it on, then 4 and 2.
+        const int want[] = {11, 4, 2, waitcnt & 0x4000 ? 7 : 9, 4, 2};
+        for (int k = 0; k < 6; k++) EXPECT_EQ(total[k] - (k ? total[k - 1] : 0), want[k]) << "instruction " << k;
+      }
+      // The ROM copy was read, and not in the EEPROM window.
+      EXPECT_EQ(after[0].r[0], 0x12345678u);
+      // One slice of each budget: it ends after instruction k.
+      for (size_t k = 0; k < total.size(); k++) {
+        for (int budget : {total[k], k ? total[k - 1] + 1 : 1}) {
+          SCOPED_TRACE("budget " + std::to_string(budget) + ", instruction " + std::to_string(k));
+          start();
+          const int left = GBA_Execute(budget);
+          State want = after[k];
+          want.left = budget - total[k];
+          expect_same(now(left), want);
+        }
+      }
     }
   }
 }
