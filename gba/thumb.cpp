@@ -970,7 +970,7 @@ static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true, false}
                                               {ThumbStrbImm, true, true, true, false},
                                               {ThumbLdrbImm<>, true, true, true, false, nullptr, ThumbLdrbImm<true>},
                                               {ThumbStrhImm, true, true, true, false},
-                                              {ThumbLdrhImm<>, true, true, true, false, nullptr, ThumbLdrhImm<true>},
+                                              {ThumbLdrhImm<>, true, true, true, false},
                                               {ThumbStrSp, true, true, true, false},
                                               {ThumbLdrSp, true, true, true, false},
                                               {ThumbPush, true, true, true, false},
