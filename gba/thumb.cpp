@@ -970,7 +970,7 @@ static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true, false}
                                               {ThumbStrbImm, true, true, true, false},
                                               {ThumbLdrbImm<>, true, true, true, false, nullptr, ThumbLdrbImm<true>},
                                               {ThumbStrhImm, true, true, true, false},
-                                              {ThumbLdrhImm<>, true, true, true, false, nullptr, ThumbLdrhImm<true>},
+                                              {ThumbLdrhImm<>, true, true, true, false},
                                               {ThumbStrSp, true, true, true, false},
                                               {ThumbLdrSp, true, true, true, false},
                                               {ThumbPush, true, true, true, false},
@@ -1235,7 +1235,11 @@ rom_data:  // a load from ROM read in line (RomRead): the cartridge bus used for
   // after it (FastEnd).
   clocks -= result;
   pc += 2;
-  Sequence(false);
+  // Sequence(false), at the costs the code was entered with (a WAITCNT write ends the
+  // slice before any straight code).
+  GBA_SequentialFetch = false;
+  GBA_CPUFetchClocks = CodeCost = CodeStoreFetch;
+  FetchBug = 0;
   end = pc + 2;
   op = Fetch(direct, pc);
   if constexpr (prefetch) {
