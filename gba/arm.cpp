@@ -360,16 +360,15 @@ static uint32_t GuardMask;
 // `any` takes every address, the other only work RAM, so it calls nothing and saves no
 // registers (InWorkRam picks it).
 static inline bool InWorkRam(uint32_t address) { return (address >> 24) - 2u < 2u; }
-// Cartridge ROM read in line, with what the full accessors do for it (the read count,
-// the cartridge bus taken): regions 0x08-0x0C (0x0D may be the EEPROM), outside the
-// first 256 bytes of each mirror (the header, where cartridges put their I/O ports).
-// Null where the full accessor must read. The copy is GBA_ROM_MAX_SIZE bytes long.
+// Cartridge ROM read in line where memory.h allows it, with the counts the full
+// accessors keep for it (the read, the cartridge bus taken). Null where they must read.
 static inline const uint8_t* RomData(uint32_t address, uint32_t align) {
-  const uint8_t* rom = GBA_ROM;
-  if (address - 0x08000000u >= 0x05000000u || !(address & 0x01FFFF00u) || !rom) return nullptr;
-  GBA_MemReads++;
-  GBA_GamePakBusUsed = true;
-  return rom + (address & (GBA_ROM_MAX_SIZE - align));
+  const uint8_t* p = GBA_RomData(address, align);
+  if (p) {
+    GBA_MemReads++;
+    GBA_GamePakBusUsed = true;
+  }
+  return p;
 }
 template <bool any>
 static inline int Load8(uint32_t address, uint32_t& value) {

@@ -550,8 +550,8 @@ TEST_F(GBAArm, TransfersGiveTheSameInWorkRamAndElsewhere) {
 // Loads from the cartridge ROM, from ARM code in IWRAM and in the cartridge itself
 // (prefetch buffer off): the values, write-backs, read counts and clocks of each, the
 // next fetch a first access after it (a slice that stops right after the load leaves
-// it so), and the same in one slice as in single steps. The header's first 256 bytes,
-// the EEPROM's region and LDRSB take the full accessors: guards. WAITCNT 0: WS0 words
+// it so), and the same in one slice as in single steps. The GPIO window, the EEPROM's
+// region and LDRSB take the full accessors: guards. WAITCNT 0: WS0 words
 // N 8 and S 6, halfwords N 5; WS1 words N 10, WS2 14.
 TEST_F(GBAArm, CartridgeLoadsAreChargedAlikeInOneSliceAndInSteps) {
   enum Kind { WORD, BYTE, HALF, SIGNED_BYTE };
@@ -576,7 +576,7 @@ TEST_F(GBAArm, CartridgeLoadsAreChargedAlikeInOneSliceAndInSteps) {
       {"ldr from WS1's mirror", 0xE5910000, 0x0A000820, WORD, ROM + 0x820, 0x0A000820, 10},
       {"ldr from the last word of the 32 MB", 0xE5910000, 0x09FFFFFC, WORD, 0x09FFFFFC, 0x09FFFFFC, 8},
       {"ldrb from the last byte of the 32 MB", 0xE5D10000, 0x09FFFFFF, BYTE, 0x09FFFFFF, 0x09FFFFFF, 5},
-      {"ldr from the header (full accessor)", 0xE5910000, ROM + 0xC4, WORD, ROM + 0xC4, ROM + 0xC4, 8},
+      {"ldr from the GPIO window (full accessor)", 0xE5910000, ROM + 0xC4, WORD, ROM + 0xC4, ROM + 0xC4, 8},
       {"ldr from WS2's second 16 MB, the EEPROM's region (full accessor)", 0xE5910000, 0x0D000840, WORD,
        0x0D000840, 0x0D000840, 14},
       {"ldrsb (full accessor)", 0xE1D100D3, ROM + 0x800, SIGNED_BYTE, ROM + 0x803, ROM + 0x800, 5},
