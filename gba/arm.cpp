@@ -362,6 +362,8 @@ static uint32_t GuardMask;
 static inline bool InWorkRam(uint32_t address) { return (address >> 24) - 2u < 2u; }
 // Cartridge ROM read in line where memory.h allows it, with the counts the full
 // accessors keep for it (the read, the cartridge bus taken). Null where they must read.
+// Set by ArmFast's in-line ROM loads: the marked end then has only the sequence to break.
+static bool CartRead;
 static inline const uint8_t* RomData(uint32_t address, uint32_t align) {
   const uint8_t* p = GBA_RomData(address, align);
   if (p) {
@@ -580,6 +582,7 @@ template <uint32_t bits, uint32_t sh, bool any, bool in_line>
           jumped = WritebackJump(rn, base, moved);
         }
         s.R[rd] = value;
+        CartRead = true;
         return (FI() + N16(address) + 1) | SLOW | jumped;
       }
     }
@@ -658,6 +661,7 @@ template <uint32_t bits, bool any = false, bool in_line = false>
           jumped = WritebackJump(rn, base, moved);
         }
         s.R[rd] = value;
+        CartRead = true;
         return (FI() + (byte ? N16(address) : N32(address)) + 1) | SLOW | jumped;
       }
     }
@@ -1500,6 +1504,17 @@ plain_end: {  // no mark: out of clocks, out of sequence before, or past the win
 }
 
 marked:
+  if (CartRead) {
+    CartRead = false;
+    if (used < JUMPED && clocks - (used - SLOW) > 0 && pc + 4 < WindowLimit) [[likely]] {
+      clocks -= used - SLOW;
+      pc += 4;
+      // The next fetch is a first access; the plain end after it puts the sequence back.
+      GBA_GamePakBusUsed = false;
+      if (GBA_SequentialFetch) Sequence(false);
+      goto fetch;
+    }
+  }
   if (used < JUMPED) {
     used -= SLOW;
     clocks -= used;
