@@ -360,12 +360,26 @@ static uint32_t GuardMask;
 // `any` takes every address, the other only work RAM, so it calls nothing and saves no
 // registers (InWorkRam picks it).
 static inline bool InWorkRam(uint32_t address) { return (address >> 24) - 2u < 2u; }
+// Cartridge ROM read in line where memory.h allows it, with the counts the full
+// accessors keep for it (the read, the cartridge bus taken). Null where they must read.
+static inline const uint8_t* RomData(uint32_t address, uint32_t align) {
+  const uint8_t* p = GBA_RomData(address, align);
+  if (p) {
+    GBA_MemReads++;
+    GBA_GamePakBusUsed = true;
+  }
+  return p;
+}
 template <bool any>
 static inline int Load8(uint32_t address, uint32_t& value) {
   if (const uint8_t* p = GBA_WorkRam(address, 1); !any || p) {
     GBA_MemReads++;
     value = *p;
     return 0;
+  }
+  if (const uint8_t* p = RomData(address, 1)) {
+    value = *p;
+    return SLOW;
   }
   value = GBA_MemRead8(address);
   return SLOW;
@@ -379,6 +393,12 @@ static inline int Load16(uint32_t address, uint32_t& value) {  // aligned
     value = v;
     return 0;
   }
+  if (const uint8_t* p = RomData(address, 2)) {
+    uint16_t v;
+    memcpy(&v, p, 2);
+    value = v;
+    return SLOW;
+  }
   value = GBA_MemRead16(address);
   return SLOW;
 }
@@ -390,6 +410,12 @@ static inline int Load32(uint32_t address, uint32_t& value) {  // misaligned: ro
     memcpy(&v, p, 4);
     value = std::rotr(v, (int)(8 * (address & 3)));
     return 0;
+  }
+  if (const uint8_t* p = RomData(address, 4)) {
+    uint32_t v;
+    memcpy(&v, p, 4);
+    value = std::rotr(v, (int)(8 * (address & 3)));
+    return SLOW;
   }
   value = GBA_MemRead32(address);
   return SLOW;
@@ -527,8 +553,38 @@ template <uint32_t bits, uint32_t sh, bool any, bool in_line>
   const uint32_t base = RegAt(rn, pc, 8, s);
   const uint32_t moved = up ? base + offset : base - offset;
   const uint32_t address = pre ? moved : base;
-  if (!any && (!InWorkRam(address) || (load && rd == 15))) [[unlikely]]
+  if (!any && (!InWorkRam(address) || (load && rd == 15))) [[unlikely]] {
+    // As in SingleTransfer: ArmFast's loads read the cartridge ROM in line (a halfword,
+    // or the byte of LDRSB and of LDRSH at an odd address; the last byte of the copy
+    // has none after it).
+    if constexpr (in_line && load) {
+      const bool half = sh == 1 || (sh == 3 && !(address & 1));
+      if (const uint8_t* rom = rd != 15 ? RomData(address, half ? 2 : 1) : nullptr) {
+        uint16_t h = *rom;
+        if (half) memcpy(&h, rom, 2);
+        uint32_t value;
+        switch (sh) {
+          case 1:  // LDRH
+            value = address & 1 ? Ror32(h, 8) : h;
+            break;
+          case 2:  // LDRSB
+            value = (uint32_t)(int32_t)(int8_t)h;
+            break;
+          default:  // LDRSH
+            value = half ? (uint32_t)(int32_t)(int16_t)h : (uint32_t)(int32_t)(int8_t)h;
+            break;
+        }
+        int jumped = 0;
+        if (writeback) {
+          s.R[rn] = moved;
+          jumped = WritebackJump(rn, base, moved);
+        }
+        s.R[rd] = value;
+        return (FI() + N16(address) + 1) | SLOW | jumped;
+      }
+    }
     return in_line ? -1 : ArmHalfwordTransferAny<bits, sh>(op);
+  }
   int jumped = 0;
   if (!load) {  // STRH
     const int held = GuardAhead(address, pc) ? SLOW : 0;
@@ -585,8 +641,28 @@ template <uint32_t bits, bool any = false, bool in_line = false>
   const uint32_t base = RegAt(rn, pc, 8, s);
   const uint32_t moved = up ? base + offset : base - offset;
   const uint32_t address = pre ? moved : base;
-  if (!any && (!InWorkRam(address) || (load && rd == 15))) [[unlikely]]
+  if (!any && (!InWorkRam(address) || (load && rd == 15))) [[unlikely]] {
+    // ArmFast's loads read the cartridge ROM in line too, marked SLOW as the call's are.
+    if constexpr (in_line && load) {
+      if (const uint8_t* rom = rd != 15 ? RomData(address, byte ? 1 : 4) : nullptr) {
+        uint32_t value;
+        if (byte) {
+          value = *rom;
+        } else {
+          memcpy(&value, rom, 4);
+          value = std::rotr(value, (int)(8 * (address & 3)));
+        }
+        int jumped = 0;
+        if (writeback) {
+          s.R[rn] = moved;
+          jumped = WritebackJump(rn, base, moved);
+        }
+        s.R[rd] = value;
+        return (FI() + (byte ? N16(address) : N32(address)) + 1) | SLOW | jumped;
+      }
+    }
     return in_line ? -1 : SingleTransferAny<bits>(op, offset);
+  }
   int jumped = 0;
   if (!load) {
     const uint32_t value = RegAt(rd, pc, 12, s);

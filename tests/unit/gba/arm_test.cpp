@@ -1,5 +1,6 @@
 // ARM-state instructions: results, flags, the barrel shifter, loads and stores with
 // write-back, block transfers, PSR transfers, exceptions and the clock charges.
+#include <bit>
 #include <string>
 
 #include "gba_fixture.h"
@@ -543,6 +544,101 @@ TEST_F(GBAArm, TransfersGiveTheSameInWorkRamAndElsewhere) {
     for (int i = 0; i < 3; i++) EXPECT_EQ(ram.words[i], vram.words[i]) << c.name << " word " << i;
     EXPECT_EQ(ram.reads, vram.reads) << c.name;
     EXPECT_EQ(ram.effects, vram.effects) << c.name;
+  }
+}
+
+// Loads from the cartridge ROM, from ARM code in IWRAM and in the cartridge itself
+// (prefetch buffer off): the values, write-backs, read counts and clocks of each, the
+// next fetch a first access after it (a slice that stops right after the load leaves
+// it so), and the same in one slice as in single steps. The GPIO window, the EEPROM's
+// region and LDRSB take the full accessors: guards. WAITCNT 0: WS0 words
+// N 8 and S 6, halfwords N 5; WS1 words N 10, WS2 14.
+TEST_F(GBAArm, CartridgeLoadsAreChargedAlikeInOneSliceAndInSteps) {
+  enum Kind { WORD, BYTE, HALF, SIGNED_BYTE };
+  const struct {
+    const char* name;
+    uint32_t opcode;  // r0 = loaded, r1 = base, r2 = 1
+    uint32_t base;
+    Kind kind;
+    uint32_t address;  // of the data
+    uint32_t r1;       // after
+    int data;          // the data access's clocks
+  } cases[] = {
+      {"ldr", 0xE5910000, ROM + 0x800, WORD, ROM + 0x800, ROM + 0x800, 8},
+      {"ldr misaligned", 0xE5910000, ROM + 0x803, WORD, ROM + 0x803, ROM + 0x803, 8},
+      {"ldr post-indexed", 0xE4910004, ROM + 0x808, WORD, ROM + 0x808, ROM + 0x80C, 8},
+      {"ldr register offset, pre-indexed with write-back", 0xE7B10102, ROM + 0x800, WORD, ROM + 0x804,
+       ROM + 0x804, 8},
+      {"ldrb", 0xE5D10003, ROM + 0x800, BYTE, ROM + 0x803, ROM + 0x800, 5},
+      {"ldrb register offset", 0xE7D10002, ROM + 0x810, BYTE, ROM + 0x811, ROM + 0x810, 5},
+      {"ldrh", 0xE1D100B2, ROM + 0x800, HALF, ROM + 0x802, ROM + 0x800, 5},
+      {"ldrh at an odd address", 0xE1D100B1, ROM + 0x800, HALF, ROM + 0x801, ROM + 0x800, 5},
+      {"ldr from WS1's mirror", 0xE5910000, 0x0A000820, WORD, ROM + 0x820, 0x0A000820, 10},
+      {"ldr from the last word of the 32 MB", 0xE5910000, 0x09FFFFFC, WORD, 0x09FFFFFC, 0x09FFFFFC, 8},
+      {"ldrb from the last byte of the 32 MB", 0xE5D10000, 0x09FFFFFF, BYTE, 0x09FFFFFF, 0x09FFFFFF, 5},
+      {"ldr from the GPIO window (full accessor)", 0xE5910000, ROM + 0xC4, WORD, ROM + 0xC4, ROM + 0xC4, 8},
+      {"ldr from WS2's second 16 MB, the EEPROM's region (full accessor)", 0xE5910000, 0x0D000840, WORD,
+       0x0D000840, 0x0D000840, 14},
+      {"ldrsb (full accessor)", 0xE1D100D3, ROM + 0x800, SIGNED_BYTE, ROM + 0x803, ROM + 0x800, 5},
+  };
+  for (size_t i = 0; i < rom.size(); i++) rom[i] = (uint8_t)(i * 7 + 0x85);
+  Load();
+  auto byte_at = [&](uint32_t a) -> uint32_t {
+    const uint32_t o = a & 0x1FFFFFF;
+    return o < rom.size() ? rom[o] : 0;  // zero beyond the image
+  };
+  auto expected = [&](Kind kind, uint32_t a) -> uint32_t {
+    switch (kind) {
+      case WORD: {
+        const uint32_t w = a & ~3u;
+        const uint32_t v = byte_at(w) | byte_at(w + 1) << 8 | byte_at(w + 2) << 16 | byte_at(w + 3) << 24;
+        return std::rotr(v, (int)(8 * (a & 3)));
+      }
+      case BYTE:
+        return byte_at(a);
+      case HALF: {
+        const uint32_t h = byte_at(a & ~1u) | byte_at((a & ~1u) + 1) << 8;
+        return std::rotr(h, (int)(8 * (a & 1)));
+      }
+      default:
+        return (uint32_t)(int32_t)(int8_t)byte_at(a);
+    }
+  };
+  const uint32_t nop = 0xE1A00000;
+  const struct {
+    const char* name;
+    uint32_t at;
+    int fetch, next, after;  // the load's fetch, the next one's (N), the one after (S)
+  } places[] = {{"IWRAM", IWRAM + 0x100, 1, 1, 1}, {"cartridge", ROM + 0x100, 8, 8, 6}};
+  for (const auto& where : places) {
+    for (const auto& c : cases) {
+      const std::string name = std::string(c.name) + " from code in " + where.name;
+      const int load = where.fetch + c.data + 1;
+      auto start = [&] {
+        Arm(where.at, {c.opcode, nop, nop, nop});
+        Sequential(true);
+        Cpu().R[0] = 0;
+        Cpu().R[1] = c.base;
+        Cpu().R[2] = 1;
+      };
+      // Steps: the load alone, its slice stopping right after it.
+      start();
+      const uint32_t reads = GBA_MemReads;
+      GBA_CPUExitRequest = false;
+      EXPECT_EQ(GBA_Execute(load), 0) << name;
+      EXPECT_EQ(Cpu().R[15], where.at + 4) << name;
+      EXPECT_EQ(Cpu().R[0], expected(c.kind, c.address)) << name;
+      EXPECT_EQ(Cpu().R[1], c.r1) << name;
+      EXPECT_EQ(GBA_MemReads - reads, 1u) << name;
+      EXPECT_EQ(Step(), where.next) << name << ": the next fetch is a first access";
+      EXPECT_EQ(Step(), where.after) << name;
+      const GBA_CPURegisters stepped = Cpu();
+      // One slice.
+      start();
+      GBA_CPUExitRequest = false;
+      EXPECT_EQ(GBA_Execute(load + where.next + where.after), 0) << name;
+      for (int r = 0; r < 16; r++) EXPECT_EQ(Cpu().R[r], stepped.R[r]) << name << " r" << r;
+    }
   }
 }
 
