@@ -511,6 +511,17 @@ TEST_F(GBAThumb, RomDataReadsInOneSliceAreChargedAsPerInstruction) {
     EXPECT_EQ(a.buffer.progress, b.buffer.progress);
     EXPECT_EQ(a.buffer.busy, b.buffer.busy);
   };
+  // Which reads the loop may take in line: plain ROM in wait-state regions 0-2, not
+  // the GPIO window's bytes 0xC4-0xC9, the EEPROM window's region or the backup.
+  const struct {
+    uint32_t address, align;
+    bool in_line;
+  } windows[] = {{0x080000C2, 2, true},  {0x080000C4, 4, false}, {0x080000C8, 2, false},
+                 {0x080000C9, 1, false}, {0x080000CA, 2, true},  {0x080000C7, 4, false},
+                 {0x09000000, 4, true},  {0x0CFFFFFC, 4, true},  {0x0D000000, 2, false},
+                 {0x0E000000, 1, false}, {0x03000000, 4, false}};
+  for (const auto& w : windows)
+    EXPECT_EQ(GBA_RomData(w.address, w.align) != nullptr, w.in_line) << std::hex << w.address;
   constexpr uint32_t kTable = ROM + 0x3000;
   for (uint32_t a = 0; a < 16; a += 2) GBA_MemPoke16(kTable + a, (uint16_t)(0x8181 + a * 0x1357));
   GBA_SaveType = SAVE_EEPROM;
@@ -554,7 +565,7 @@ TEST_F(GBAThumb, RomDataReadsInOneSliceAreChargedAsPerInstruction) {
         const int want[] = {11, 4, 2, waitcnt & 0x4000 ? 7 : 9, 4, 2};
         for (int k = 0; k < 6; k++) EXPECT_EQ(total[k] - (k ? total[k - 1] : 0), want[k]) << "instruction " << k;
       }
-      // The ROM copy was read, and not in the EEPROM window.
+      // The literal, read from the ROM copy or from IWRAM.
       EXPECT_EQ(after[0].r[0], 0x12345678u);
       // One slice of each budget: it ends after instruction k.
       for (size_t k = 0; k < total.size(); k++) {
