@@ -259,6 +259,23 @@ static uint32_t count_steps(GB_PsgChannel& c, uint32_t period, uint32_t clocks, 
 }
 
 // A square: the output only changes where the duty pattern does.
+// Runs a channel's `steps` with the way its changes are heard picked once for the run:
+// not at all (both sides off), alike on both sides, or each side with its own gain.
+// In line, so each form is compiled into the caller's vector build.
+template <typename Steps>
+[[gnu::always_inline]] static inline void hear_steps(SoundSynth& s, uint64_t origin, uint64_t per_clock,
+                                                     float left_gain, float right_gain, Steps& steps) {
+  if (left_gain == 0 && right_gain == 0) {
+    steps([](uint32_t, float) {});
+  } else if (left_gain == right_gain) {
+    steps([&](uint32_t at, float delta) { SoundSynth_AddDeltaAlikeAt(s, origin + at * per_clock, delta * left_gain); });
+  } else {
+    steps([&](uint32_t at, float delta) {
+      SoundSynth_AddDeltaAt(s, origin + at * per_clock, delta * left_gain, delta * right_gain);
+    });
+  }
+}
+
 SOUND_SYNTH_WIDE_VECTORS static void run_square(GB_Psg& p, SoundSynth& s, int n, uint32_t clocks) {
   GB_PsgChannel& c = p.ch[n];
   const uint32_t period = (uint32_t)(2048 - c.frequency) * 4;
@@ -295,15 +312,7 @@ SOUND_SYNTH_WIDE_VECTORS static void run_square(GB_Psg& p, SoundSynth& s, int n,
       level = next;
     }
   };
-  if (left_gain == 0 && right_gain == 0) {
-    steps([](uint32_t, float) {});
-  } else if (left_gain == right_gain) {
-    steps([&](uint32_t at, float delta) { SoundSynth_AddDeltaAlikeAt(s, origin + at * per_clock, delta * left_gain); });
-  } else {
-    steps([&](uint32_t at, float delta) {
-      SoundSynth_AddDeltaAt(s, origin + at * per_clock, delta * left_gain, delta * right_gain);
-    });
-  }
+  hear_steps(s, origin, per_clock, left_gain, right_gain, steps);
   c.timer = (int32_t)timer;
   c.duty_pos = (int)pos;
   c.analog = level;
@@ -388,15 +397,7 @@ SOUND_SYNTH_WIDE_VECTORS static void run_wave(GB_Psg& p, SoundSynth& s, uint32_t
       level = next;
     }
   };
-  if (left_gain == 0 && right_gain == 0) {
-    steps([](uint32_t, float) {});
-  } else if (left_gain == right_gain) {
-    steps([&](uint32_t at, float delta) { SoundSynth_AddDeltaAlikeAt(s, origin + at * per_clock, delta * left_gain); });
-  } else {
-    steps([&](uint32_t at, float delta) {
-      SoundSynth_AddDeltaAt(s, origin + at * per_clock, delta * left_gain, delta * right_gain);
-    });
-  }
+  hear_steps(s, origin, per_clock, left_gain, right_gain, steps);
   c.timer = (int32_t)(timer - left);
   c.wave_pos = (int)pos;
   c.wave_byte = p.wave_ram[wave_index_of(p, (int)pos)];
