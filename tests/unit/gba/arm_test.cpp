@@ -2,7 +2,9 @@
 // write-back, block transfers, PSR transfers, exceptions and the clock charges.
 #include <bit>
 #include <string>
+#include <vector>
 
+#include "gba/cpu_alu.h"
 #include "gba_fixture.h"
 #include "shell/console.h"
 
@@ -638,6 +640,125 @@ TEST_F(GBAArm, CartridgeLoadsAreChargedAlikeInOneSliceAndInSteps) {
       GBA_CPUExitRequest = false;
       EXPECT_EQ(GBA_Execute(load + where.next + where.after), 0) << name;
       for (int r = 0; r < 16; r++) EXPECT_EQ(Cpu().R[r], stepped.R[r]) << name << " r" << r;
+    }
+  }
+}
+
+// ARM code in the cartridge with the prefetch buffer on: each opcode fetch takes two
+// halfwords from the buffer, which reads ahead while an instruction leaves the bus
+// idle. A program of loads from IWRAM (the buffer gains), a load from the cartridge
+// (its run ends), a multiply, a jump over one word, a store, a literal load and a jump
+// back is run one instruction per slice and, for every instruction's end, as slices of
+// that budget: each must stop after the same instruction with the same registers,
+// clocks and buffer. The clocks per instruction are the per-instruction loop's
+// (GBA_PrefetchFetch, GBA_PrefetchAfter), written out here. Places: WS0 at 0x4317
+// (halfwords N 4, S 2); code over a 128 KB block start (a first access there, and the
+// jump back leaves the window); WS2 at 0x4217 (N 3, S 9), where a store's N fetch is
+// shorter than the two halfwords it waited for; and a WAITCNT write in the run.
+TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
+  const uint32_t nop = 0xE1A00000;
+  auto body = [&](bool waitcnt) {
+    std::vector<uint32_t> code = {
+        0xE5930000,  // ldr r0, [r3] (IWRAM)
+        0xE5930000,  // ldr r0, [r3]
+        0xE5930000,  // ldr r0, [r3]
+        nop,
+        0xE5941000,  // ldr r1, [r4] (the cartridge)
+        0xE0822001,  // add r2, r2, r1
+        0xE0000695,  // mul r0, r5, r6
+        0xEA000000,  // b over the next word
+        nop,
+        0xE5832004,  // str r2, [r3, #4]
+        0xE1D410B2,  // ldrh r1, [r4, #2]
+        0xE0822001,  // add r2, r2, r1
+        0xE59F1008,  // ldr r1, [pc, #8] (the literal below)
+        0xE0822001,  // add r2, r2, r1
+    };
+    if (waitcnt) code.push_back(0xE1C780B0);  // strh r8, [r7] (WAITCNT, unchanged)
+    code.push_back(nop);
+    const int n = (int)code.size();
+    code.push_back(0xEA000000 | ((uint32_t)(-(n + 2)) & 0xFFFFFF));  // b to the start
+    code.push_back(0x11223344);                                        // the literal
+    return code;
+  };
+  const struct {
+    const char* name;
+    uint16_t waitcnt;
+    uint32_t at;
+    bool write_waitcnt;
+    std::vector<int> clocks;  // of the first instructions, one after another
+  } cases[] = {
+      {"WS0", 0x4317, ROM + 0x100, false, {8, 5, 4, 2, 10, 6, 7, 12, 7, 7, 6, 11, 6, 4, 14, 6, 5, 4}},
+      {"over a 128 KB block start", 0x4317, ROM + 0x20000 - 24, false, {8, 5, 4, 2, 10, 6, 9, 12, 7, 7, 6, 11, 6, 4, 14, 6, 5, 4}},
+      {"WS2 with slow sequential reads", 0x4217, 0x0C000100, false, {14, 18, 18, 16, 25, 12, 21, 45, 13, 23, 12, 31, 12, 18, 48, 20, 18, 18}},
+      {"a WAITCNT write", 0x4317, ROM + 0x100, true, {8, 5, 4, 2, 10, 6, 7, 12, 7, 7, 6, 11, 6, 7, 4, 14, 6, 5}},
+  };
+  struct State {
+    uint32_t r[16];
+    GBA_PrefetchBuffer buffer;
+    bool sequential;
+  };
+  auto now = [] {
+    State st{};
+    for (int i = 0; i < 16; i++) st.r[i] = Cpu().R[i];
+    st.buffer = GBA_Prefetch;
+    st.sequential = GBA_SequentialFetch;
+    return st;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint32_t> code = body(c.write_waitcnt);
+    auto start = [&] {
+      GBA_MemWrite16(0x04000204, c.waitcnt);
+      GBA_Prefetch = {};
+      GBA_GamePakBusUsed = false;
+      GBA_CPUExitRequest = false;
+      for (size_t i = 0; i < code.size(); i++) GBA_MemPoke32(c.at + 4 * (uint32_t)i, code[i]);
+      GBA_MemPoke32(ROM + 0x800, 0x55667788);
+      Arm(c.at, {});
+      Sequential(false);
+      for (int i = 0; i < 15; i++) Cpu().R[i] = 0;
+      Cpu().R[3] = IWRAM + 0x40;
+      Cpu().R[4] = ROM + 0x800;
+      Cpu().R[5] = 3;
+      Cpu().R[6] = 0x12345;
+      Cpu().R[7] = 0x04000204;
+      Cpu().R[8] = c.waitcnt;
+    };
+    // One instruction per slice.
+    start();
+    const int steps = 3 * (int)code.size();
+    std::vector<int> total;
+    std::vector<State> after;
+    std::vector<int> each;
+    int sum = 0;
+    for (int k = 0; k < steps; k++) {
+      const int used = Step();
+      each.push_back(used);
+      sum += used;
+      total.push_back(sum);
+      after.push_back(now());
+    }
+    for (size_t k = 0; k < c.clocks.size(); k++) EXPECT_EQ(each[k], c.clocks[k]) << "instruction " << k;
+    // Slices of each budget (an exit request ends one early: the rest runs on).
+    for (int k = 0; k < steps; k++) {
+      SCOPED_TRACE("budget of " + std::to_string(k + 1) + " instructions");
+      start();
+      int left = total[k];
+      while (left > 0) {
+        GBA_CPUExitRequest = false;
+        left = GBA_Execute(left);
+      }
+      EXPECT_EQ(left, 0);
+      const State& a = after[k];
+      const State b = now();
+      for (int i = 0; i < 16; i++) EXPECT_EQ(b.r[i], a.r[i]) << "r" << i;
+      EXPECT_EQ(b.sequential, a.sequential);
+      EXPECT_EQ(b.buffer.valid, a.buffer.valid);
+      EXPECT_EQ(b.buffer.next, a.buffer.next);
+      EXPECT_EQ(b.buffer.count, a.buffer.count);
+      EXPECT_EQ(b.buffer.progress, a.buffer.progress);
+      EXPECT_EQ(b.buffer.busy, a.buffer.busy);
     }
   }
 }
