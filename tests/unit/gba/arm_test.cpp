@@ -646,39 +646,40 @@ TEST_F(GBAArm, CartridgeLoadsAreChargedAlikeInOneSliceAndInSteps) {
 
 // ARM code in the cartridge with the prefetch buffer on: each opcode fetch takes two
 // halfwords from the buffer, which reads ahead while an instruction leaves the bus
-// idle. A program of loads from IWRAM (the buffer gains), a load from the cartridge
-// (its run ends), a multiply, a jump over one word, a store, a literal load and a jump
-// back is run one instruction per slice and, for every instruction's end, as slices of
-// that budget: each must stop after the same instruction with the same registers,
-// clocks and buffer. The clocks per instruction are the per-instruction loop's
-// (GBA_PrefetchFetch, GBA_PrefetchAfter), written out here. Places: WS0 at 0x4317
-// (halfwords N 4, S 2); code over a 128 KB block start (a first access there, and the
-// jump back leaves the window); WS2 at 0x4217 (N 3, S 9), where a store's N fetch is
-// shorter than the two halfwords it waited for; and a WAITCNT write in the run.
+// idle. A program of loads from IWRAM and multiplies (the buffer gains, to its eight
+// halfwords), a load from the cartridge (its run ends), a jump over one word, a store,
+// loads of a halfword and of a literal and a jump back is run one instruction per
+// slice and, for every instruction's end, as slices of that budget: each must stop
+// after the same instruction with the same registers, clocks and buffer. The clocks
+// and the buffer (count/progress/busy/valid) after each of the first instructions are
+// those of the per-instruction loop (GBA_PrefetchFetch, GBA_PrefetchAfter), written
+// out here. Places: WS0 at 0x4317 (halfwords N 4, S 2); code over a 128 KB block start
+// (a first access there; the jump back leaves the window); WS2 at 0x4217 (N 3, S 9),
+// where a store's N fetch is shorter than the two halfwords it waited for; and a
+// WAITCNT write in the run.
 TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
-  const uint32_t nop = 0xE1A00000;
+  const uint32_t nop = 0xE1A00000, ldr_iwram = 0xE5930000, mul_long = 0xE0000995, add = 0xE0822001;
   auto body = [&](bool waitcnt) {
-    std::vector<uint32_t> code = {
-        0xE5930000,  // ldr r0, [r3] (IWRAM)
-        0xE5930000,  // ldr r0, [r3]
-        0xE5930000,  // ldr r0, [r3]
-        nop,
-        0xE5941000,  // ldr r1, [r4] (the cartridge)
-        0xE0822001,  // add r2, r2, r1
-        0xE0000695,  // mul r0, r5, r6
-        0xEA000000,  // b over the next word
-        nop,
-        0xE5832004,  // str r2, [r3, #4]
-        0xE1D410B2,  // ldrh r1, [r4, #2]
-        0xE0822001,  // add r2, r2, r1
-        0xE59F1008,  // ldr r1, [pc, #8] (the literal below)
-        0xE0822001,  // add r2, r2, r1
-    };
+    std::vector<uint32_t> code = {ldr_iwram,  ldr_iwram,  ldr_iwram,  // ldr r0, [r3]
+                                  mul_long,   mul_long,   mul_long,   // mul r0, r5, r9 (4 internal)
+                                  mul_long,   mul_long,   mul_long,  mul_long, mul_long, nop,
+                                  0xE5941000,              // ldr r1, [r4] (the cartridge)
+                                  add,                     // add r2, r2, r1
+                                  0xE0000695,              // mul r0, r5, r6
+                                  0xEA000000,              // b over the next word
+                                  0xE3A02000,              // mov r2, #0 (jumped over)
+                                  nop,        0xE5832004,  // str r2, [r3, #4]
+                                  0xE1D410B2,              // ldrh r1, [r4, #2]
+                                  add};
+    const size_t literal_load = code.size();
+    code.push_back(0);  // ldr r1, [pc, #...] (the literal below)
+    code.push_back(add);
     if (waitcnt) code.push_back(0xE1C780B0);  // strh r8, [r7] (WAITCNT, unchanged)
     code.push_back(nop);
     const int n = (int)code.size();
     code.push_back(0xEA000000 | ((uint32_t)(-(n + 2)) & 0xFFFFFF));  // b to the start
-    code.push_back(0x11223344);                                        // the literal
+    code.push_back(0x11223344);                                      // the literal
+    code[literal_load] = 0xE59F1000 | (uint32_t)(4 * (code.size() - 1 - literal_load - 2));
     return code;
   };
   const struct {
@@ -687,11 +688,38 @@ TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
     uint32_t at;
     bool write_waitcnt;
     std::vector<int> clocks;  // of the first instructions, one after another
+    const char* buffer;       // after each of them
   } cases[] = {
-      {"WS0", 0x4317, ROM + 0x100, false, {8, 5, 4, 2, 10, 6, 7, 12, 7, 7, 6, 11, 6, 4, 14, 6, 5, 4}},
-      {"over a 128 KB block start", 0x4317, ROM + 0x20000 - 24, false, {8, 5, 4, 2, 10, 6, 9, 12, 7, 7, 6, 11, 6, 4, 14, 6, 5, 4}},
-      {"WS2 with slow sequential reads", 0x4217, 0x0C000100, false, {14, 18, 18, 16, 25, 12, 21, 45, 13, 23, 12, 31, 12, 18, 48, 20, 18, 18}},
-      {"a WAITCNT write", 0x4317, ROM + 0x100, true, {8, 5, 4, 2, 10, 6, 7, 12, 7, 7, 6, 11, 6, 7, 4, 14, 6, 5}},
+      {"WS0",
+       0x4317,
+       ROM + 0x100,
+       false,
+       {8, 5, 4, 6, 6, 6, 6, 6, 6, 6, 6, 2, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 4, 14},
+       "1/0/6/1 1/1/2/1 1/1/1/1 2/1/1/1 3/1/0/1 4/1/0/1 5/1/0/1 6/1/0/1 7/1/0/1 8/0/0/1 8/0/0/1 7/0/0/1 "
+       "5/0/0/0 0/0/6/1 1/1/4/1 0/0/1/1 0/0/4/1 1/1/4/1 0/0/1/0 0/0/6/1 0/0/4/0 0/0/6/1 0/0/4/1 0/0/4/1"},
+      {"over a 128 KB block start",
+       0x4317,
+       ROM + 0x20000 - 16,
+       false,
+       {8, 5, 4, 6, 10, 6, 6, 6, 6, 6, 6, 2, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 4, 14},
+       "1/0/6/1 1/1/2/1 1/1/1/1 2/1/1/1 2/0/6/1 3/0/0/1 4/0/0/1 5/0/0/1 6/0/0/1 7/0/0/1 8/0/0/1 7/0/0/1 "
+       "5/0/0/0 0/0/6/1 1/1/4/1 0/0/1/1 0/0/4/1 1/1/4/1 0/0/1/0 0/0/6/1 0/0/4/0 0/0/6/1 0/0/4/1 0/0/4/1"},
+      {"WS2 with slow sequential reads",
+       0x4217,
+       0x0C000100,
+       false,
+       {14, 18, 18, 20, 18, 18, 18, 18, 18, 18, 18, 14, 25, 12, 21, 45, 18, 13, 23, 12, 31, 12, 18, 48},
+       "0/2/12/1 0/2/16/1 0/2/16/1 0/4/16/1 0/4/14/1 0/4/14/1 0/4/14/1 0/4/14/1 0/4/14/1 0/4/14/1 0/4/14/1 "
+       "0/0/14/1 "
+       "0/0/18/0 0/0/12/1 0/3/18/1 0/0/15/1 0/0/18/1 0/-5/18/1 0/0/18/0 0/0/12/1 0/0/18/0 0/0/12/1 0/0/18/1 "
+       "0/0/18/1"},
+      {"a WAITCNT write",
+       0x4317,
+       ROM + 0x100,
+       true,
+       {8, 5, 4, 6, 6, 6, 6, 6, 6, 6, 6, 2, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 7, 4},
+       "1/0/6/1 1/1/2/1 1/1/1/1 2/1/1/1 3/1/0/1 4/1/0/1 5/1/0/1 6/1/0/1 7/1/0/1 8/0/0/1 8/0/0/1 7/0/0/1 "
+       "5/0/0/0 0/0/6/1 1/1/4/1 0/0/1/1 0/0/4/1 1/1/4/1 0/0/1/0 0/0/6/1 0/0/4/0 0/0/6/1 0/0/4/0 0/0/4/1"},
   };
   struct State {
     uint32_t r[16];
@@ -724,13 +752,14 @@ TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
       Cpu().R[6] = 0x12345;
       Cpu().R[7] = 0x04000204;
       Cpu().R[8] = c.waitcnt;
+      Cpu().R[9] = 0x80000000u;
     };
     // One instruction per slice.
     start();
     const int steps = 3 * (int)code.size();
-    std::vector<int> total;
+    std::vector<int> total, each;
     std::vector<State> after;
-    std::vector<int> each;
+    std::string buffer;
     int sum = 0;
     for (int k = 0; k < steps; k++) {
       const int used = Step();
@@ -738,8 +767,16 @@ TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
       sum += used;
       total.push_back(sum);
       after.push_back(now());
+      const GBA_PrefetchBuffer& b = GBA_Prefetch;
+      if ((size_t)k < c.clocks.size()) {
+        char fields[48];
+        snprintf(fields, sizeof fields, "%s%d/%d/%d/%d", k ? " " : "", b.count, b.progress, b.busy, (int)b.valid);
+        buffer += fields;
+      }
     }
-    for (size_t k = 0; k < c.clocks.size(); k++) EXPECT_EQ(each[k], c.clocks[k]) << "instruction " << k;
+    const std::vector<int> first(each.begin(), each.begin() + (ptrdiff_t)c.clocks.size());
+    EXPECT_EQ(first, c.clocks);
+    EXPECT_EQ(buffer, c.buffer);
     // Slices of each budget (an exit request ends one early: the rest runs on).
     for (int k = 0; k < steps; k++) {
       SCOPED_TRACE("budget of " + std::to_string(k + 1) + " instructions");
