@@ -1526,7 +1526,12 @@ fetch:  // any fetch: out of sequence, or with the buffer not in step
         used = any;                                          \
         goto called;                                         \
       }                                                      \
-      if (spent >= SLOW || SHORT(spent)) [[unlikely]] {      \
+      if (spent >= SLOW) [[unlikely]] {                      \
+        s.CPSR = cpsr;                                       \
+        used = spent;                                        \
+        goto marked;                                         \
+      }                                                      \
+      if (SHORT(spent)) [[unlikely]] {                       \
         s.CPSR = cpsr;                                       \
         used = spent | SLOW;                                 \
         goto marked;                                         \
@@ -1576,7 +1581,8 @@ call:  // any other form; it may access memory, so the devices need its place in
   if constexpr (prefetch) GBA_CPUFetchClocks = cost;
   used = FAST_PASSED ? kArmTable[index](op) : FETCH_COST;
 called:
-  if (used >= SLOW || SHORT(used)) {
+  if (used >= SLOW) goto marked;
+  if (SHORT(used)) {
     used |= SLOW;
     goto marked;
   }
