@@ -1625,9 +1625,9 @@ marked:
     if (used < JUMPED && clocks - (used - SLOW) > 0 && pc + 4 < WindowLimit) [[likely]] {
       clocks -= used - SLOW;
       pc += 4;
-      // The next fetch is a first access; the plain end after it puts the sequence back.
+      // The next fetch is a first access (with the buffer on, it starts the buffer's run
+      // again); the plain end after it puts the sequence back.
       GBA_GamePakBusUsed = false;
-      if constexpr (prefetch) pf.valid = false;  // the run ends; the first access below starts it again
       if (GBA_SequentialFetch) Sequence(false);
       goto fetch;
     }

@@ -659,10 +659,11 @@ TEST_F(GBAArm, CartridgeLoadsAreChargedAlikeInOneSliceAndInSteps) {
 // WAITCNT write in the run.
 TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
   const uint32_t nop = 0xE1A00000, ldr_iwram = 0xE5930000, mul_long = 0xE0000995, add = 0xE0822001;
-  auto body = [&](bool waitcnt) {
+  auto body = [&](bool waitcnt, bool leave) {
     std::vector<uint32_t> code = {ldr_iwram,  ldr_iwram,  ldr_iwram,  // ldr r0, [r3]
                                   mul_long,   mul_long,   mul_long,   // mul r0, r5, r9 (4 internal)
                                   mul_long,   mul_long,   mul_long,  mul_long, mul_long, nop,
+                                  0xE08CC511,              // add r12, r12, r1, lsl r5 (through the table)
                                   0xE5941000,              // ldr r1, [r4] (the cartridge)
                                   add,                     // add r2, r2, r1
                                   0xE0000695,              // mul r0, r5, r6
@@ -677,8 +678,11 @@ TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
     if (waitcnt) code.push_back(0xE1C780B0);  // strh r8, [r7] (WAITCNT, unchanged)
     code.push_back(nop);
     const int n = (int)code.size();
-    code.push_back(0xEA000000 | ((uint32_t)(-(n + 2)) & 0xFFFFFF));  // b to the start
-    code.push_back(0x11223344);                                      // the literal
+    if (leave)
+      code.push_back(0xE12FFF1A);  // bx r10: Thumb in IWRAM, which comes back with bx r11
+    else
+      code.push_back(0xEA000000 | ((uint32_t)(-(n + 2)) & 0xFFFFFF));  // b to the start
+    code.push_back(0x11223344);                                        // the literal
     code[literal_load] = 0xE59F1000 | (uint32_t)(4 * (code.size() - 1 - literal_load - 2));
     return code;
   };
@@ -686,7 +690,7 @@ TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
     const char* name;
     uint16_t waitcnt;
     uint32_t at;
-    bool write_waitcnt;
+    bool write_waitcnt, leave;
     std::vector<int> clocks;  // of the first instructions, one after another
     const char* buffer;       // after each of them
   } cases[] = {
@@ -694,32 +698,57 @@ TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
        0x4317,
        ROM + 0x100,
        false,
-       {8, 5, 4, 6, 6, 6, 6, 6, 6, 6, 6, 2, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 4, 14},
-       "1/0/6/1 1/1/2/1 1/1/1/1 2/1/1/1 3/1/0/1 4/1/0/1 5/1/0/1 6/1/0/1 7/1/0/1 8/0/0/1 8/0/0/1 7/0/0/1 "
-       "5/0/0/0 0/0/6/1 1/1/4/1 0/0/1/1 0/0/4/1 1/1/4/1 0/0/1/0 0/0/6/1 0/0/4/0 0/0/6/1 0/0/4/1 0/0/4/1"},
+       false,
+
+       {8, 5, 4, 6, 6, 6, 6, 6, 6, 6, 6, 2, 3, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 4, 14, 6, 5, 4},
+       "1/0/6/1 1/1/2/1 1/1/1/1 2/1/1/1 3/1/0/1 4/1/0/1 5/1/0/1 6/1/0/1 7/1/0/1 "
+       "8/0/0/1 8/0/0/1 7/0/0/1 6/1/0/1 4/1/0/0 0/0/6/1 1/1/4/1 0/0/1/1 0/0/4/1 "
+       "1/1/4/1 0/0/1/0 0/0/6/1 0/0/4/0 0/0/6/1 0/0/4/1 0/0/4/1 1/0/4/1 1/1/2/1 "
+       "1/1/1/1"},
       {"over a 128 KB block start",
        0x4317,
        ROM + 0x20000 - 16,
        false,
-       {8, 5, 4, 6, 10, 6, 6, 6, 6, 6, 6, 2, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 4, 14},
-       "1/0/6/1 1/1/2/1 1/1/1/1 2/1/1/1 2/0/6/1 3/0/0/1 4/0/0/1 5/0/0/1 6/0/0/1 7/0/0/1 8/0/0/1 7/0/0/1 "
-       "5/0/0/0 0/0/6/1 1/1/4/1 0/0/1/1 0/0/4/1 1/1/4/1 0/0/1/0 0/0/6/1 0/0/4/0 0/0/6/1 0/0/4/1 0/0/4/1"},
+       false,
+
+       {8, 5, 4, 6, 10, 6, 6, 6, 6, 6, 6, 2, 3, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 4, 14, 6, 5, 4},
+       "1/0/6/1 1/1/2/1 1/1/1/1 2/1/1/1 2/0/6/1 3/0/0/1 4/0/0/1 5/0/0/1 6/0/0/1 "
+       "7/0/0/1 8/0/0/1 7/0/0/1 6/1/0/1 4/1/0/0 0/0/6/1 1/1/4/1 0/0/1/1 0/0/4/1 "
+       "1/1/4/1 0/0/1/0 0/0/6/1 0/0/4/0 0/0/6/1 0/0/4/1 0/0/4/1 1/0/4/1 1/1/2/1 "
+       "1/1/1/1"},
       {"WS2 with slow sequential reads",
        0x4217,
        0x0C000100,
        false,
-       {14, 18, 18, 20, 18, 18, 18, 18, 18, 18, 18, 14, 25, 12, 21, 45, 18, 13, 23, 12, 31, 12, 18, 48},
-       "0/2/12/1 0/2/16/1 0/2/16/1 0/4/16/1 0/4/14/1 0/4/14/1 0/4/14/1 0/4/14/1 0/4/14/1 0/4/14/1 0/4/14/1 "
-       "0/0/14/1 "
-       "0/0/18/0 0/0/12/1 0/3/18/1 0/0/15/1 0/0/18/1 0/-5/18/1 0/0/18/0 0/0/12/1 0/0/18/0 0/0/12/1 0/0/18/1 "
-       "0/0/18/1"},
+       false,
+
+       {14, 18, 18, 20, 18, 18, 18, 18, 18, 18, 18, 14, 19, 24,
+        12, 21, 45, 18, 13, 23, 12, 31, 12, 18, 48, 20, 18, 18},
+       "0/2/12/1 0/2/16/1 0/2/16/1 0/4/16/1 0/4/14/1 0/4/14/1 0/4/14/1 0/4/14/1 0/4/14/1 "
+       "0/4/14/1 0/4/14/1 0/0/14/1 0/1/18/1 0/0/17/0 0/0/12/1 0/3/18/1 0/0/15/1 0/0/18/1 "
+       "0/-5/18/1 0/0/18/0 0/0/12/1 0/0/18/0 0/0/12/1 0/0/18/1 0/0/18/1 0/2/18/1 0/2/16/1 "
+       "0/2/16/1"},
       {"a WAITCNT write",
        0x4317,
        ROM + 0x100,
        true,
-       {8, 5, 4, 6, 6, 6, 6, 6, 6, 6, 6, 2, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 7, 4},
-       "1/0/6/1 1/1/2/1 1/1/1/1 2/1/1/1 3/1/0/1 4/1/0/1 5/1/0/1 6/1/0/1 7/1/0/1 8/0/0/1 8/0/0/1 7/0/0/1 "
-       "5/0/0/0 0/0/6/1 1/1/4/1 0/0/1/1 0/0/4/1 1/1/4/1 0/0/1/0 0/0/6/1 0/0/4/0 0/0/6/1 0/0/4/0 0/0/4/1"},
+       false,
+
+       {8, 5, 4, 6, 6, 6, 6, 6, 6, 6, 6, 2, 3, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 7, 4, 14, 6, 5},
+       "1/0/6/1 1/1/2/1 1/1/1/1 2/1/1/1 3/1/0/1 4/1/0/1 5/1/0/1 6/1/0/1 7/1/0/1 "
+       "8/0/0/1 8/0/0/1 7/0/0/1 6/1/0/1 4/1/0/0 0/0/6/1 1/1/4/1 0/0/1/1 0/0/4/1 "
+       "1/1/4/1 0/0/1/0 0/0/6/1 0/0/4/0 0/0/6/1 0/0/4/0 0/0/4/1 0/0/4/1 1/0/4/1 "
+       "1/1/2/1"},
+      {"a jump out to Thumb in IWRAM and back",
+       0x4317,
+       ROM + 0x100,
+       false,
+       true,
+       {8, 5, 4, 6, 6, 6, 6, 6, 6, 6, 6, 2, 3, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 4, 6, 1, 11, 6},
+       "1/0/6/1 1/1/2/1 1/1/1/1 2/1/1/1 3/1/0/1 4/1/0/1 5/1/0/1 6/1/0/1 7/1/0/1 "
+       "8/0/0/1 8/0/0/1 7/0/0/1 6/1/0/1 4/1/0/0 0/0/6/1 1/1/4/1 0/0/1/1 0/0/4/1 "
+       "1/1/4/1 0/0/1/0 0/0/6/1 0/0/4/0 0/0/6/1 0/0/4/1 1/0/4/1 1/0/4/1 1/0/4/1 "
+       "1/0/4/1"},
   };
   struct State {
     uint32_t r[16];
@@ -735,7 +764,7 @@ TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<uint32_t> code = body(c.write_waitcnt);
+    const std::vector<uint32_t> code = body(c.write_waitcnt, c.leave);
     auto start = [&] {
       GBA_MemWrite16(0x04000204, c.waitcnt);
       GBA_Prefetch = {};
@@ -743,6 +772,8 @@ TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
       GBA_CPUExitRequest = false;
       for (size_t i = 0; i < code.size(); i++) GBA_MemPoke32(c.at + 4 * (uint32_t)i, code[i]);
       GBA_MemPoke32(ROM + 0x800, 0x55667788);
+      GBA_MemPoke16(IWRAM + 0x200, 0x46C0);  // mov r8, r8
+      GBA_MemPoke16(IWRAM + 0x202, 0x4758);  // bx r11
       Arm(c.at, {});
       Sequential(false);
       for (int i = 0; i < 15; i++) Cpu().R[i] = 0;
@@ -753,6 +784,8 @@ TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
       Cpu().R[7] = 0x04000204;
       Cpu().R[8] = c.waitcnt;
       Cpu().R[9] = 0x80000000u;
+      Cpu().R[10] = IWRAM + 0x201;
+      Cpu().R[11] = c.at;
     };
     // One instruction per slice.
     start();
@@ -770,7 +803,8 @@ TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
       const GBA_PrefetchBuffer& b = GBA_Prefetch;
       if ((size_t)k < c.clocks.size()) {
         char fields[48];
-        snprintf(fields, sizeof fields, "%s%d/%d/%d/%d", k ? " " : "", b.count, b.progress, b.busy, (int)b.valid);
+        snprintf(fields, sizeof fields, "%s%d/%d/%d/%d", k ? " " : "", b.count, b.progress, b.busy,
+                 (int)b.valid);
         buffer += fields;
       }
     }
