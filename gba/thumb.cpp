@@ -284,30 +284,10 @@ static inline int Checked(int clocks) {
 // ThumbFast's builds of the loads (`rom`) read plain ROM (GBA_RomData) in line too and
 // leave the cartridge bus to the loop: it breaks the next fetch's sequence and ends the
 // prefetch buffer's run as a data access on the bus does, without a mark's general
-// path. Anything else needing a look takes that path as before.
-static inline int RomRead(int clocks) {
-  if (GBA_CPUExitRequest | AheadHeld) {
-    GBA_GamePakBusUsed = true;
-    return clocks | kCheck;
-  }
-  return clocks | kRomData;
-}
-
-template <bool rom = false>
-static int ThumbLoadPcRelative(uint32_t op) {
-  uint32_t address = ((GBA_CPUState.R[15] + 4) & ~2u) + (op & 0xFF) * 4;
-  if constexpr (rom) {
-    if (const uint8_t* q = GBA_RomData(address, 4)) {
-      GBA_MemReads++;
-      uint32_t v;
-      memcpy(&v, q, 4);
-      Low(op, 8) = v;  // word-aligned
-      return RomRead(F16I() + N32(address) + 1);
-    }
-  }
-  Low(op, 8) = GBA_MemRead32Fast(address);
-  return Checked(F16I() + N32(address) + 1);
-}
+// path. Nothing else can need a look: ThumbFast starts no instruction with an exit
+// requested or a store's opcodes held (the marks of the instruction that did so stop
+// it or take them first), and a read of the ROM copy does neither.
+static inline int RomRead(int clocks) { return clocks | kRomData; }
 
 static inline uint32_t RegisterOffsetAddress(uint32_t op) {
   return Low(op, 3) + GBA_CPUState.R[(op >> 6) & 7];
@@ -429,55 +409,82 @@ template <bool rom = false>
   rd = *p;
   return Checked(F16I() + N16(address) + 1);
 }
-template <bool rom = false>
-static int LoadSignedByte(uint32_t& rd, uint32_t address) {
-  if constexpr (rom) {
-    if (const uint8_t* q = GBA_RomData(address, 1)) {
-      GBA_MemReads++;
-      rd = (uint32_t)(int32_t)(int8_t)*q;
-      return RomRead(F16I() + N16(address) + 1);
-    }
-  }
-  rd = (uint32_t)(int32_t)(int8_t)GBA_MemRead8Fast(address);
+[[gnu::noinline]] static int LoadSignedByteAny(uint32_t& rd, uint32_t address) {
+  rd = (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address);
+  return Checked(F16I() + N16(address) + 1);
+}
+[[gnu::noinline]] static int LoadSignedHalfAny(uint32_t& rd, uint32_t address) {
+  rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address)
+                     : (uint32_t)(int32_t)(int16_t)GBA_MemRead16(address);
   return Checked(F16I() + N16(address) + 1);
 }
 template <bool rom = false>
-static int LoadSignedHalf(uint32_t& rd, uint32_t address) {
-  if constexpr (rom) {
-    if (const uint8_t* q = GBA_RomData(address, (address & 1) ? 1 : 2)) {
-      GBA_MemReads++;
-      int16_t v;
-      memcpy(&v, q, 2);
-      rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)*q : (uint32_t)(int32_t)v;
-      return RomRead(F16I() + N16(address) + 1);
+[[gnu::always_inline]] static inline int LoadSignedByte(uint32_t& rd, uint32_t address) {
+  const uint8_t* p = GBA_WorkRam(address, 1);
+  if (!p) {
+    if constexpr (rom) {
+      if (const uint8_t* q = GBA_RomData(address, 1)) {
+        GBA_MemReads++;
+        rd = (uint32_t)(int32_t)(int8_t)*q;
+        return RomRead(F16I() + N16(address) + 1);
+      }
     }
+    return LoadSignedByteAny(rd, address);
   }
-  rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)GBA_MemRead8Fast(address)
-                     : (uint32_t)(int32_t)(int16_t)GBA_MemRead16Fast(address);
+  GBA_MemReads++;
+  rd = (uint32_t)(int32_t)(int8_t)*p;
   return Checked(F16I() + N16(address) + 1);
+}
+// An odd address reads the byte alone, sign-extended.
+template <bool rom = false>
+[[gnu::always_inline]] static inline int LoadSignedHalf(uint32_t& rd, uint32_t address) {
+  const uint8_t* p = GBA_WorkRam(address, 1);
+  if (!p) {
+    if constexpr (rom) {
+      if (const uint8_t* q = GBA_RomData(address, (address & 1) ? 1 : 2)) {
+        GBA_MemReads++;
+        int16_t v;
+        memcpy(&v, q, 2);
+        rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)*q : (uint32_t)(int32_t)v;
+        return RomRead(F16I() + N16(address) + 1);
+      }
+    }
+    return LoadSignedHalfAny(rd, address);
+  }
+  GBA_MemReads++;
+  int16_t v;
+  memcpy(&v, p, 2);
+  rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)*p : (uint32_t)(int32_t)v;
+  return Checked(F16I() + N16(address) + 1);
+}
+
+// The literal pool's word: R15 is even, so the address is word-aligned.
+template <bool rom = false>
+[[gnu::always_inline]] static inline int ThumbLoadPcRelative(uint32_t op) {
+  return LoadWord<rom>(Low(op, 8), ((GBA_CPUState.R[15] + 4) & ~3u) + (op & 0xFF) * 4);
 }
 
 static int ThumbStrReg(uint32_t op) { return StoreWord(RegisterOffsetAddress(op), Low(op, 0)); }
 static int ThumbStrhReg(uint32_t op) { return StoreHalf(RegisterOffsetAddress(op), Low(op, 0)); }
 static int ThumbStrbReg(uint32_t op) { return StoreByte(RegisterOffsetAddress(op), Low(op, 0)); }
 template <bool rom = false>
-static int ThumbLdrsbReg(uint32_t op) { return LoadSignedByte<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
+[[gnu::always_inline]] static inline int ThumbLdrsbReg(uint32_t op) { return LoadSignedByte<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
 template <bool rom = false>
-static int ThumbLdrReg(uint32_t op) { return LoadWord<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
+[[gnu::always_inline]] static inline int ThumbLdrReg(uint32_t op) { return LoadWord<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
 template <bool rom = false>
-static int ThumbLdrhReg(uint32_t op) { return LoadHalf<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
+[[gnu::always_inline]] static inline int ThumbLdrhReg(uint32_t op) { return LoadHalf<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
 template <bool rom = false>
 [[gnu::always_inline]] static inline int ThumbLdrbReg(uint32_t op) { return LoadByte<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
 template <bool rom = false>
-static int ThumbLdrshReg(uint32_t op) { return LoadSignedHalf<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
+[[gnu::always_inline]] static inline int ThumbLdrshReg(uint32_t op) { return LoadSignedHalf<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
 
 static inline uint32_t Imm5(uint32_t op) { return (op >> 6) & 31; }
 static int ThumbStrImm(uint32_t op) { return StoreWord(Low(op, 3) + Imm5(op) * 4, Low(op, 0)); }
 template <bool rom = false>
-static int ThumbLdrImm(uint32_t op) { return LoadWord<rom>(Low(op, 0), Low(op, 3) + Imm5(op) * 4); }
+[[gnu::always_inline]] static inline int ThumbLdrImm(uint32_t op) { return LoadWord<rom>(Low(op, 0), Low(op, 3) + Imm5(op) * 4); }
 [[gnu::always_inline]] static inline int ThumbStrbImm(uint32_t op) { return StoreByte(Low(op, 3) + Imm5(op), Low(op, 0)); }
 template <bool rom = false>
-static int ThumbLdrbImm(uint32_t op) { return LoadByte<rom>(Low(op, 0), Low(op, 3) + Imm5(op)); }
+[[gnu::always_inline]] static inline int ThumbLdrbImm(uint32_t op) { return LoadByte<rom>(Low(op, 0), Low(op, 3) + Imm5(op)); }
 [[gnu::always_inline]] static inline int ThumbStrhImm(uint32_t op) { return StoreHalf(Low(op, 3) + Imm5(op) * 2, Low(op, 0)); }
 template <bool rom = false>
 [[gnu::always_inline]] static inline int ThumbLdrhImm(uint32_t op) { return LoadHalf<rom>(Low(op, 0), Low(op, 3) + Imm5(op) * 2); }
@@ -1024,6 +1031,7 @@ static inline uint32_t Fetch(uintptr_t direct, uint32_t pc) {
 // GBA_PrefetchFetch and GBA_PrefetchAfter charge them, and it is stored back before the
 // loop returns. Nothing the handlers call reads it; a WAITCNT write, which empties it,
 // ends the slice and is seen by GBA_PrefetchFlushes.
+static uint32_t FastResume, FastLimit;  // ThumbFast's `resume` and `end`
 template <bool prefetch>
 static int ThumbFast(int clocks, bool& switched) {
   static const void* const kLabels[kInlineFormCount] = {
@@ -1041,10 +1049,16 @@ static int ThumbFast(int clocks, bool& switched) {
   uint32_t pc = s.R[15];
   DirectAt(pc);
   uintptr_t direct = Direct;
-  uint32_t end = FastEnd(pc);
-  // After a ROM load taken in line (rom_data): the end to go back to once the next
-  // instruction, fetched as a first access, has run; 0 otherwise.
-  uint32_t resume = 0;
+  // Where the loop must next look before an instruction (FastEnd), and `end`, the
+  // same but for the instruction after a ROM load taken in line (rom_data): fetched as a
+  // first access, the sequence is looked at again after it. Both are kept outside the
+  // frame: `end` is a compare's operand, `resume` is read only there, and the
+  // registers are better spent on `direct` and the dispatch table around calls.
+  uint32_t& resume = FastResume;
+  uint32_t end_here;
+  uint32_t& end = prefetch ? FastLimit : end_here;
+  resume = FastEnd(pc);
+  end = resume;
   uint32_t op, from;
   int result;
   // The CPSR, written back before anything else can look at it: the table's handlers,
@@ -1064,7 +1078,8 @@ static int ThumbFast(int clocks, bool& switched) {
   // (cost) leaves the bank bank - s16 + cost = max(bank - (s16 - 1), 0), below the cap,
   // and takes exactly s16 from `left`; the others work the read-ahead out in full.
   // Outside straight code the loop works on `clocks`, `bank` and `after`.
-  GBA_PrefetchBuffer pf = GBA_Prefetch;
+  GBA_PrefetchBuffer pf;
+  if constexpr (prefetch) pf = GBA_Prefetch;
   int s16 = GBA_Cost16S(CodeRegion);
   int bank = 0, after = 0, left = 0;
   const uint32_t flushes = GBA_PrefetchFlushes;
@@ -1172,9 +1187,12 @@ static int ThumbFast(int clocks, bool& switched) {
       } else {                                                                          \
         result = kInlineForms[n].handler(op);                                           \
       }                                                                                 \
+      if (kInlineForms[n].rom != nullptr && (unsigned)result >= kRomData) {            \
+        LEAVE();                                                                        \
+        goto rom_data;                                                                  \
+      }                                                                                 \
       if (kInlineForms[n].marks && result > kClocks) {                                  \
         LEAVE();                                                                        \
-        if (kInlineForms[n].rom != nullptr && result >= kRomData) goto rom_data;        \
         goto marked;                                                                    \
       }                                                                                 \
       STEP(result);                                                                     \
@@ -1206,7 +1224,7 @@ static int ThumbFast(int clocks, bool& switched) {
       s.CPSR = cpsr;                                                     \
       clocks = IdleLoopCheck(from, pc, clocks);                          \
     }                                                                    \
-    if ((pc ^ from) >> 17) end = FastEnd(pc); /* another 128 KB block */ \
+    if ((pc ^ from) >> 17) end = resume = FastEnd(pc); /* another block */ \
     if (clocks <= 0) {                                                   \
       s.GBA_PreviousPC = from;                                           \
       goto stop;                                                         \
@@ -1267,14 +1285,20 @@ reached_end:  // in sequence
   if (pc < resume) {
     // The instruction after a ROM load taken in line has run: as FollowOn finds it, the
     // fetch at pc follows on in sequence (the bus was left idle, pc < the block's end).
-    Sequence(true);
+    // With the buffer on the forms set the fetch costs themselves.
+    GBA_SequentialFetch = true;
+    if constexpr (!prefetch) {
+      const int seq = GBA_Cost16S(CodeRegion), bug = GBA_IsRomRegion(CodeRegion) ? CodeStoreFetch - seq : 0;
+      CodeCost = seq;
+      FetchBug = bug;  // the buffer is off
+      GBA_CPUFetchClocks = seq + bug;
+    }
     end = resume;
-    resume = 0;
     left = prefetch ? clocks + bank : clocks;
     op = Fetch(direct, pc);
     goto* dispatch[op >> 6];
   }
-  resume = 0;
+reached_end_anyway:  // in sequence, after an instruction that may have used the bus
   s.R[15] = pc;
   FollowOn(pc);
   if (pc - DirectStart >= DirectSpan) {
@@ -1291,7 +1315,7 @@ reached_end:  // in sequence
     DirectAt(pc);
     direct = Direct;
   }
-  end = FastEnd(pc);
+  end = resume = FastEnd(pc);
   NEXT_AT(pc);
   goto fetch;
 
@@ -1304,8 +1328,8 @@ out_of_clocks:
 
 rom_data:  // a load from ROM read in line (RomRead): the cartridge bus used for data
   result &= kClocks;
-  if (result >= clocks || (pc + 2) - DirectStart >= DirectSpan) {
-    // The slice's or the fetch window's end: the general path.
+  if (result >= clocks || pc + 2 >= resume) {
+    // The slice's end, or the next instruction at the end: the general path.
     GBA_GamePakBusUsed = true;
     result |= kCheck;
     goto marked;
@@ -1327,13 +1351,11 @@ rom_data:  // a load from ROM read in line (RomRead): the cartridge bus used for
     FetchBug = 0;
     left = clocks;
   }
-  if (!resume) resume = end;
   end = pc + 2;
   op = Fetch(direct, pc);
   goto* dispatch[op >> 6];
 
 marked:
-  resume = 0;
   clocks -= result & kClocks;
   NEXT_AT(pc + 2);
   if constexpr (prefetch) {
@@ -1371,7 +1393,7 @@ marked:
       FollowOn(pc);
       goto stop;
     }
-    goto reached_end;  // FollowOn before the next instruction
+    goto reached_end_anyway;  // FollowOn before the next instruction
   }
   // A jump, a program counter write, or an instruction after which the run loop looks
   // at the machine (exceptions, software interrupts, a change of state).
@@ -1396,7 +1418,6 @@ marked:
   goto jumped;
 
 branched:  // B or B<cond> taken (R15 = target - 2); a plain branch touches no memory
-  resume = 0;
   clocks -= result & kClocks;
   NEXT_AT(pc + 2);
   if constexpr (prefetch) bank = std::min(after + (result & kClocks), GBA_PREFETCH_HALFWORDS * s16);
@@ -1410,7 +1431,7 @@ branched:  // B or B<cond> taken (R15 = target - 2); a plain branch touches no m
   }
   if (pc - DirectStart >= DirectSpan || !GBA_SequentialFetch) goto jumped;
   RESTART();
-  if ((pc ^ from) >> 17) end = FastEnd(pc);  // another 128 KB block; else the same end
+  if ((pc ^ from) >> 17) end = resume = FastEnd(pc);  // another 128 KB block; else the same end
   if (clocks <= 0) goto stop;
   goto fetch;
 
@@ -1440,7 +1461,7 @@ jumped : {
     DirectAt(pc);
     direct = Direct;
   }
-  end = FastEnd(pc);
+  end = resume = FastEnd(pc);
   if (clocks <= 0) goto stop;
   if (GBA_CPUExitRequest) {
     GBA_CPUExitRequest = false;
@@ -1464,7 +1485,7 @@ stop_kept:  // the buffer as it was
 
 stop_left:  // after a data access at pc: the buffer in a form ThumbCareful takes on
   __attribute__((unused));
-  GBA_Prefetch = pf;
+  if constexpr (prefetch) GBA_Prefetch = pf;
   pc += 2;
   s.GBA_PreviousPC = pc - 2;
   FollowOn(pc);
