@@ -441,41 +441,62 @@ __attribute__((noinline)) static void paint_over(uint16_t* __restrict line, cons
 // semi-transparent objects blend with a second target behind them in every effect
 // mode and regardless of the window's effect bit; otherwise a first target inside the
 // effect area blends (mode 1, with a second target behind it), brightens (2) or
-// darkens (3).
+// darkens (3). Compiled per mode, and with_semi says whether the line has
+// semi-transparent pixels at all, so each form computes only the results it can use.
+template <int mode, bool with_semi>
 __attribute__((noinline)) static void apply_effects(uint16_t* __restrict out, const uint16_t* __restrict top,
                                                     const uint8_t* __restrict top_marks,
                                                     const uint16_t* __restrict below,
                                                     const uint8_t* __restrict below_marks,
-                                                    const uint8_t* __restrict effects, int mode, int eva, int evb,
-                                                    int evy) {
-  const uint16_t light = mode >= 2 ? 0xFFFF : 0, alpha_mode = mode == 1 ? 0xFFFF : 0;
-  const uint16_t up = mode == 2 ? 0xFFFF : 0;  // brighten, else darken
+                                                    const uint8_t* __restrict effects, int eva, int evb, int evy) {
+  constexpr bool blends = mode == 1 || with_semi, lights = mode >= 2;
   const uint16_t a = (uint16_t)eva, b = (uint16_t)evb, y = (uint16_t)evy;
   for (int x = 0; x < 240; x++) {
-    const uint16_t t = top[x], u = below[x];
-    // All-ones masks from the marks (effects[] holds 0 or 1).
-    const uint16_t second = (uint16_t)(0 - ((below_marks[x] >> 1) & 1));  // SECOND_TARGET
-    const uint16_t semi = (uint16_t)(0 - (top_marks[x] >> 7)) & second;     // TOP_SEMI
-    const uint16_t effect = (uint16_t)(0 - (effects[x] & top_marks[x] & FIRST_TARGET));
-    const uint16_t alpha = semi | (effect & alpha_mode & second);
-    const uint16_t bright = (uint16_t)(~semi & effect & light);
+    const uint16_t t = top[x];
     const uint16_t tr = t & 31, tg = (t >> 5) & 31, tb = (t >> 10) & 31;
-    const uint16_t ur = u & 31, ug = (u >> 5) & 31, ub = (u >> 10) & 31;
-    uint16_t mr = (uint16_t)(((uint16_t)(tr * a) >> 4) + ((uint16_t)(ur * b) >> 4));
-    uint16_t mg = (uint16_t)(((uint16_t)(tg * a) >> 4) + ((uint16_t)(ug * b) >> 4));
-    uint16_t mb = (uint16_t)(((uint16_t)(tb * a) >> 4) + ((uint16_t)(ub * b) >> 4));
-    mr = mr < 31 ? mr : 31;
-    mg = mg < 31 ? mg : 31;
-    mb = mb < 31 ? mb : 31;
-    const uint16_t blended = (uint16_t)(mr | mg << 5 | mb << 10);
-    const uint16_t lit_up = (uint16_t)((tr + ((uint16_t)((31 - tr) * y) >> 4)) | (tg + ((uint16_t)((31 - tg) * y) >> 4)) << 5 |
-                                       (tb + ((uint16_t)((31 - tb) * y) >> 4)) << 10);
-    const uint16_t lit_down = (uint16_t)((tr - ((uint16_t)(tr * y) >> 4)) | (tg - ((uint16_t)(tg * y) >> 4)) << 5 |
-                                         (tb - ((uint16_t)(tb * y) >> 4)) << 10);
-    const uint16_t lit = (uint16_t)((lit_up & up) | (lit_down & ~up));
-    out[x] = (uint16_t)((blended & alpha) | (lit & bright) | (t & ~(alpha | bright)));
+    // All-ones masks from the marks (effects[] holds 0 or 1).
+    const uint16_t effect = (uint16_t)(0 - (effects[x] & top_marks[x] & FIRST_TARGET));
+    uint16_t result = t, semi = 0;
+    if (blends) {
+      const uint16_t u = below[x];
+      const uint16_t second = (uint16_t)(0 - ((below_marks[x] >> 1) & 1));  // SECOND_TARGET
+      if (with_semi) semi = (uint16_t)(0 - (top_marks[x] >> 7)) & second;  // TOP_SEMI
+      const uint16_t alpha = (uint16_t)(semi | (mode == 1 ? effect & second : 0));
+      const uint16_t ur = u & 31, ug = (u >> 5) & 31, ub = (u >> 10) & 31;
+      // Signed: the sums stay below 63, and a signed 16-bit minimum is one instruction.
+      int16_t mr = (int16_t)(((uint16_t)(tr * a) >> 4) + ((uint16_t)(ur * b) >> 4));
+      int16_t mg = (int16_t)(((uint16_t)(tg * a) >> 4) + ((uint16_t)(ug * b) >> 4));
+      int16_t mb = (int16_t)(((uint16_t)(tb * a) >> 4) + ((uint16_t)(ub * b) >> 4));
+      mr = mr < 31 ? mr : (int16_t)31;
+      mg = mg < 31 ? mg : (int16_t)31;
+      mb = mb < 31 ? mb : (int16_t)31;
+      const uint16_t blended = (uint16_t)(mr | mg << 5 | mb << 10);
+      result = (uint16_t)((blended & alpha) | (result & ~alpha));
+    }
+    if (lights) {
+      const uint16_t bright = (uint16_t)(~semi & effect);
+      uint16_t lit;
+      if (mode == 2)
+        lit = (uint16_t)((tr + ((uint16_t)((31 - tr) * y) >> 4)) | (tg + ((uint16_t)((31 - tg) * y) >> 4)) << 5 |
+                         (tb + ((uint16_t)((31 - tb) * y) >> 4)) << 10);
+      else
+        lit = (uint16_t)((tr - ((uint16_t)(tr * y) >> 4)) | (tg - ((uint16_t)(tg * y) >> 4)) << 5 |
+                         (tb - ((uint16_t)(tb * y) >> 4)) << 10);
+      result = (uint16_t)((lit & bright) | (result & ~bright));
+    }
+    out[x] = result;
   }
 }
+
+typedef void (*ApplyEffectsFn)(uint16_t*, const uint16_t*, const uint8_t*, const uint16_t*, const uint8_t*,
+                               const uint8_t*, int, int, int);
+// [mode][with_semi]; mode 0 without semi-transparent pixels takes the plain paint.
+static const ApplyEffectsFn apply_effects_forms[4][2] = {
+    {apply_effects<0, true>, apply_effects<0, true>},
+    {apply_effects<1, false>, apply_effects<1, true>},
+    {apply_effects<2, false>, apply_effects<2, true>},
+    {apply_effects<3, false>, apply_effects<3, true>},
+};
 
 // Each pixel shows its frontmost layer; the effects combine it with the layer right
 // behind it, which is what decides whether an alpha blend has a second target. The
@@ -542,5 +563,5 @@ void GBA_ComposeLine(uint16_t* out) {
     else
       paint_over_keeping<false>(top, top_marks, below, below_marks, l.present, l.colour, nullptr, targets(l.code));
   }
-  apply_effects(out, top, top_marks, below, below_marks, L.effects, mode, eva, evb, evy);
+  apply_effects_forms[mode][any_semi](out, top, top_marks, below, below_marks, L.effects, eva, evb, evy);
 }
