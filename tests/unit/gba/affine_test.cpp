@@ -156,7 +156,7 @@ TEST_F(GBAAffine, ObjectsMatchThePerPixelPath) {
 
 TEST_F(GBAAffine, LayersMatchThePerPixelPath) {
   FillVideoMemory();
-  for (int round = 0; round < 48; round++) {
+  for (int round = 0; round < 64; round++) {
     const bool wrap = round & 1;
     const int size = (round >> 1) & 3, mode = round % 3 == 0 ? 1 : 2, bg = mode == 1 ? 2 : 2 + (round / 3) % 2;
     const uint16_t cnt = (uint16_t)((round % 4) << 2 | ((round * 5) % 32) << 8 | (wrap ? 0x2000 : 0) | size << 14);
@@ -167,6 +167,15 @@ TEST_F(GBAAffine, LayersMatchThePerPixelPath) {
     int32_t range = (128 << size) * 256 * 3;
     Write32(base + 8, (uint32_t)((int32_t)(Random() % (uint32_t)range) - range / 2));
     Write32(base + 12, (uint32_t)((round % 5 == 0) ? -100000000 - (int32_t)Random() % 1000 : (int32_t)(Random() % (uint32_t)range) - range / 2));
+    if (round % 4 >= 2) {  // 1/256 steps across an edge, on lines at an edge's last and first subpixel
+      const int32_t edge = (128 << size) * 256, ys[4] = {0, -1, edge - 1, edge};
+      Write(base, (uint16_t)((round & 8) ? 1 : -1));
+      Write(base + 2, 0);
+      Write(base + 4, 0);
+      Write(base + 6, 0);
+      Write32(base + 8, (uint32_t)(((round & 8) ? (round & 16 ? edge : 0) - 120 : (round & 16 ? edge : 0) + 120)));
+      Write32(base + 12, (uint32_t)ys[(round >> 3) & 3]);
+    }
     int shown = 0;
     for (int y = 0; y < 160; y += 7) {
       Write(GBA_IO_BG0CNT + 2 * bg, cnt);
@@ -186,16 +195,23 @@ TEST_F(GBAAffine, LayersMatchThePerPixelPath) {
 TEST_F(GBAAffine, BitmapLayersMatchThePixelModel) {
   FillVideoMemory();
   int shown = 0;
-  for (int round = 0; round < 30; round++) {
+  for (int round = 0; round < 60; round++) {
     const int mode = 3 + round % 3;
     const bool frame = (round / 3) & 1;
     Write(GBA_IO_DISPCNT, (uint16_t)(mode | 0x0400 | (frame ? 0x10 : 0)));
+    const int width = mode == 5 ? 160 : 240, height = mode == 5 ? 128 : 160;
     int16_t p[4];
     for (int k = 0; k < 4; k++) Write(GBA_IO_BG2PA + 2 * k, (uint16_t)(p[k] = Element()));
     int32_t x0 = (int32_t)(Random() % 120000) - 40000, y0 = (int32_t)(Random() % 90000) - 30000;
+    if (round % 5 == 4) {  // 1/256 steps across the left or right edge, lines at the top or bottom edge
+      const int32_t ys[4] = {0, -1, height * 256 - 1, height * 256};
+      Write(GBA_IO_BG2PA, (uint16_t)(p[0] = (round & 2) ? 1 : -1));
+      for (int k = 1; k < 4; k++) Write(GBA_IO_BG2PA + 2 * k, (uint16_t)(p[k] = 0));
+      x0 = (round & 8 ? width * 256 : 0) + ((round & 2) ? -120 : 120);
+      y0 = ys[(round / 5) & 3];
+    }
     Write32(GBA_IO_BG2X_L, (uint32_t)x0);
     Write32(GBA_IO_BG2Y_L, (uint32_t)y0);
-    const int width = mode == 5 ? 160 : 240, height = mode == 5 ? 128 : 160;
     const uint32_t page = (mode != 3 && frame) ? 0xA000u : 0u;
     for (int y = 0; y < 160; y += 3) {
       Layer got = RenderLayer(2, y);
