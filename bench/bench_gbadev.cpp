@@ -17,7 +17,10 @@
 // - armbound.gba: a game's inner loops in ARM code in IWRAM (block copy, palette fade,
 //   table lookup, vertex transform), never waiting;
 // - busywait.gba: a small game's frame loop that waits for the V-blank by polling
-//   DISPSTAT and VCOUNT.
+//   DISPSTAT and VCOUNT;
+// - rasterirq.gba: raster effects from interrupts: Thumb code in ROM (prefetch buffer
+//   on) waiting in VBlankIntrWait, an H-blank interrupt on every line whose ARM handler
+//   in IWRAM writes two scroll offsets and a blend value from tables.
 // Each frame is converted for the screen and the sound drained, as the frame loop does.
 //   bench_gbadev [ROM_DIR] [FRAMES]
 #include <chrono>
@@ -71,5 +74,6 @@ int main(int argc, char** argv) {
   run("romdatanopf (no prefetch)", dir + "/romdatanopf.gba", frames, 0, true);
   run("armbound (ARM in IWRAM)", dir + "/armbound.gba", frames, 0, true);
   run("busywait (polls V-blank)", dir + "/busywait.gba", frames, 0, true);
+  run("rasterirq (H-blank IRQs)", dir + "/rasterirq.gba", frames, 0, true);
   return 0;
 }
