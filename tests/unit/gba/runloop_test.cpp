@@ -186,6 +186,47 @@ TEST_F(GBARunLoop, InterruptEnableEdgesAreTakenBetweenInstructions) {
   }
 }
 
+// A write of IE or IME ends the CPU's slice (so the run loop takes the interrupt after
+// it) only when an interrupt is then requested, enabled and allowed; otherwise the slice
+// runs on to its end.
+TEST_F(GBARunLoop, InterruptEnableWritesEndTheSliceOnlyWhenOneCanBeTaken) {
+  struct Case {
+    const char* what;
+    uint32_t address;
+    uint16_t value, ie, flags, ime;
+    bool masked, ends;
+  } cases[] = {
+      {"IE with the flag pending", 0x04000200, 8, 0, 8, 1, false, true},
+      {"IE with another flag pending", 0x04000200, 8, 0, 1, 1, false, false},
+      {"IE with IME off", 0x04000200, 8, 0, 8, 0, false, false},
+      {"IE with the CPSR's I bit set", 0x04000200, 8, 0, 8, 1, true, false},
+      {"IE cleared", 0x04000200, 0, 8, 8, 0, false, false},
+      {"IME on with the flag pending", 0x04000208, 1, 8, 8, 0, false, true},
+      {"IME on with nothing pending", 0x04000208, 1, 8, 0, 0, false, false},
+      {"IME off", 0x04000208, 0, 8, 8, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    Arm(IWRAM + 0x200, {0xE1C010B0, 0xEAFFFFFE});  // strh r1, [r0]; b .
+    Cpu().R[0] = c.address;
+    Cpu().R[1] = c.value;
+    GBA_IOReg(GBA_IO_IE) = c.ie;
+    GBA_IOReg(GBA_IO_IF) = c.flags;
+    GBA_IOReg(GBA_IO_IME) = c.ime;
+    if (c.masked)
+      Cpu().CPSR |= GBA_CPSR_I;
+    else
+      Cpu().CPSR &= ~GBA_CPSR_I;
+    GBA_CPUExitRequest = false;
+    const int left = GBA_Execute(1000);
+    EXPECT_EQ(Cpu().R[15], IWRAM + 0x204) << c.what;  // after the store, or in the spin
+    if (c.ends)
+      EXPECT_EQ(left, 1000 - 2) << c.what;  // 1N code + 1N I/O
+    else
+      EXPECT_LE(left, 0) << c.what;
+    EXPECT_FALSE(GBA_CPUExitRequest) << c.what;
+  }
+}
+
 // Halt (SWI 2) ends when IE AND IF becomes non-zero, with IME off or the CPSR's IRQ bit
 // set; the program then goes on after the call and no handler runs.
 TEST_F(GBARunLoop, HaltEndsOnTheFlagWhateverImeAndCpsrSay) {

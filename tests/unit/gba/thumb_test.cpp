@@ -588,6 +588,10 @@ TEST_F(GBAThumb, StoreThatNeedsTheRunLoopEndsTheSlice) {
   Thumb(IWRAM + 0x100, {0x8001, 0x46C0, 0x46C0, 0xE7FE});  // strh r1, [r0]; mov r8, r8
   Cpu().R[0] = 0x04000200;
   Cpu().R[1] = 1;
+  // IE = 1 with the flag pending and IME on: the interrupt can be taken at once.
+  GBA_IOReg(GBA_IO_IF) = 1;
+  GBA_IOReg(GBA_IO_IME) = 1;
+  Cpu().CPSR &= ~GBA_CPSR_I;
   const int left = GBA_Execute(1000);
   EXPECT_EQ(Cpu().R[15], IWRAM + 0x102);
   EXPECT_EQ(left, 1000 - 2);  // 1N code + 1N I/O
