@@ -5,6 +5,8 @@
 //   same with every other frame skipped (skipped frames draw nothing);
 // - picture.gba: the same scene with window 0 moving and an H-blank DMA writing BG1's
 //   offset on every line;
+// - affine.gba: mode 2 with both affine layers and 64 affine double-size objects, all
+//   rotating every frame, with alpha blending;
 // - dsound.gba: Direct Sound streamed from ROM through DMA 1 into FIFO A by timer 0,
 //   with the sample ring drained as the audio stream would;
 // - cpubound.gba: ARM code in IWRAM called from Thumb code in ROM, never waiting;
@@ -64,6 +66,7 @@ int main(int argc, char** argv) {
   run("scene (4 BGs, 128 OBJ)", dir + "/scene.gba", frames, 0, true);
   run("scene, skip 1 of 2", dir + "/scene.gba", frames, 2, true);
   run("picture (+WIN0, HDMA)", dir + "/picture.gba", frames, 0, true);
+  run("affine (2 rot BGs, 64 OBJ)", dir + "/affine.gba", frames, 0, true);
   run("dsound (DMA 1 FIFO A)", dir + "/dsound.gba", frames, 0, true);
   run("cpubound (ARM+Thumb)", dir + "/cpubound.gba", frames, 0, true);
   run("cpuprefetch (+prefetch)", dir + "/cpuprefetch.gba", frames, 0, true);

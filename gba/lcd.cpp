@@ -362,6 +362,39 @@ static void affine_start(int i, int y, bool mosaic, int32_t* x0, int32_t* y0, in
   }
 }
 
+// A line of an affine layer without mosaic. With wrap the texel is taken modulo the
+// layer's size; without, the span where it stays inside is found once and the rest of
+// the line is transparent.
+template <bool wrap>
+static void draw_affine_line(uint16_t* colour, uint8_t* present, uint32_t char_base, uint32_t screen_base, int size,
+                             int32_t px, int32_t py, int32_t pa, int32_t pc) {
+  int first = 0, end = 240;
+  if (!wrap) {
+    int fx, ex, fy, ey;
+    GBA_AffineSpan(px, pa, 0, (int64_t)size << 8, 240, &fx, &ex);
+    GBA_AffineSpan(py, pc, 0, (int64_t)size << 8, 240, &fy, &ey);
+    first = fx > fy ? fx : fy;
+    end = ex < ey ? ex : ey;
+    if (end < first) end = first;
+    memset(present, 0, 240);
+    memset(colour, 0, 240 * sizeof(uint16_t));
+    px += pa * first;
+    py += pc * first;
+  }
+  const uint32_t mask = (uint32_t)size - 1, map_shift = (uint32_t)__builtin_ctz((unsigned)size) - 3;
+  for (int x = first; x < end; x++, px += pa, py += pc) {
+    uint32_t tx = (uint32_t)(px >> 8), ty = (uint32_t)(py >> 8);
+    if (wrap) {
+      tx &= mask;
+      ty &= mask;
+    }
+    const uint32_t tile = GBA_VRAM[(screen_base + ((ty >> 3) << map_shift) + (tx >> 3)) & (GBA_VRAM_SIZE - 1)];
+    const unsigned index = GBA_VRAM[(char_base + tile * 64 + (ty & 7) * 8 + (tx & 7)) & (GBA_VRAM_SIZE - 1)];
+    present[x] = (uint8_t)index;
+    colour[x] = palette(index);
+  }
+}
+
 static void draw_affine_bg(int bg, int y) {
   uint16_t cnt = io(GBA_IO_BG0CNT + 2 * bg);
   uint16_t* colour = GBA_Layers.bg_colour[bg];
@@ -375,6 +408,13 @@ static void draw_affine_bg(int bg, int y) {
   int32_t px, py, pa, pc;
   affine_start(bg - 2, y, mosaic, &px, &py, &pa, &pc);
   int mw = mosaic ? GBA_Mosaic.bg_width : 1;
+  if (!mosaic) {
+    if (wrap)
+      draw_affine_line<true>(colour, present, char_base, screen_base, size, px, py, pa, pc);
+    else
+      draw_affine_line<false>(colour, present, char_base, screen_base, size, px, py, pa, pc);
+    return;
+  }
   unsigned index = 0;
   for (int x = 0; x < 240; x++, px += pa, py += pc) {
     if (mw > 1 && x % mw != 0) {
@@ -411,19 +451,25 @@ static void draw_bitmap_bg(int mode, int y) {
   uint32_t base = (mode != 3 && (dispcnt & GBA_DISPCNT_FRAME)) ? 0xA000u : 0u;
   int32_t px, py, pa, pc;
   affine_start(0, y, false, &px, &py, &pa, &pc);
-  for (int x = 0; x < 240; x++, px += pa, py += pc) {
-    int tx = px >> 8, ty = py >> 8;
-    if (tx < 0 || ty < 0 || tx >= width || ty >= height) {
-      present[x] = 0;
-      colour[x] = 0;
-      continue;
+  // The span inside the bitmap, found once; the rest of the line is transparent.
+  int fx, ex, fy, ey;
+  GBA_AffineSpan(px, pa, 0, (int64_t)width << 8, 240, &fx, &ex);
+  GBA_AffineSpan(py, pc, 0, (int64_t)height << 8, 240, &fy, &ey);
+  const int first = fx > fy ? fx : fy, end = ex < ey ? ex : ey;
+  memset(present, 0, 240);
+  memset(colour, 0, 240 * sizeof(uint16_t));
+  px += pa * first;
+  py += pc * first;
+  if (mode == 4) {
+    for (int x = first; x < end; x++, px += pa, py += pc) {
+      present[x] = 1;
+      colour[x] = palette(GBA_VRAM[base + (uint32_t)(py >> 8) * (uint32_t)width + (uint32_t)(px >> 8)]);
     }
-    uint32_t pixel = (uint32_t)(ty * width + tx);
-    present[x] = 1;
-    if (mode == 4)
-      colour[x] = palette(GBA_VRAM[base + pixel]);
-    else
-      colour[x] = vram16(base + pixel * 2) & 0x7FFF;
+  } else {
+    for (int x = first; x < end; x++, px += pa, py += pc) {
+      present[x] = 1;
+      colour[x] = vram16(base + ((uint32_t)(py >> 8) * (uint32_t)width + (uint32_t)(px >> 8)) * 2) & 0x7FFF;
+    }
   }
 }
 

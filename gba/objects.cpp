@@ -183,6 +183,94 @@ static void draw_plain_line(const ObjectFetch& o, int ox, int x_start, int x_end
   }
 }
 
+void GBA_AffineSpan(int64_t a, int64_t step, int64_t lo, int64_t hi, int n, int* first, int* end) {
+  // Floor and ceiling of p / q for q > 0.
+  auto floor_div = [](int64_t p, int64_t q) { return p >= 0 ? p / q : -((-p + q - 1) / q); };
+  auto ceil_div = [&](int64_t p, int64_t q) { return -floor_div(-p, q); };
+  int64_t f, e;
+  if (step == 0) {
+    f = 0;
+    e = (a >= lo && a < hi) ? n : 0;
+  } else if (step > 0) {
+    f = ceil_div(lo - a, step);
+    e = ceil_div(hi - a, step);
+  } else {
+    f = floor_div(a - hi, -step) + 1;
+    e = floor_div(a - lo, -step) + 1;
+  }
+  if (f < 0) f = 0;
+  if (e > n) e = n;
+  if (e < f) e = f;
+  *first = (int)f;
+  *end = (int)e;
+}
+
+// An affine object's line without mosaic. The texel (tx, ty), in 1/256 pixel from the
+// object's centre, steps by (pa, pc) per screen pixel; the span where it stays inside
+// the object is found once, so the loop reads the tile data with no bounds tests.
+template <bool bpp8, int mode>
+static void draw_affine_line(const ObjectFetch& o, int x_start, int x_end, int32_t vx, int32_t vy, int32_t pa,
+                             int32_t pc) {
+  GBA_LineLayers& L = GBA_Layers;
+  uint8_t* present = L.obj_present[o.priority];
+  uint16_t* colour = L.obj_colour[o.priority];
+  uint8_t* semi = L.obj_semi[o.priority];
+  const int n = x_end - x_start;
+  int fx, ex, fy, ey;
+  GBA_AffineSpan(vx, pa, -128 * o.width, 128 * o.width, n, &fx, &ex);
+  GBA_AffineSpan(vy, pc, -128 * o.height, 128 * o.height, n, &fy, &ey);
+  const int first = fx > fy ? fx : fy, end = ex < ey ? ex : ey;
+  if (first >= end) return;
+  vx += pa * first + 128 * o.width;  // from the object's top left corner
+  vy += pc * first + 128 * o.height;
+  const uint32_t row_stride = o.one_dimensional ? (uint32_t)(o.width / 8) : (bpp8 ? 16u : 32u);
+  const uint32_t first_unit = bpp8 ? o.tile / 2 : o.tile;
+  const uint32_t bitmap_units = o.bitmap_mode ? (bpp8 ? 256u : 512u) : 0u;  // the bitmap's memory
+  const uint32_t bank = bpp8 ? 0 : (uint32_t)o.palette_bank * 16;
+  bool drew_semi = false;
+  for (int x = x_start + first; x < x_start + end; x++, vx += pa, vy += pc) {
+    if (mode != OBJ_MODE_WINDOW && present[x]) continue;  // lower OAM index wins
+    const uint32_t tx = (uint32_t)vx >> 8, ty = (uint32_t)vy >> 8;
+    const uint32_t unit = first_unit + (ty >> 3) * row_stride + (tx >> 3);
+    if (unit < bitmap_units) continue;
+    unsigned index;
+    if (bpp8) {
+      index = GBA_VRAM[OBJ_TILES + (unit & 511) * 64 + (ty & 7) * 8 + (tx & 7)];
+    } else {
+      const uint8_t byte = GBA_VRAM[OBJ_TILES + (unit & 1023) * 32 + (ty & 7) * 4 + (tx & 7) / 2];
+      index = (byte >> (4 * (tx & 1))) & 0xF;
+    }
+    if (index == 0) continue;
+    if (mode == OBJ_MODE_WINDOW) {
+      L.obj_window[x] = 1;
+      continue;
+    }
+    colour[x] = obj_palette(bank + index);
+    present[x] = 1;
+    if (mode == OBJ_MODE_SEMI) {
+      semi[x] = 1;
+      drew_semi = true;
+    }
+  }
+  if (drew_semi) L.any_semi = true;
+}
+
+template <bool bpp8>
+static void draw_affine_line_mode(const ObjectFetch& o, int x_start, int x_end, int32_t vx, int32_t vy, int32_t pa,
+                                  int32_t pc) {
+  switch (o.mode) {
+    case OBJ_MODE_NORMAL:
+      draw_affine_line<bpp8, OBJ_MODE_NORMAL>(o, x_start, x_end, vx, vy, pa, pc);
+      break;
+    case OBJ_MODE_SEMI:
+      draw_affine_line<bpp8, OBJ_MODE_SEMI>(o, x_start, x_end, vx, vy, pa, pc);
+      break;
+    default:
+      draw_affine_line<bpp8, OBJ_MODE_WINDOW>(o, x_start, x_end, vx, vy, pa, pc);
+      break;
+  }
+}
+
 static void render_objects(int y, bool bitmap_mode) {
   GBA_ClearObjectLines();
   GBA_Layers.objects_drawn = true;
@@ -250,6 +338,15 @@ static void render_objects(int y, bool bitmap_mode) {
       int32_t pa = (int16_t)oam16(group + 6), pb = (int16_t)oam16(group + 14);
       int32_t pc = (int16_t)oam16(group + 22), pd = (int16_t)oam16(group + 30);
       int iy = line - (oy + box_h / 2);
+      if (!mosaic) {
+        const int ix = x_start - (ox + box_w / 2);
+        const int32_t vx = pa * ix + pb * iy, vy = pc * ix + pd * iy;
+        if (o.bpp8)
+          draw_affine_line_mode<true>(o, x_start, x_end, vx, vy, pa, pc);
+        else
+          draw_affine_line_mode<false>(o, x_start, x_end, vx, vy, pa, pc);
+        continue;
+      }
       for (int x = x_start; x < x_end; x++) {
         int sx = mosaic ? x - x % mw : x;
         if (sx < ox) continue;
@@ -344,41 +441,62 @@ __attribute__((noinline)) static void paint_over(uint16_t* __restrict line, cons
 // semi-transparent objects blend with a second target behind them in every effect
 // mode and regardless of the window's effect bit; otherwise a first target inside the
 // effect area blends (mode 1, with a second target behind it), brightens (2) or
-// darkens (3).
+// darkens (3). Compiled per mode, and with_semi says whether the line has
+// semi-transparent pixels at all, so each form computes only the results it can use.
+template <int mode, bool with_semi>
 __attribute__((noinline)) static void apply_effects(uint16_t* __restrict out, const uint16_t* __restrict top,
                                                     const uint8_t* __restrict top_marks,
                                                     const uint16_t* __restrict below,
                                                     const uint8_t* __restrict below_marks,
-                                                    const uint8_t* __restrict effects, int mode, int eva, int evb,
-                                                    int evy) {
-  const uint16_t light = mode >= 2 ? 0xFFFF : 0, alpha_mode = mode == 1 ? 0xFFFF : 0;
-  const uint16_t up = mode == 2 ? 0xFFFF : 0;  // brighten, else darken
+                                                    const uint8_t* __restrict effects, int eva, int evb, int evy) {
+  constexpr bool blends = mode == 1 || with_semi, lights = mode >= 2;
   const uint16_t a = (uint16_t)eva, b = (uint16_t)evb, y = (uint16_t)evy;
   for (int x = 0; x < 240; x++) {
-    const uint16_t t = top[x], u = below[x];
-    // All-ones masks from the marks (effects[] holds 0 or 1).
-    const uint16_t second = (uint16_t)(0 - ((below_marks[x] >> 1) & 1));  // SECOND_TARGET
-    const uint16_t semi = (uint16_t)(0 - (top_marks[x] >> 7)) & second;     // TOP_SEMI
-    const uint16_t effect = (uint16_t)(0 - (effects[x] & top_marks[x] & FIRST_TARGET));
-    const uint16_t alpha = semi | (effect & alpha_mode & second);
-    const uint16_t bright = (uint16_t)(~semi & effect & light);
+    const uint16_t t = top[x];
     const uint16_t tr = t & 31, tg = (t >> 5) & 31, tb = (t >> 10) & 31;
-    const uint16_t ur = u & 31, ug = (u >> 5) & 31, ub = (u >> 10) & 31;
-    uint16_t mr = (uint16_t)(((uint16_t)(tr * a) >> 4) + ((uint16_t)(ur * b) >> 4));
-    uint16_t mg = (uint16_t)(((uint16_t)(tg * a) >> 4) + ((uint16_t)(ug * b) >> 4));
-    uint16_t mb = (uint16_t)(((uint16_t)(tb * a) >> 4) + ((uint16_t)(ub * b) >> 4));
-    mr = mr < 31 ? mr : 31;
-    mg = mg < 31 ? mg : 31;
-    mb = mb < 31 ? mb : 31;
-    const uint16_t blended = (uint16_t)(mr | mg << 5 | mb << 10);
-    const uint16_t lit_up = (uint16_t)((tr + ((uint16_t)((31 - tr) * y) >> 4)) | (tg + ((uint16_t)((31 - tg) * y) >> 4)) << 5 |
-                                       (tb + ((uint16_t)((31 - tb) * y) >> 4)) << 10);
-    const uint16_t lit_down = (uint16_t)((tr - ((uint16_t)(tr * y) >> 4)) | (tg - ((uint16_t)(tg * y) >> 4)) << 5 |
-                                         (tb - ((uint16_t)(tb * y) >> 4)) << 10);
-    const uint16_t lit = (uint16_t)((lit_up & up) | (lit_down & ~up));
-    out[x] = (uint16_t)((blended & alpha) | (lit & bright) | (t & ~(alpha | bright)));
+    // All-ones masks from the marks (effects[] holds 0 or 1).
+    const uint16_t effect = (uint16_t)(0 - (effects[x] & top_marks[x] & FIRST_TARGET));
+    uint16_t result = t, semi = 0;
+    if (blends) {
+      const uint16_t u = below[x];
+      const uint16_t second = (uint16_t)(0 - ((below_marks[x] >> 1) & 1));  // SECOND_TARGET
+      if (with_semi) semi = (uint16_t)(0 - (top_marks[x] >> 7)) & second;  // TOP_SEMI
+      const uint16_t alpha = (uint16_t)(semi | (mode == 1 ? effect & second : 0));
+      const uint16_t ur = u & 31, ug = (u >> 5) & 31, ub = (u >> 10) & 31;
+      // Signed: the sums stay below 63, and a signed 16-bit minimum is one instruction.
+      int16_t mr = (int16_t)(((uint16_t)(tr * a) >> 4) + ((uint16_t)(ur * b) >> 4));
+      int16_t mg = (int16_t)(((uint16_t)(tg * a) >> 4) + ((uint16_t)(ug * b) >> 4));
+      int16_t mb = (int16_t)(((uint16_t)(tb * a) >> 4) + ((uint16_t)(ub * b) >> 4));
+      mr = mr < 31 ? mr : (int16_t)31;
+      mg = mg < 31 ? mg : (int16_t)31;
+      mb = mb < 31 ? mb : (int16_t)31;
+      const uint16_t blended = (uint16_t)(mr | mg << 5 | mb << 10);
+      result = (uint16_t)((blended & alpha) | (result & ~alpha));
+    }
+    if (lights) {
+      const uint16_t bright = (uint16_t)(~semi & effect);
+      uint16_t lit;
+      if (mode == 2)
+        lit = (uint16_t)((tr + ((uint16_t)((31 - tr) * y) >> 4)) | (tg + ((uint16_t)((31 - tg) * y) >> 4)) << 5 |
+                         (tb + ((uint16_t)((31 - tb) * y) >> 4)) << 10);
+      else
+        lit = (uint16_t)((tr - ((uint16_t)(tr * y) >> 4)) | (tg - ((uint16_t)(tg * y) >> 4)) << 5 |
+                         (tb - ((uint16_t)(tb * y) >> 4)) << 10);
+      result = (uint16_t)((lit & bright) | (result & ~bright));
+    }
+    out[x] = result;
   }
 }
+
+typedef void (*ApplyEffectsFn)(uint16_t*, const uint16_t*, const uint8_t*, const uint16_t*, const uint8_t*,
+                               const uint8_t*, int, int, int);
+// [mode][with_semi]; mode 0 without semi-transparent pixels takes the plain paint.
+static const ApplyEffectsFn apply_effects_forms[4][2] = {
+    {apply_effects<0, true>, apply_effects<0, true>},
+    {apply_effects<1, false>, apply_effects<1, true>},
+    {apply_effects<2, false>, apply_effects<2, true>},
+    {apply_effects<3, false>, apply_effects<3, true>},
+};
 
 // Each pixel shows its frontmost layer; the effects combine it with the layer right
 // behind it, which is what decides whether an alpha blend has a second target. The
@@ -445,5 +563,5 @@ void GBA_ComposeLine(uint16_t* out) {
     else
       paint_over_keeping<false>(top, top_marks, below, below_marks, l.present, l.colour, nullptr, targets(l.code));
   }
-  apply_effects(out, top, top_marks, below, below_marks, L.effects, mode, eva, evb, evy);
+  apply_effects_forms[mode][any_semi](out, top, top_marks, below, below_marks, L.effects, eva, evb, evy);
 }

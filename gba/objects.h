@@ -42,6 +42,9 @@ extern bool GBA_OAMChanged;
 void GBA_RenderObjects(int y);
 void GBA_RenderObjectsBitmap(int y);
 void GBA_ClearObjectLines();
+// The affine renderers' span: [*first, *end), the i in [0, n) for which
+// lo <= a + step * i < hi (empty when *first == *end).
+void GBA_AffineSpan(int64_t a, int64_t step, int64_t lo, int64_t hi, int n, int* first, int* end);
 // Masks every layer with WIN0, WIN1 and the object window (DISPCNT bits 13-15) and
 // sets the effects mask.
 void GBA_ApplyWindows(int y, bool win0, bool win1, bool objwin);
