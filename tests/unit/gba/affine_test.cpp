@@ -84,7 +84,7 @@ class GBAAffine : public GBAMachine {
 
 TEST_F(GBAAffine, SpanIsWhereThePointStaysInside) {
   struct Case {
-    int64_t a, step, lo, hi;
+    int32_t a, step, lo, hi;
     int n;
   };
   std::vector<Case> cases = {
@@ -96,10 +96,10 @@ TEST_F(GBAAffine, SpanIsWhereThePointStaysInside) {
   };
   for (int i = 0; i < 4000; i++) {
     Random();
-    int64_t step = (int64_t)(Random() % 65536) - 32768;
-    if (i % 5 == 0) step = (int64_t)(Random() % 9) - 4;
-    int64_t half = 128 * 8 << (Random() % 4);
-    cases.push_back({(int64_t)(Random() % 60000) - 30000, step, -half, half, (int)(Random() % 241)});
+    int32_t step = (int32_t)(Random() % 65536) - 32768;
+    if (i % 5 == 0) step = (int32_t)(Random() % 9) - 4;
+    int32_t half = 128 * 8 << (Random() % 4);
+    cases.push_back({(int32_t)(Random() % 60000) - 30000, step, -half, half, (int)(Random() % 241)});
   }
   for (const Case& c : cases) {
     int first, end;
