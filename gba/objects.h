@@ -60,7 +60,9 @@ inline void GBA_AffineSpan(int32_t a, int32_t step, int32_t lo, int32_t hi, int 
     f = floor_div(a - hi, -step) + 1;
     e = floor_div(a - lo, -step) + 1;
   }
+  if (n < 0) n = 0;
   if (f < 0) f = 0;
+  if (f > n) f = n;  // so a caller may step its point to *first
   if (e > n) e = n;
   if (e < f) e = f;
   *first = f;

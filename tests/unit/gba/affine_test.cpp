@@ -114,8 +114,9 @@ TEST_F(GBAAffine, SpanIsWhereThePointStaysInside) {
         expected_end = i + 1;
       }
     }
-    if (!seen) {
+    if (!seen) {  // empty, and inside [0, n] so the caller's point stays in range
       EXPECT_EQ(first, end) << c.a << " " << c.step << " " << c.n;
+      EXPECT_TRUE(first >= 0 && first <= (c.n > 0 ? c.n : 0)) << c.a << " " << c.step << " " << c.n;
       continue;
     }
     EXPECT_EQ(first, expected_first) << c.a << " " << c.step << " " << c.lo << " " << c.hi << " " << c.n;
