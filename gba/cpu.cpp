@@ -224,12 +224,13 @@ int GBA_IdleLoopSkip(uint32_t branch_pc, int clocks) {
 
 // One loop switches between the interpreters, so a program that keeps changing
 // instruction sets never nests one interpreter inside the other.
-int GBA_Execute(int clocks) {
+[[gnu::always_inline]] static inline int Execute(int budget, int clocks) {
   if (GBA_HaltState != GBA_HALT_RUNNING) return 0;
   IdleLoop.branch_pc = 1;  // the devices may have changed memory since the last slice
   // Jumps found working stay known for a while: the same code rarely turns into a wait.
   if (BusySlices++ % 256 == 0) memset(GBA_IdleLoopBusy, 0xFF, sizeof GBA_IdleLoopBusy);
-  GBA_CPUSliceBudget = GBA_CPUClocksLeft = clocks;
+  GBA_CPUSliceBudget = budget;
+  GBA_CPUClocksLeft = clocks;
   for (;;) {
     GBA_CPUSwitchedState = false;
     clocks = GBA_CPUState.ThumbState ? GBA_ThumbExecute(clocks) : GBA_ARMExecute(clocks);
@@ -238,6 +239,9 @@ int GBA_Execute(int clocks) {
   GBA_CPUSliceBudget = GBA_CPUClocksLeft = 0;
   return clocks;
 }
+
+int GBA_Execute(int clocks) { return Execute(clocks, clocks); }
+int GBA_ExecuteAfter(int clocks, int spent) { return Execute(clocks, clocks - spent); }
 
 int GBA_CPUSliceClocks() {
   if (GBA_CPUSliceBudget == 0) return 0;
