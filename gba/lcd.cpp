@@ -371,8 +371,8 @@ static void draw_affine_line(uint16_t* colour, uint8_t* present, uint32_t char_b
   int first = 0, end = 240;
   if (!wrap) {
     int fx, ex, fy, ey;
-    GBA_AffineSpan(px, pa, 0, (int64_t)size << 8, 240, &fx, &ex);
-    GBA_AffineSpan(py, pc, 0, (int64_t)size << 8, 240, &fy, &ey);
+    GBA_AffineSpan(px, pa, 0, size << 8, 240, &fx, &ex);
+    GBA_AffineSpan(py, pc, 0, size << 8, 240, &fy, &ey);
     first = fx > fy ? fx : fy;
     end = ex < ey ? ex : ey;
     if (end < first) end = first;
@@ -382,17 +382,23 @@ static void draw_affine_line(uint16_t* colour, uint8_t* present, uint32_t char_b
     py += pc * first;
   }
   const uint32_t mask = (uint32_t)size - 1, map_shift = (uint32_t)__builtin_ctz((unsigned)size) - 3;
+  // Both stay inside VRAM with no mask: a map ends by 0xF800 + 0x4000, a character
+  // block's last tile by 0xC000 + 0x4000.
+  static_assert(0xF800 + 0x4000 <= GBA_VRAM_SIZE && 0xC000 + 0x4000 <= GBA_VRAM_SIZE);
+  const uint8_t* map = GBA_VRAM + screen_base;
+  const uint8_t* chars = GBA_VRAM + char_base;
   for (int x = first; x < end; x++, px += pa, py += pc) {
     uint32_t tx = (uint32_t)(px >> 8), ty = (uint32_t)(py >> 8);
     if (wrap) {
       tx &= mask;
       ty &= mask;
     }
-    const uint32_t tile = GBA_VRAM[(screen_base + ((ty >> 3) << map_shift) + (tx >> 3)) & (GBA_VRAM_SIZE - 1)];
-    const unsigned index = GBA_VRAM[(char_base + tile * 64 + (ty & 7) * 8 + (tx & 7)) & (GBA_VRAM_SIZE - 1)];
+    const uint32_t tile = map[((ty >> 3) << map_shift) + (tx >> 3)];
+    const unsigned index = chars[tile * 64 + (ty & 7) * 8 + (tx & 7)];
     present[x] = (uint8_t)index;
-    colour[x] = palette(index);
+    memcpy(colour + x, GBA_Palette + index * 2, 2);  // bit 15 is cleared below
   }
+  for (int x = first; x < end; x++) colour[x] &= 0x7FFF;
 }
 
 static void draw_affine_bg(int bg, int y) {
@@ -453,8 +459,8 @@ static void draw_bitmap_bg(int mode, int y) {
   affine_start(0, y, false, &px, &py, &pa, &pc);
   // The span inside the bitmap, found once; the rest of the line is transparent.
   int fx, ex, fy, ey;
-  GBA_AffineSpan(px, pa, 0, (int64_t)width << 8, 240, &fx, &ex);
-  GBA_AffineSpan(py, pc, 0, (int64_t)height << 8, 240, &fy, &ey);
+  GBA_AffineSpan(px, pa, 0, width << 8, 240, &fx, &ex);
+  GBA_AffineSpan(py, pc, 0, height << 8, 240, &fy, &ey);
   const int first = fx > fy ? fx : fy, end = ex < ey ? ex : ey;
   memset(present, 0, 240);
   memset(colour, 0, 240 * sizeof(uint16_t));

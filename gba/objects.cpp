@@ -183,32 +183,10 @@ static void draw_plain_line(const ObjectFetch& o, int ox, int x_start, int x_end
   }
 }
 
-void GBA_AffineSpan(int64_t a, int64_t step, int64_t lo, int64_t hi, int n, int* first, int* end) {
-  // Floor and ceiling of p / q for q > 0.
-  auto floor_div = [](int64_t p, int64_t q) { return p >= 0 ? p / q : -((-p + q - 1) / q); };
-  auto ceil_div = [&](int64_t p, int64_t q) { return -floor_div(-p, q); };
-  int64_t f, e;
-  if (step == 0) {
-    f = 0;
-    e = (a >= lo && a < hi) ? n : 0;
-  } else if (step > 0) {
-    f = ceil_div(lo - a, step);
-    e = ceil_div(hi - a, step);
-  } else {
-    f = floor_div(a - hi, -step) + 1;
-    e = floor_div(a - lo, -step) + 1;
-  }
-  if (f < 0) f = 0;
-  if (e > n) e = n;
-  if (e < f) e = f;
-  *first = (int)f;
-  *end = (int)e;
-}
-
 // An affine object's line without mosaic. The texel (tx, ty), in 1/256 pixel from the
 // object's centre, steps by (pa, pc) per screen pixel; the span where it stays inside
 // the object is found once, so the loop reads the tile data with no bounds tests.
-template <bool bpp8, int mode>
+template <bool bpp8, int mode, bool bitmap_mode>
 static void draw_affine_line(const ObjectFetch& o, int x_start, int x_end, int32_t vx, int32_t vy, int32_t pa,
                              int32_t pc) {
   GBA_LineLayers& L = GBA_Layers;
@@ -225,19 +203,20 @@ static void draw_affine_line(const ObjectFetch& o, int x_start, int x_end, int32
   vy += pc * first + 128 * o.height;
   const uint32_t row_stride = o.one_dimensional ? (uint32_t)(o.width / 8) : (bpp8 ? 16u : 32u);
   const uint32_t first_unit = bpp8 ? o.tile / 2 : o.tile;
-  const uint32_t bitmap_units = o.bitmap_mode ? (bpp8 ? 256u : 512u) : 0u;  // the bitmap's memory
+  const uint32_t bitmap_units = bpp8 ? 256u : 512u;  // tile units in the bitmap's memory
   const uint32_t bank = bpp8 ? 0 : (uint32_t)o.palette_bank * 16;
   bool drew_semi = false;
+  const uint8_t* tiles = GBA_VRAM + OBJ_TILES;
   for (int x = x_start + first; x < x_start + end; x++, vx += pa, vy += pc) {
     if (mode != OBJ_MODE_WINDOW && present[x]) continue;  // lower OAM index wins
     const uint32_t tx = (uint32_t)vx >> 8, ty = (uint32_t)vy >> 8;
     const uint32_t unit = first_unit + (ty >> 3) * row_stride + (tx >> 3);
-    if (unit < bitmap_units) continue;
+    if (bitmap_mode && unit < bitmap_units) continue;
     unsigned index;
     if (bpp8) {
-      index = GBA_VRAM[OBJ_TILES + (unit & 511) * 64 + (ty & 7) * 8 + (tx & 7)];
+      index = tiles[(unit & 511) * 64 + (ty & 7) * 8 + (tx & 7)];
     } else {
-      const uint8_t byte = GBA_VRAM[OBJ_TILES + (unit & 1023) * 32 + (ty & 7) * 4 + (tx & 7) / 2];
+      const uint8_t byte = tiles[(unit & 1023) * 32 + (ty & 7) * 4 + (tx & 7) / 2];
       index = (byte >> (4 * (tx & 1))) & 0xF;
     }
     if (index == 0) continue;
@@ -255,18 +234,18 @@ static void draw_affine_line(const ObjectFetch& o, int x_start, int x_end, int32
   if (drew_semi) L.any_semi = true;
 }
 
-template <bool bpp8>
+template <bool bpp8, bool bitmap_mode>
 static void draw_affine_line_mode(const ObjectFetch& o, int x_start, int x_end, int32_t vx, int32_t vy, int32_t pa,
                                   int32_t pc) {
   switch (o.mode) {
     case OBJ_MODE_NORMAL:
-      draw_affine_line<bpp8, OBJ_MODE_NORMAL>(o, x_start, x_end, vx, vy, pa, pc);
+      draw_affine_line<bpp8, OBJ_MODE_NORMAL, bitmap_mode>(o, x_start, x_end, vx, vy, pa, pc);
       break;
     case OBJ_MODE_SEMI:
-      draw_affine_line<bpp8, OBJ_MODE_SEMI>(o, x_start, x_end, vx, vy, pa, pc);
+      draw_affine_line<bpp8, OBJ_MODE_SEMI, bitmap_mode>(o, x_start, x_end, vx, vy, pa, pc);
       break;
     default:
-      draw_affine_line<bpp8, OBJ_MODE_WINDOW>(o, x_start, x_end, vx, vy, pa, pc);
+      draw_affine_line<bpp8, OBJ_MODE_WINDOW, bitmap_mode>(o, x_start, x_end, vx, vy, pa, pc);
       break;
   }
 }
@@ -342,9 +321,11 @@ static void render_objects(int y, bool bitmap_mode) {
         const int ix = x_start - (ox + box_w / 2);
         const int32_t vx = pa * ix + pb * iy, vy = pc * ix + pd * iy;
         if (o.bpp8)
-          draw_affine_line_mode<true>(o, x_start, x_end, vx, vy, pa, pc);
+          (bitmap_mode ? draw_affine_line_mode<true, true> : draw_affine_line_mode<true, false>)(o, x_start, x_end, vx,
+                                                                                                vy, pa, pc);
         else
-          draw_affine_line_mode<false>(o, x_start, x_end, vx, vy, pa, pc);
+          (bitmap_mode ? draw_affine_line_mode<false, true> : draw_affine_line_mode<false, false>)(o, x_start, x_end,
+                                                                                                  vx, vy, pa, pc);
         continue;
       }
       for (int x = x_start; x < x_end; x++) {

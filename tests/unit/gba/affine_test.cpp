@@ -84,7 +84,7 @@ class GBAAffine : public GBAMachine {
 
 TEST_F(GBAAffine, SpanIsWhereThePointStaysInside) {
   struct Case {
-    int64_t a, step, lo, hi;
+    int32_t a, step, lo, hi;
     int n;
   };
   std::vector<Case> cases = {
@@ -96,10 +96,10 @@ TEST_F(GBAAffine, SpanIsWhereThePointStaysInside) {
   };
   for (int i = 0; i < 4000; i++) {
     Random();
-    int64_t step = (int64_t)(Random() % 65536) - 32768;
-    if (i % 5 == 0) step = (int64_t)(Random() % 9) - 4;
-    int64_t half = 128 * 8 << (Random() % 4);
-    cases.push_back({(int64_t)(Random() % 60000) - 30000, step, -half, half, (int)(Random() % 241)});
+    int32_t step = (int32_t)(Random() % 65536) - 32768;
+    if (i % 5 == 0) step = (int32_t)(Random() % 9) - 4;
+    int32_t half = 128 * 8 << (Random() % 4);
+    cases.push_back({(int32_t)(Random() % 60000) - 30000, step, -half, half, (int)(Random() % 241)});
   }
   for (const Case& c : cases) {
     int first, end;
@@ -114,8 +114,9 @@ TEST_F(GBAAffine, SpanIsWhereThePointStaysInside) {
         expected_end = i + 1;
       }
     }
-    if (!seen) {
+    if (!seen) {  // empty, and inside [0, n] so the caller's point stays in range
       EXPECT_EQ(first, end) << c.a << " " << c.step << " " << c.n;
+      EXPECT_TRUE(first >= 0 && first <= (c.n > 0 ? c.n : 0)) << c.a << " " << c.step << " " << c.n;
       continue;
     }
     EXPECT_EQ(first, expected_first) << c.a << " " << c.step << " " << c.lo << " " << c.hi << " " << c.n;
