@@ -171,7 +171,8 @@ static struct {
   int clocks;          // budget left then
   uint32_t state[18];  // R0-R15, CPSR, SPSR then
   int writes;          // iterations in a row before it that wrote
-} IdleLoop = {1, 0, false, 0, {}, 0};
+  bool to_itself;      // that jump went to itself
+} IdleLoop = {1, 0, false, 0, {}, 0, false};
 uint32_t GBA_IdleLoopReads;
 uint32_t GBA_IdleLoopBusy[IDLE_LOOP_SLOTS];
 
@@ -189,9 +190,24 @@ int GBA_IdleLoopSkip(uint32_t branch_pc, int clocks) {
   // a jump to itself; such an iteration also ends the loop being watched.
   const bool polled = GBA_MemReads != GBA_IdleLoopReads;
   GBA_IdleLoopReads = GBA_MemReads;
-  if (!polled && now[15] != branch_pc) {
-    IdleLoop.branch_pc = 1;
-    return clocks;
+  if (!polled) {
+    if (now[15] != branch_pc) {
+      IdleLoop.branch_pc = 1;
+      return clocks;
+    }
+    if (IdleLoop.to_itself && IdleLoop.branch_pc == branch_pc && IdleLoop.effects == GBA_MemEffects) {
+      // A jump to itself, taken again with nothing read since: it has done nothing
+      // else in between, and nothing it looks at changes within the slice, so no
+      // registers need comparing.
+      int per_iteration = IdleLoop.clocks - clocks;
+      if (per_iteration > 0 && clocks > per_iteration) {
+        int skipped = (clocks - 1) / per_iteration * per_iteration;
+        clocks -= skipped;
+        GBA_CPUIdleClocksSkipped += (uint64_t)skipped;
+      }
+      IdleLoop.clocks = clocks;
+      return clocks;
+    }
   }
   if (IdleLoop.branch_pc != branch_pc || IdleLoop.effects != GBA_MemEffects) {
     // A new loop, or one that wrote: its registers are taken only once it stops
@@ -219,6 +235,7 @@ int GBA_IdleLoopSkip(uint32_t branch_pc, int clocks) {
     }
   }
   IdleLoop.clocks = clocks;
+  IdleLoop.to_itself = now[15] == branch_pc;
   return clocks;
 }
 
