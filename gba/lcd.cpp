@@ -262,7 +262,9 @@ static void clear_layers() {
 // Text layer: map line and column after scrolling, mosaic in map coordinates.
 // Without horizontal mosaic the line is drawn a tile row at a time: one map entry and
 // one 4- or 8-byte read of the tile's row give 8 pixels.
-static void draw_text_bg(int bg, int y) {
+// Without basic-block vectorising: it packs the 8 gathered colours into a vector, which
+// costs more than storing them one by one.
+__attribute__((optimize("no-tree-slp-vectorize"))) static void draw_text_bg(int bg, int y) {
   uint16_t cnt = io(GBA_IO_BG0CNT + 2 * bg);
   uint16_t* colour = GBA_Layers.bg_colour[bg];
   uint8_t* present = GBA_Layers.bg_present[bg];
@@ -305,10 +307,14 @@ static void draw_text_bg(int bg, int y) {
   // Whole tiles into a line 8 pixels wider than the screen, then the screen's part of
   // it: the first tile may start left of the screen. A tile row's 8 indices are one
   // 64-bit word (byte k = pixel k), so a flip is a byte swap and a clear row is a zero.
+  // The colours are looked up in a second pass from the stored indices: loads from
+  // memory cost less than taking the 8 bytes out of the word one by one.
   uint8_t indices[248];
   uint16_t colours[248];
+  uint16_t banks[31];  // per tile, the palette bank's byte offset, or CLEAR_TILE
+  constexpr uint16_t CLEAR_TILE = 0xFFFF;
   int u = (hofs & (width - 1)) & ~7;
-  for (int x = 0; x < 248; x += 8, u = (u + 8) & (width - 1)) {
+  for (int t = 0; t < 31; t++, u = (u + 8) & (width - 1)) {
     uint16_t entry = vram16(row_base + (uint32_t)(u / 256) * 0x800u + ((u / 8) & 31) * 2u);
     int row = (entry & 0x0800) ? 7 - (v & 7) : (v & 7);
     uint32_t tile = entry & 0x3FF;
@@ -323,16 +329,19 @@ static void draw_text_bg(int bg, int y) {
       px = (px | px << 8) & 0x00FF00FF00FF00FFull;
       px = (px | px << 4) & 0x0F0F0F0F0F0F0F0Full;
     }
-    if (px == 0) {  // clear: the colours are never shown, zero keeps them defined
-      memset(indices + x, 0, 8);
-      memset(colours + x, 0, 8 * sizeof(uint16_t));
+    if (entry & 0x0400) px = __builtin_bswap64(px);
+    memcpy(indices + t * 8, &px, 8);
+    banks[t] = px == 0 ? CLEAR_TILE : (uint16_t)(bpp8 ? 0 : (entry >> 12) * 32u);
+  }
+  for (int t = 0; t < 31; t++) {
+    uint16_t* c = colours + t * 8;
+    if (banks[t] == CLEAR_TILE) {  // the colours are never shown, zero keeps them defined
+      memset(c, 0, 8 * sizeof(uint16_t));
       continue;
     }
-    if (entry & 0x0400) px = __builtin_bswap64(px);
-    memcpy(indices + x, &px, 8);
     // Indices stay below 256, so the palette needs no mask here; bit 15 is cleared below.
-    const uint8_t* bank = GBA_Palette + (bpp8 ? 0 : (entry >> 12) * 32u);
-    for (int i = 0; i < 8; i++) memcpy(colours + x + i, bank + ((px >> (8 * i)) & 0xFF) * 2u, 2);
+    const uint8_t* bank = GBA_Palette + banks[t];
+    for (int i = 0; i < 8; i++) memcpy(c + i, bank + (size_t)indices[t * 8 + i] * 2, 2);
   }
   const int skip = hofs & 7;
   memcpy(present, indices + skip, 240);
