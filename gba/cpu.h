@@ -103,6 +103,9 @@ void GBA_CPUEnterException(GBA_Exception kind);
 // Runs ARM or Thumb code for a budget of clocks; returns what is left (<= 0 after a
 // full run, > 0 after an early exit). A halted CPU uses the whole budget.
 int GBA_Execute(int clocks);
+// The same for a budget of which `spent` clocks went before the code runs (the IRQ
+// entry the run loop charged).
+int GBA_ExecuteAfter(int clocks, int spent);
 
 // The CPU's place in its slice, for the devices whose registers show the exact clock
 // of an access (the timer counters): the budget GBA_Execute was given and what was

@@ -183,32 +183,43 @@ static void draw_plain_line(const ObjectFetch& o, int ox, int x_start, int x_end
   }
 }
 
-void GBA_AffineSpan(int64_t a, int64_t step, int64_t lo, int64_t hi, int n, int* first, int* end) {
-  // Floor and ceiling of p / q for q > 0.
-  auto floor_div = [](int64_t p, int64_t q) { return p >= 0 ? p / q : -((-p + q - 1) / q); };
-  auto ceil_div = [&](int64_t p, int64_t q) { return -floor_div(-p, q); };
-  int64_t f, e;
-  if (step == 0) {
-    f = 0;
-    e = (a >= lo && a < hi) ? n : 0;
-  } else if (step > 0) {
-    f = ceil_div(lo - a, step);
-    e = ceil_div(hi - a, step);
-  } else {
-    f = floor_div(a - hi, -step) + 1;
-    e = floor_div(a - lo, -step) + 1;
-  }
-  if (f < 0) f = 0;
-  if (e > n) e = n;
-  if (e < f) e = f;
-  *first = (int)f;
-  *end = (int)e;
-}
-
 // An affine object's line without mosaic. The texel (tx, ty), in 1/256 pixel from the
 // object's centre, steps by (pa, pc) per screen pixel; the span where it stays inside
 // the object is found once, so the loop reads the tile data with no bounds tests.
-template <bool bpp8, int mode>
+// An affine object's line without mosaic. The texel (tx, ty), in 1/256 pixel from the
+// object's centre, steps by (pa, pc) per screen pixel; the span where it stays inside
+// the object is found once, so the loop reads the tile data with no bounds tests. With
+// `table` (tile numbers that do not wrap, not a bitmap mode) a texel's byte is found
+// from two offset tables.
+//
+// Byte offsets of an object's texel columns and rows inside its tiles, for objects whose
+// tile numbers do not wrap: [depth][tx] and [depth][row stride][ty], the stride 1-8
+// tiles (one-dimensional mapping, the object's width) or the 2D map's row.
+struct AffineOffsets {
+  uint16_t x[2][64];
+  uint16_t y[2][5][64];
+};
+static constexpr AffineOffsets make_affine_offsets() {
+  AffineOffsets t{};
+  for (int bpp8 = 0; bpp8 < 2; bpp8++)
+    for (int i = 0; i < 64; i++) {
+      const int tile_bytes = bpp8 ? 64 : 32, row_bytes = bpp8 ? 8 : 4;
+      t.x[bpp8][i] = (uint16_t)((i >> 3) * tile_bytes + (bpp8 ? (i & 7) : (i & 7) / 2));
+      for (int k = 0; k < 5; k++) {
+        const int stride = k < 4 ? 1 << k : (bpp8 ? 16 : 32);
+        t.y[bpp8][k][i] = (uint16_t)((i >> 3) * stride * tile_bytes + (i & 7) * row_bytes);
+      }
+    }
+  return t;
+}
+static constexpr AffineOffsets affine_offsets = make_affine_offsets();
+
+// An affine object's line without mosaic. The texel (tx, ty), in 1/256 pixel from the
+// object's centre, steps by (pa, pc) per screen pixel; the span where it stays inside
+// the object is found once, so the loop reads the tile data with no bounds tests. With
+// `table` (tile numbers that do not wrap, not a bitmap mode) a texel's byte is found
+// from two offset tables.
+template <bool bpp8, int mode, bool table>
 static void draw_affine_line(const ObjectFetch& o, int x_start, int x_end, int32_t vx, int32_t vy, int32_t pa,
                              int32_t pc) {
   GBA_LineLayers& L = GBA_Layers;
@@ -225,20 +236,31 @@ static void draw_affine_line(const ObjectFetch& o, int x_start, int x_end, int32
   vy += pc * first + 128 * o.height;
   const uint32_t row_stride = o.one_dimensional ? (uint32_t)(o.width / 8) : (bpp8 ? 16u : 32u);
   const uint32_t first_unit = bpp8 ? o.tile / 2 : o.tile;
-  const uint32_t bitmap_units = o.bitmap_mode ? (bpp8 ? 256u : 512u) : 0u;  // the bitmap's memory
+  // Tile units in the bitmap's memory, where a bitmap mode shows no object pixels.
+  const uint32_t bitmap_units = o.bitmap_mode ? (bpp8 ? 256u : 512u) : 0u;
   const uint32_t bank = bpp8 ? 0 : (uint32_t)o.palette_bank * 16;
   bool drew_semi = false;
+  const uint8_t* tiles = GBA_VRAM + OBJ_TILES;
+  const uint8_t* data = tiles + first_unit * (bpp8 ? 64 : 32);
+  const uint16_t* x_offset = affine_offsets.x[bpp8];
+  const uint16_t* y_offset =
+      affine_offsets.y[bpp8][o.one_dimensional ? std::countr_zero((unsigned)o.width / 8) : 4];
   for (int x = x_start + first; x < x_start + end; x++, vx += pa, vy += pc) {
     if (mode != OBJ_MODE_WINDOW && present[x]) continue;  // lower OAM index wins
     const uint32_t tx = (uint32_t)vx >> 8, ty = (uint32_t)vy >> 8;
-    const uint32_t unit = first_unit + (ty >> 3) * row_stride + (tx >> 3);
-    if (unit < bitmap_units) continue;
     unsigned index;
-    if (bpp8) {
-      index = GBA_VRAM[OBJ_TILES + (unit & 511) * 64 + (ty & 7) * 8 + (tx & 7)];
+    if (table) {
+      const uint8_t byte = data[x_offset[tx] + y_offset[ty]];
+      index = bpp8 ? byte : (byte >> (4 * (tx & 1))) & 0xF;
     } else {
-      const uint8_t byte = GBA_VRAM[OBJ_TILES + (unit & 1023) * 32 + (ty & 7) * 4 + (tx & 7) / 2];
-      index = (byte >> (4 * (tx & 1))) & 0xF;
+      const uint32_t unit = first_unit + (ty >> 3) * row_stride + (tx >> 3);
+      if (unit < bitmap_units) continue;
+      if (bpp8) {
+        index = tiles[(unit & 511) * 64 + (ty & 7) * 8 + (tx & 7)];
+      } else {
+        const uint8_t byte = tiles[(unit & 1023) * 32 + (ty & 7) * 4 + (tx & 7) / 2];
+        index = (byte >> (4 * (tx & 1))) & 0xF;
+      }
     }
     if (index == 0) continue;
     if (mode == OBJ_MODE_WINDOW) {
@@ -255,20 +277,32 @@ static void draw_affine_line(const ObjectFetch& o, int x_start, int x_end, int32
   if (drew_semi) L.any_semi = true;
 }
 
-template <bool bpp8>
+template <bool bpp8, bool table>
 static void draw_affine_line_mode(const ObjectFetch& o, int x_start, int x_end, int32_t vx, int32_t vy, int32_t pa,
                                   int32_t pc) {
   switch (o.mode) {
     case OBJ_MODE_NORMAL:
-      draw_affine_line<bpp8, OBJ_MODE_NORMAL>(o, x_start, x_end, vx, vy, pa, pc);
+      draw_affine_line<bpp8, OBJ_MODE_NORMAL, table>(o, x_start, x_end, vx, vy, pa, pc);
       break;
     case OBJ_MODE_SEMI:
-      draw_affine_line<bpp8, OBJ_MODE_SEMI>(o, x_start, x_end, vx, vy, pa, pc);
+      draw_affine_line<bpp8, OBJ_MODE_SEMI, table>(o, x_start, x_end, vx, vy, pa, pc);
       break;
     default:
-      draw_affine_line<bpp8, OBJ_MODE_WINDOW>(o, x_start, x_end, vx, vy, pa, pc);
+      draw_affine_line<bpp8, OBJ_MODE_WINDOW, table>(o, x_start, x_end, vx, vy, pa, pc);
       break;
   }
+}
+
+template <bool bpp8>
+static void draw_affine_object_line(const ObjectFetch& o, int x_start, int x_end, int32_t vx, int32_t vy, int32_t pa,
+                                    int32_t pc) {
+  const uint32_t stride = o.one_dimensional ? (uint32_t)(o.width / 8) : (bpp8 ? 16u : 32u);
+  const uint32_t last_unit =
+      (bpp8 ? o.tile / 2 : o.tile) + (uint32_t)(o.height / 8 - 1) * stride + (uint32_t)(o.width / 8 - 1);
+  if (!o.bitmap_mode && last_unit < (bpp8 ? 512u : 1024u))
+    draw_affine_line_mode<bpp8, true>(o, x_start, x_end, vx, vy, pa, pc);
+  else
+    draw_affine_line_mode<bpp8, false>(o, x_start, x_end, vx, vy, pa, pc);
 }
 
 static void render_objects(int y, bool bitmap_mode) {
@@ -342,9 +376,9 @@ static void render_objects(int y, bool bitmap_mode) {
         const int ix = x_start - (ox + box_w / 2);
         const int32_t vx = pa * ix + pb * iy, vy = pc * ix + pd * iy;
         if (o.bpp8)
-          draw_affine_line_mode<true>(o, x_start, x_end, vx, vy, pa, pc);
+          draw_affine_object_line<true>(o, x_start, x_end, vx, vy, pa, pc);
         else
-          draw_affine_line_mode<false>(o, x_start, x_end, vx, vy, pa, pc);
+          draw_affine_object_line<false>(o, x_start, x_end, vx, vy, pa, pc);
         continue;
       }
       for (int x = x_start; x < x_end; x++) {

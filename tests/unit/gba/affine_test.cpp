@@ -84,7 +84,7 @@ class GBAAffine : public GBAMachine {
 
 TEST_F(GBAAffine, SpanIsWhereThePointStaysInside) {
   struct Case {
-    int64_t a, step, lo, hi;
+    int32_t a, step, lo, hi;
     int n;
   };
   std::vector<Case> cases = {
@@ -96,10 +96,10 @@ TEST_F(GBAAffine, SpanIsWhereThePointStaysInside) {
   };
   for (int i = 0; i < 4000; i++) {
     Random();
-    int64_t step = (int64_t)(Random() % 65536) - 32768;
-    if (i % 5 == 0) step = (int64_t)(Random() % 9) - 4;
-    int64_t half = 128 * 8 << (Random() % 4);
-    cases.push_back({(int64_t)(Random() % 60000) - 30000, step, -half, half, (int)(Random() % 241)});
+    int32_t step = (int32_t)(Random() % 65536) - 32768;
+    if (i % 5 == 0) step = (int32_t)(Random() % 9) - 4;
+    int32_t half = 128 * 8 << (Random() % 4);
+    cases.push_back({(int32_t)(Random() % 60000) - 30000, step, -half, half, (int)(Random() % 241)});
   }
   for (const Case& c : cases) {
     int first, end;
@@ -114,8 +114,9 @@ TEST_F(GBAAffine, SpanIsWhereThePointStaysInside) {
         expected_end = i + 1;
       }
     }
-    if (!seen) {
+    if (!seen) {  // empty, and inside [0, n] so the caller's point stays in range
       EXPECT_EQ(first, end) << c.a << " " << c.step << " " << c.n;
+      EXPECT_TRUE(first >= 0 && first <= (c.n > 0 ? c.n : 0)) << c.a << " " << c.step << " " << c.n;
       continue;
     }
     EXPECT_EQ(first, expected_first) << c.a << " " << c.step << " " << c.lo << " " << c.hi << " " << c.n;
@@ -151,6 +152,41 @@ TEST_F(GBAAffine, ObjectsMatchThePerPixelPath) {
       for (uint8_t w : fast.window) drawn += w;
     }
     EXPECT_GT(drawn, 1000) << "round " << round;  // the objects show at all
+  }
+}
+
+// Objects whose last tile is just before, at or just past the end of object tile
+// memory, where tile numbers wrap to the start: shown whole (identity matrix).
+TEST_F(GBAAffine, ObjectsAtTheEndOfTileMemory) {
+  FillVideoMemory();
+  GBA_MemPoke16(0x07000006u, 0x100);  // matrix 0: identity
+  GBA_MemPoke16(0x0700000Eu, 0);
+  GBA_MemPoke16(0x07000016u, 0);
+  GBA_MemPoke16(0x0700001Eu, 0x100);
+  for (int round = 0; round < 4; round++) {
+    const bool one_d = round & 1, bpp8 = round & 2;
+    Write(GBA_IO_DISPCNT, (uint16_t)(0x1000 | (one_d ? 0x40 : 0)));
+    for (int n = 0; n < 128; n++) GBA_MemPoke16(0x07000000u + n * 8, 0x0200);  // hidden
+    for (int n = 0; n < 48; n++) {
+      const int shape = n % 3, size = (n / 3) % 4, past = n / 12 - 2;  // last tile at the end -2 to +1
+      static const int dims[3][4][2] = {{{8, 8}, {16, 16}, {32, 32}, {64, 64}},
+                                        {{16, 8}, {32, 8}, {32, 16}, {64, 32}},
+                                        {{8, 16}, {8, 32}, {16, 32}, {32, 64}}};
+      const int w = dims[shape][size][0] / 8, h = dims[shape][size][1] / 8;
+      const int stride = one_d ? w : (bpp8 ? 16 : 32), limit = bpp8 ? 512 : 1024;
+      const int first_unit = limit + past - (h - 1) * stride - (w - 1);
+      const int tile = (bpp8 ? first_unit * 2 : first_unit) & 0x3FF;
+      GBA_MemPoke16(0x07000000u + n * 8, (uint16_t)(((n % 4) * 40) | 0x0100 | (bpp8 ? 0x2000 : 0) | shape << 14));
+      GBA_MemPoke16(0x07000000u + n * 8 + 2, (uint16_t)(((n / 4) * 20 - 8) & 0x1FF) | (uint16_t)(size << 14));
+      GBA_MemPoke16(0x07000000u + n * 8 + 4, (uint16_t)tile);
+    }
+    for (int y = 0; y < 160; y++) {
+      SetMosaicBits(false);
+      ObjectLines fast = RenderObjects(y, false);
+      SetMosaicBits(true);
+      ObjectLines general = RenderObjects(y, false);
+      EXPECT_TRUE(fast == general) << "line " << y << " 1D " << one_d << " 8bpp " << bpp8;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // through the built-in BIOS, and interrupts raised by the timers.
 #include <vector>
 
+#include "gba/timers.h"
 #include "gba_fixture.h"
 
 namespace {
@@ -183,6 +184,75 @@ TEST_F(GBARunLoop, InterruptEnableEdgesAreTakenBetweenInstructions) {
     EXPECT_EQ(Cpu().R[5], 1u) << c.what;
     EXPECT_EQ(GBA_IOReg(GBA_IO_IF) & GBA_IRQ_TIMER0, 0) << c.what;
     EXPECT_EQ(Cpu().ModeIndex, GBA_MODEINDEX_SYSTEM) << c.what;
+  }
+}
+
+// An IRQ taken where the run loop gives the CPU a long slice (the entry and the handler
+// then run in one, the devices advanced over both at once) leaves the machine as when
+// every instruction and the entry run in slices of their own: the same registers,
+// timer reads inside the handler, memory and device state.
+TEST_F(GBARunLoop, InterruptInALongSliceIsChargedAsInSingleSteps) {
+  const uint32_t handler = IWRAM + 0x100;
+  static const uint32_t words[] = {
+      0xE59F0018,  // ldr r0, [pc, #24] (0x04000104)
+      0xE1D090B0,  // ldrh r9, [r0] (timer 1's count, at the clock of the read)
+      0xE28AA001,  // add r10, r10, #1
+      0xE3A02301,  // mov r2, #0x04000000
+      0xE2822C02,  // add r2, r2, #0x200
+      0xE3A03008,  // mov r3, #8 (timer 0)
+      0xE1C230B2,  // strh r3, [r2, #2] (IF)
+      0xE12FFF1E,  // bx lr
+      0x04000104,
+  };
+  auto run = [&](int slice) {
+    Load();
+    GBA_MemPoke32(0x03007FFC, handler);
+    for (uint32_t i = 0; i < 9; i++) GBA_MemPoke32(handler + 4 * i, words[i]);
+    GBA_MemPoke16(ROM, 0x3401);      // adds r4, #1
+    GBA_MemPoke16(ROM + 2, 0xE7FD);  // b ROM
+    Thumb(ROM, {});
+    Cpu().R[4] = Cpu().R[9] = Cpu().R[10] = 0;
+    GBA_MemWrite16(0x04000106, 0x0080);  // timer 1 counts every clock
+    GBA_MemWrite16(0x04000100, 0xFD00);  // timer 0: 768 clocks to each overflow
+    GBA_MemWrite16(0x04000102, 0x00C0);
+    GBA_MemWrite16(0x04000200, GBA_IRQ_TIMER0);
+    GBA_MemWrite16(0x04000208, 1);
+    GBA_CPUExitRequest = false;
+    std::vector<uint32_t> reads;
+    for (int clocks = 0; clocks < 4000; clocks += slice) {
+      const uint32_t handled = Cpu().R[10];
+      GBA_RunClocks(slice);
+      if (Cpu().R[10] != handled) reads.push_back(Cpu().R[9]);
+    }
+    // What the CPU, the bus and the devices keep; not the sound's sample ring, cut
+    // where each budget ends, nor the count of side effects the idle-loop check reads,
+    // which depends on the loops that ran.
+    std::vector<uint8_t> state;
+    auto keep = [&](const void* p, size_t n) {
+      state.insert(state.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+    };
+    keep(&GBA_CPUState, sizeof GBA_CPUState);
+    keep(GBA_IO, sizeof GBA_IO);
+    keep(GBA_IWRAM, GBA_IWRAM_SIZE);
+    const int32_t words[] = {GBA_ClockCarry, GBA_NextEventClocks,
+                             (int32_t)GBA_BiosLastOpcode, GBA_CPUExitRequest, GBA_TimerCounter(1)};
+    keep(words, sizeof words);
+    return std::make_pair(reads, state);
+  };
+  const auto steps = run(1);  // every instruction and the entry in slices of their own
+  ASSERT_EQ(steps.first.size(), 5u);  // five overflows handled
+  EXPECT_EQ(Cpu().R[10], 5u);
+  for (int slice : {100, 4000}) {
+    const auto run_in = run(slice);
+    // Budgets of 100 clocks see each handler's read; one of 4000 the last one.
+    if (slice == 4000)
+      EXPECT_EQ(run_in.first, std::vector<uint32_t>{steps.first.back()});
+    else
+      EXPECT_EQ(run_in.first, steps.first);
+    ASSERT_EQ(run_in.second.size(), steps.second.size());
+    size_t same = 0;
+    while (same < steps.second.size() && run_in.second[same] == steps.second[same]) same++;
+    EXPECT_EQ(same, steps.second.size()) << "budgets of " << slice << ": the states differ from this byte on";
   }
 }
 
