@@ -462,6 +462,19 @@ __attribute__((noinline)) static void paint_over_keeping(uint16_t* __restrict to
   }
 }
 
+// The same for brightening and darkening with no semi-transparent pixel on the line:
+// only the top pixel and its marks count, nothing needs the one below.
+__attribute__((noinline)) static void paint_over_marking(uint16_t* __restrict top, uint8_t* __restrict top_code,
+                                                         const uint8_t* __restrict present,
+                                                         const uint16_t* __restrict colour, uint8_t marks) {
+  for (int x = 0; x < 240; x++) {
+    uint8_t on = (uint8_t)(0 - (present[x] != 0));  // 0xFF where present
+    uint16_t on16 = (uint16_t)(int16_t)(int8_t)on;
+    top[x] = (uint16_t)((colour[x] & on16) | (top[x] & ~on16));
+    top_code[x] = (uint8_t)((marks & on) | (top_code[x] & ~on));
+  }
+}
+
 // line[x] = colour[x] where the layer is present; branch-free so it vectorises.
 __attribute__((noinline)) static void paint_over(uint16_t* __restrict line, const uint8_t* __restrict present,
                        const uint16_t* __restrict colour) {
@@ -590,9 +603,12 @@ void GBA_ComposeLine(uint16_t* out) {
   memset(top_marks, targets(LAYER_BACKDROP), sizeof top_marks);
   memset(below_marks, 0, sizeof below_marks);  // nothing behind the backdrop
   memset(below, 0, sizeof below);
+  const bool needs_below = mode == 1 || any_semi;  // only a blend reads the pixel behind
   for (int k = n - 1; k >= 0; k--) {
     const OrderedLayer& l = order[k];
-    if (l.semi)
+    if (!needs_below)
+      paint_over_marking(top, top_marks, l.present, l.colour, targets(l.code));
+    else if (l.semi)
       paint_over_keeping<true>(top, top_marks, below, below_marks, l.present, l.colour, l.semi, targets(l.code));
     else
       paint_over_keeping<false>(top, top_marks, below, below_marks, l.present, l.colour, nullptr, targets(l.code));
