@@ -1083,7 +1083,55 @@ static bool CodeWritable;  // the code window is RAM
 // The host address of code address 0 for the window's mirror (see EnterCode).
 static uintptr_t CodeHost;
 
+// The last two windows entered (an interrupt goes back and forth between the BIOS's
+// and its handler's), each with what its values were worked out from: the region's
+// memory and wait states and the prefetch setting. Entering one again while those are
+// the same takes its values as they were.
+struct EnteredWindow {
+  CodeWindow w;
+  const uint8_t* region_base;
+  uint32_t region_mask;
+  uint8_t wait_n, wait_s, bus16;
+  bool prefetch_enabled;
+  uint32_t limit, ahead_mask, region;
+  uintptr_t host;
+  const uint8_t* ahead_base;
+  int refill, cost_s, cost_n, bug_s, form;
+  bool prefetch, writable;
+};
+static EnteredWindow Entered[2];  // span 0: empty
+static unsigned EnteredLast;
+
+static inline bool StillEntered(const EnteredWindow& e, uint32_t pc) {
+  const uint32_t r = e.region;
+  return pc - e.w.start < e.w.span && GBA_Regions[r].base == e.region_base && GBA_Regions[r].mask == e.region_mask &&
+         GBA_WaitStatesN[r] == e.wait_n && GBA_WaitStatesS[r] == e.wait_s && GBA_Bus16[r] == e.bus16 &&
+         GBA_PrefetchEnabled == e.prefetch_enabled;
+}
+
 [[gnu::noinline]] static void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
+  if (const EnteredWindow* e = StillEntered(Entered[EnteredLast], pc)       ? &Entered[EnteredLast]
+                               : StillEntered(Entered[EnteredLast ^ 1], pc) ? &Entered[EnteredLast ^ 1]
+                                                                            : nullptr) {
+    w = e->w;
+    WindowLimit = e->limit;
+    CodeHost = e->host;
+    AheadBase = e->ahead_base;
+    AheadMask = e->ahead_mask;
+    CodeRegion = e->region;
+    CodeRefill = e->refill;
+    CodeCostS = e->cost_s;
+    CodeCostN = e->cost_n;
+    FetchBugS = e->bug_s;
+    CodePrefetch = e->prefetch;
+    CodeWritable = e->writable;
+    GuardBase = w.base;
+    GuardMask = w.mask;
+    CodeForm = e->form;
+    EnteredLast = (unsigned)(e - Entered);
+    Sequence(sequential);
+    return;
+  }
   w = CodeWindowAt(pc, 8);
   WindowLimit = 0;
   CodeHost = 0;
@@ -1119,6 +1167,15 @@ static uintptr_t CodeHost;
              : w.bios                                                            ? FORM_BIOS
              : w.base && w.mask && (CodeWritable || GBA_IsRomRegion(CodeRegion)) ? FORM_DIRECT
                                                                                  : FORM_PLAIN;
+  if (w.span) {
+    EnteredLast ^= 1;
+    const uint32_t r = CodeRegion;
+    Entered[EnteredLast] = {w,        GBA_Regions[r].base, GBA_Regions[r].mask, GBA_WaitStatesN[r],
+                            GBA_WaitStatesS[r], GBA_Bus16[r], GBA_PrefetchEnabled, WindowLimit,
+                            AheadMask, r,        CodeHost,    AheadBase,    CodeRefill,
+                            CodeCostS, CodeCostN, FetchBugS,  CodeForm,     CodePrefetch,
+                            CodeWritable};
+  }
   Sequence(sequential);
 }
 
