@@ -1207,8 +1207,14 @@ static int ThumbFast(int clocks, bool& switched) {
   {                                                                           \
     const int u = (used), before = bank;                                      \
     if constexpr (prefetch) {                                                 \
-      bank = std::min(before - s16 + u, GBA_PREFETCH_HALFWORDS * s16);        \
-      left += bank - before - u;                                              \
+      /* left falls by s16 but for what the cap clips off the bank */         \
+      int next = before - s16 + u;                                            \
+      left -= s16;                                                            \
+      if (next > GBA_PREFETCH_HALFWORDS * s16) {                              \
+        left -= next - GBA_PREFETCH_HALFWORDS * s16;                          \
+        next = GBA_PREFETCH_HALFWORDS * s16;                                  \
+      }                                                                       \
+      bank = next;                                                            \
     } else {                                                                  \
       left -= u;                                                              \
     }                                                                         \
@@ -1294,8 +1300,9 @@ static int ThumbFast(int clocks, bool& switched) {
       goto branched;                                                     \
     }                                                                    \
     if (pc == from) GBA_CPUIdleLoop = true;                              \
-    LEAVE();                                                             \
-    clocks -= FETCH_COST + CodeJump;                                     \
+    /* left less the bank, the fetch and the refill: the bank is 0 after */ \
+    clocks = left - (prefetch ? std::max(bank + 1, s16) : CodeCost) - CodeJump; \
+    if constexpr (prefetch) after = bank - s16;                          \
     RESTART();                                                           \
     if (pc <= from && from - pc <= IDLE_LOOP_BYTES) {                    \
       s.R[15] = pc; /* the check compares the registers */               \
