@@ -133,9 +133,10 @@ static void gather_line_objects() {
   GBA_OAMChanged = false;
 }
 
-// A plain object's line without mosaic: the tile row is located once per 8 pixels, and
-// the pixels of the object's mode, depth and flip go straight to their line.
-template <bool bpp8>
+// A plain object's line without mosaic, a tile at a time: each tile's row is read once
+// as 8 indices (byte k = pixel k, byte-swapped for a horizontal flip), and its pixels on
+// the screen go straight to the line of the object's mode.
+template <bool bpp8, int mode>
 static void draw_plain_line(const ObjectFetch& o, int ox, int x_start, int x_end, int iy, bool hflip) {
   GBA_LineLayers& L = GBA_Layers;
   uint8_t* present = L.obj_present[o.priority];
@@ -145,41 +146,61 @@ static void draw_plain_line(const ObjectFetch& o, int ox, int x_start, int x_end
       o.one_dimensional ? (uint32_t)(iy / 8) * (uint32_t)(o.width / 8) : (uint32_t)(iy / 8) * (bpp8 ? 16u : 32u);
   const uint32_t first_unit = (bpp8 ? o.tile / 2 : o.tile) + row;
   const uint32_t bank = bpp8 ? 0 : (uint32_t)o.palette_bank * 16;
-  // The tile row under the pixel, read once per tile as 8 indices (byte k = pixel k).
-  uint32_t row_unit = ~0u;
-  uint64_t row_px = 0;
-  for (int x = x_start; x < x_end; x++) {
-    if (o.mode != OBJ_MODE_WINDOW && present[x]) continue;  // lower OAM index wins
-    int ix = x - ox;
-    if (hflip) ix = o.width - 1 - ix;
-    const uint32_t unit = first_unit + (uint32_t)(ix >> 3);
-    if (unit != row_unit) {
-      row_unit = unit;
-      if (o.bitmap_mode && unit < (bpp8 ? 256u : 512u)) {
-        row_px = 0;  // the bitmap's memory: no object pixels there
-      } else if (bpp8) {
-        memcpy(&row_px, GBA_VRAM + OBJ_TILES + (unit & 511) * 64 + (uint32_t)((iy & 7) * 8), 8);
-      } else {
-        uint32_t w;
-        memcpy(&w, GBA_VRAM + OBJ_TILES + (unit & 1023) * 32 + (uint32_t)((iy & 7) * 4), 4);
-        row_px = w;  // nibble k to byte k
-        row_px = (row_px | row_px << 16) & 0x0000FFFF0000FFFFull;
-        row_px = (row_px | row_px << 8) & 0x00FF00FF00FF00FFull;
-        row_px = (row_px | row_px << 4) & 0x0F0F0F0F0F0F0F0Full;
+  const int tiles = o.width / 8;
+  bool drew_semi = false;
+  // Screen tile c covers ox + 8c to ox + 8c + 7; flipped, it shows the object's tile
+  // tiles - 1 - c mirrored.
+  for (int c = (x_start - ox) / 8; c < tiles; c++) {
+    const int sx = ox + 8 * c;
+    if (sx >= x_end) break;
+    const uint32_t unit = first_unit + (uint32_t)(hflip ? tiles - 1 - c : c);
+    if (o.bitmap_mode && unit < (bpp8 ? 256u : 512u)) continue;  // the bitmap's memory: no object pixels
+    uint64_t px;
+    if (bpp8) {
+      memcpy(&px, GBA_VRAM + OBJ_TILES + (unit & 511) * 64 + (uint32_t)((iy & 7) * 8), 8);
+    } else {
+      uint32_t w;
+      memcpy(&w, GBA_VRAM + OBJ_TILES + (unit & 1023) * 32 + (uint32_t)((iy & 7) * 4), 4);
+      px = w;  // nibble k to byte k
+      px = (px | px << 16) & 0x0000FFFF0000FFFFull;
+      px = (px | px << 8) & 0x00FF00FF00FF00FFull;
+      px = (px | px << 4) & 0x0F0F0F0F0F0F0F0Full;
+    }
+    if (px == 0) continue;
+    if (hflip) px = __builtin_bswap64(px);
+    const int first = sx < x_start ? x_start - sx : 0, end = sx + 8 > x_end ? x_end - sx : 8;
+    for (int k = first; k < end; k++) {
+      const unsigned index = (unsigned)(px >> (8 * k)) & 0xFF;
+      if (index == 0) continue;
+      const int x = sx + k;
+      if (mode == OBJ_MODE_WINDOW) {
+        L.obj_window[x] = 1;
+        continue;
+      }
+      if (present[x]) continue;  // lower OAM index wins
+      colour[x] = obj_palette(bank + index);
+      present[x] = 1;
+      if (mode == OBJ_MODE_SEMI) {
+        semi[x] = 1;
+        drew_semi = true;
       }
     }
-    const unsigned index = (unsigned)(row_px >> (8 * (ix & 7))) & 0xFF;
-    if (index == 0) continue;
-    if (o.mode == OBJ_MODE_WINDOW) {
-      L.obj_window[x] = 1;
-      continue;
-    }
-    colour[x] = obj_palette(bank + index);
-    present[x] = 1;
-    if (o.mode == OBJ_MODE_SEMI) {
-      semi[x] = 1;
-      L.any_semi = true;
-    }
+  }
+  if (drew_semi) L.any_semi = true;
+}
+
+template <bool bpp8>
+static void draw_plain_line_mode(const ObjectFetch& o, int ox, int x_start, int x_end, int iy, bool hflip) {
+  switch (o.mode) {
+    case OBJ_MODE_NORMAL:
+      draw_plain_line<bpp8, OBJ_MODE_NORMAL>(o, ox, x_start, x_end, iy, hflip);
+      break;
+    case OBJ_MODE_SEMI:
+      draw_plain_line<bpp8, OBJ_MODE_SEMI>(o, ox, x_start, x_end, iy, hflip);
+      break;
+    default:
+      draw_plain_line<bpp8, OBJ_MODE_WINDOW>(o, ox, x_start, x_end, iy, hflip);
+      break;
   }
 }
 
@@ -354,9 +375,9 @@ static void render_objects(int y, bool bitmap_mode) {
       int iy = line - oy;
       if (a1 & ATTR1_VFLIP) iy = height - 1 - iy;
       if (o.bpp8)
-        draw_plain_line<true>(o, ox, x_start, x_end, iy, (a1 & ATTR1_HFLIP) != 0);
+        draw_plain_line_mode<true>(o, ox, x_start, x_end, iy, (a1 & ATTR1_HFLIP) != 0);
       else
-        draw_plain_line<false>(o, ox, x_start, x_end, iy, (a1 & ATTR1_HFLIP) != 0);
+        draw_plain_line_mode<false>(o, ox, x_start, x_end, iy, (a1 & ATTR1_HFLIP) != 0);
     } else if (!affine) {
       int iy = line - oy;
       if (a1 & ATTR1_VFLIP) iy = height - 1 - iy;
@@ -459,6 +480,19 @@ __attribute__((noinline)) static void paint_over_keeping(uint16_t* __restrict to
     below_code[x] = (uint8_t)((top_code[x] & on) | (below_code[x] & ~on));
     top[x] = (uint16_t)((colour[x] & on16) | (top[x] & ~on16));
     top_code[x] = (uint8_t)((new_code & on) | (top_code[x] & ~on));
+  }
+}
+
+// The same for brightening and darkening with no semi-transparent pixel on the line:
+// only the top pixel and its marks count, nothing needs the one below.
+__attribute__((noinline)) static void paint_over_marking(uint16_t* __restrict top, uint8_t* __restrict top_code,
+                                                         const uint8_t* __restrict present,
+                                                         const uint16_t* __restrict colour, uint8_t marks) {
+  for (int x = 0; x < 240; x++) {
+    uint8_t on = (uint8_t)(0 - (present[x] != 0));  // 0xFF where present
+    uint16_t on16 = (uint16_t)(int16_t)(int8_t)on;
+    top[x] = (uint16_t)((colour[x] & on16) | (top[x] & ~on16));
+    top_code[x] = (uint8_t)((marks & on) | (top_code[x] & ~on));
   }
 }
 
@@ -590,9 +624,12 @@ void GBA_ComposeLine(uint16_t* out) {
   memset(top_marks, targets(LAYER_BACKDROP), sizeof top_marks);
   memset(below_marks, 0, sizeof below_marks);  // nothing behind the backdrop
   memset(below, 0, sizeof below);
+  const bool needs_below = mode == 1 || any_semi;  // only a blend reads the pixel behind
   for (int k = n - 1; k >= 0; k--) {
     const OrderedLayer& l = order[k];
-    if (l.semi)
+    if (!needs_below)
+      paint_over_marking(top, top_marks, l.present, l.colour, targets(l.code));
+    else if (l.semi)
       paint_over_keeping<true>(top, top_marks, below, below_marks, l.present, l.colour, l.semi, targets(l.code));
     else
       paint_over_keeping<false>(top, top_marks, below, below_marks, l.present, l.colour, nullptr, targets(l.code));

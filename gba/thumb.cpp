@@ -281,6 +281,30 @@ static inline int Checked(int clocks) {
   return (GBA_GamePakBusUsed | GBA_CPUExitRequest | AheadHeld) ? clocks | kCheck : clocks;
 }
 
+// What the loads take their fetch's clocks from, and what their full accessors need
+// of the machine. The table's builds run where the state is current (ThumbCareful);
+// ThumbFast's (FastAccess) are handed its locals and store them only on the way to
+// the full accessors (Publish): R15 (the open bus), the clocks left and the fetch's
+// clocks (the devices' place in the slice), CodeCost (the accessors' charges).
+struct TableAccess {
+  uint32_t Pc() const { return GBA_CPUState.R[15]; }
+  int Fetch() const { return F16I(); }
+  void Publish() const {}
+};
+struct FastAccess {
+  uint32_t pc;
+  int left;   // the clocks left before the instruction
+  bool own;   // the loop charges the fetches (the buffer is on): `fetch` is its cost
+  int fetch;  // (else CodeCost, with FetchBug, stands)
+  uint32_t Pc() const { return pc; }
+  int Fetch() const { return own ? fetch : F16I(); }
+  void Publish() const {
+    GBA_CPUState.R[15] = pc;
+    GBA_CPUClocksLeft = left;
+    if (own) GBA_CPUFetchClocks = CodeCost = fetch;
+  }
+};
+
 // ThumbFast's builds of the loads (`rom`) read plain ROM (GBA_RomData) in line too and
 // leave the cartridge bus to the loop: it breaks the next fetch's sequence and ends the
 // prefetch buffer's run as a data access on the bus does, without a mark's general
@@ -350,8 +374,8 @@ static inline uint32_t RegisterOffsetAddress(uint32_t op) {
   *p = (uint8_t)value;
   return Checked(CodeN16() + N16(address));
 }
-template <bool rom = false>
-[[gnu::always_inline]] static inline int LoadWord(uint32_t& rd, uint32_t address) {
+template <bool rom = false, typename A = TableAccess>
+[[gnu::always_inline]] static inline int LoadWord(uint32_t& rd, uint32_t address, const A& a = A()) {
   const uint8_t* p = GBA_WorkRam(address, 4);
   if (!p) {
     if constexpr (rom) {
@@ -360,19 +384,20 @@ template <bool rom = false>
         uint32_t v;
         memcpy(&v, q, 4);
         rd = std::rotr(v, (int)(8 * (address & 3)));
-        return RomRead(F16I() + N32(address) + 1);
+        return RomRead(a.Fetch() + N32(address) + 1);
       }
     }
+    a.Publish();
     return LoadWordAny(rd, address);
   }
   GBA_MemReads++;
   uint32_t v;
   memcpy(&v, p, 4);
   rd = std::rotr(v, (int)(8 * (address & 3)));
-  return Checked(F16I() + N32(address) + 1);
+  return Checked(a.Fetch() + N32(address) + 1);
 }
-template <bool rom = false>
-[[gnu::always_inline]] static inline int LoadHalf(uint32_t& rd, uint32_t address) {
+template <bool rom = false, typename A = TableAccess>
+[[gnu::always_inline]] static inline int LoadHalf(uint32_t& rd, uint32_t address, const A& a = A()) {
   const uint8_t* p = GBA_WorkRam(address, 2);
   if (!p) {
     if constexpr (rom) {
@@ -381,33 +406,35 @@ template <bool rom = false>
         uint16_t v;
         memcpy(&v, q, 2);
         rd = (address & 1) ? Ror32(v, 8) : v;
-        return RomRead(F16I() + N16(address) + 1);
+        return RomRead(a.Fetch() + N16(address) + 1);
       }
     }
+    a.Publish();
     return LoadHalfAny(rd, address);
   }
   GBA_MemReads++;
   uint16_t v;
   memcpy(&v, p, 2);
   rd = (address & 1) ? Ror32(v, 8) : v;
-  return Checked(F16I() + N16(address) + 1);
+  return Checked(a.Fetch() + N16(address) + 1);
 }
-template <bool rom = false>
-[[gnu::always_inline]] static inline int LoadByte(uint32_t& rd, uint32_t address) {
+template <bool rom = false, typename A = TableAccess>
+[[gnu::always_inline]] static inline int LoadByte(uint32_t& rd, uint32_t address, const A& a = A()) {
   const uint8_t* p = GBA_WorkRam(address, 1);
   if (!p) {
     if constexpr (rom) {
       if (const uint8_t* q = GBA_RomData(address, 1)) {
         GBA_MemReads++;
         rd = *q;
-        return RomRead(F16I() + N16(address) + 1);
+        return RomRead(a.Fetch() + N16(address) + 1);
       }
     }
+    a.Publish();
     return LoadByteAny(rd, address);
   }
   GBA_MemReads++;
   rd = *p;
-  return Checked(F16I() + N16(address) + 1);
+  return Checked(a.Fetch() + N16(address) + 1);
 }
 [[gnu::noinline]] static int LoadSignedByteAny(uint32_t& rd, uint32_t address) {
   rd = (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address);
@@ -418,26 +445,27 @@ template <bool rom = false>
                      : (uint32_t)(int32_t)(int16_t)GBA_MemRead16(address);
   return Checked(F16I() + N16(address) + 1);
 }
-template <bool rom = false>
-[[gnu::always_inline]] static inline int LoadSignedByte(uint32_t& rd, uint32_t address) {
+template <bool rom = false, typename A = TableAccess>
+[[gnu::always_inline]] static inline int LoadSignedByte(uint32_t& rd, uint32_t address, const A& a = A()) {
   const uint8_t* p = GBA_WorkRam(address, 1);
   if (!p) {
     if constexpr (rom) {
       if (const uint8_t* q = GBA_RomData(address, 1)) {
         GBA_MemReads++;
         rd = (uint32_t)(int32_t)(int8_t)*q;
-        return RomRead(F16I() + N16(address) + 1);
+        return RomRead(a.Fetch() + N16(address) + 1);
       }
     }
+    a.Publish();
     return LoadSignedByteAny(rd, address);
   }
   GBA_MemReads++;
   rd = (uint32_t)(int32_t)(int8_t)*p;
-  return Checked(F16I() + N16(address) + 1);
+  return Checked(a.Fetch() + N16(address) + 1);
 }
 // An odd address reads the byte alone, sign-extended.
-template <bool rom = false>
-[[gnu::always_inline]] static inline int LoadSignedHalf(uint32_t& rd, uint32_t address) {
+template <bool rom = false, typename A = TableAccess>
+[[gnu::always_inline]] static inline int LoadSignedHalf(uint32_t& rd, uint32_t address, const A& a = A()) {
   const uint8_t* p = GBA_WorkRam(address, 1);
   if (!p) {
     if constexpr (rom) {
@@ -446,50 +474,89 @@ template <bool rom = false>
         int16_t v;
         memcpy(&v, q, 2);
         rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)*q : (uint32_t)(int32_t)v;
-        return RomRead(F16I() + N16(address) + 1);
+        return RomRead(a.Fetch() + N16(address) + 1);
       }
     }
+    a.Publish();
     return LoadSignedHalfAny(rd, address);
   }
   GBA_MemReads++;
   int16_t v;
   memcpy(&v, p, 2);
   rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)*p : (uint32_t)(int32_t)v;
-  return Checked(F16I() + N16(address) + 1);
+  return Checked(a.Fetch() + N16(address) + 1);
 }
 
-// The literal pool's word: R15 is even, so the address is word-aligned.
-template <bool rom = false>
-[[gnu::always_inline]] static inline int ThumbLoadPcRelative(uint32_t op) {
-  return LoadWord<rom>(Low(op, 8), ((GBA_CPUState.R[15] + 4) & ~3u) + (op & 0xFF) * 4);
+// The loads: the table's builds (Thumb...) and ThumbFast's (Fast...), which take plain
+// ROM in line but for the halfword immediate form and the stack's. The literal pool's
+// word: R15 is even, so the address is word-aligned.
+template <bool rom, typename A>
+[[gnu::always_inline]] static inline int LoadPcRelative(uint32_t op, const A& a) {
+  return LoadWord<rom>(Low(op, 8), ((a.Pc() + 4) & ~3u) + (op & 0xFF) * 4, a);
 }
+template <bool rom, typename A>
+[[gnu::always_inline]] static inline int LdrsbReg(uint32_t op, const A& a) {
+  return LoadSignedByte<rom>(Low(op, 0), RegisterOffsetAddress(op), a);
+}
+template <bool rom, typename A>
+[[gnu::always_inline]] static inline int LdrReg(uint32_t op, const A& a) {
+  return LoadWord<rom>(Low(op, 0), RegisterOffsetAddress(op), a);
+}
+template <bool rom, typename A>
+[[gnu::always_inline]] static inline int LdrhReg(uint32_t op, const A& a) {
+  return LoadHalf<rom>(Low(op, 0), RegisterOffsetAddress(op), a);
+}
+template <bool rom, typename A>
+[[gnu::always_inline]] static inline int LdrbReg(uint32_t op, const A& a) {
+  return LoadByte<rom>(Low(op, 0), RegisterOffsetAddress(op), a);
+}
+template <bool rom, typename A>
+[[gnu::always_inline]] static inline int LdrshReg(uint32_t op, const A& a) {
+  return LoadSignedHalf<rom>(Low(op, 0), RegisterOffsetAddress(op), a);
+}
+static inline uint32_t Imm5(uint32_t op) { return (op >> 6) & 31; }
+template <bool rom, typename A>
+[[gnu::always_inline]] static inline int LdrImm(uint32_t op, const A& a) {
+  return LoadWord<rom>(Low(op, 0), Low(op, 3) + Imm5(op) * 4, a);
+}
+template <bool rom, typename A>
+[[gnu::always_inline]] static inline int LdrbImm(uint32_t op, const A& a) {
+  return LoadByte<rom>(Low(op, 0), Low(op, 3) + Imm5(op), a);
+}
+// Mostly I/O (polling) and halfword fields: no ROM looked for.
+template <bool, typename A>
+[[gnu::always_inline]] static inline int LdrhImm(uint32_t op, const A& a) {
+  return LoadHalf<false>(Low(op, 0), Low(op, 3) + Imm5(op) * 2, a);
+}
+template <bool, typename A>
+[[gnu::always_inline]] static inline int LdrSp(uint32_t op, const A& a) {
+  return LoadWord<false>(Low(op, 8), GBA_CPUState.R[13] + (op & 0xFF) * 4, a);
+}
+typedef int (*ThumbFastLoad)(uint32_t op, const FastAccess& a);
+#define THUMB_LOAD(name)                                                                  \
+  static int Thumb##name(uint32_t op) { return name<false>(op, TableAccess()); }        \
+  [[gnu::always_inline]] static inline int Fast##name(uint32_t op, const FastAccess& a) { \
+    return name<true>(op, a);                                                             \
+  }
+THUMB_LOAD(LoadPcRelative)
+THUMB_LOAD(LdrsbReg)
+THUMB_LOAD(LdrReg)
+THUMB_LOAD(LdrhReg)
+THUMB_LOAD(LdrbReg)
+THUMB_LOAD(LdrshReg)
+THUMB_LOAD(LdrImm)
+THUMB_LOAD(LdrbImm)
+THUMB_LOAD(LdrhImm)
+THUMB_LOAD(LdrSp)
+#undef THUMB_LOAD
 
 static int ThumbStrReg(uint32_t op) { return StoreWord(RegisterOffsetAddress(op), Low(op, 0)); }
 static int ThumbStrhReg(uint32_t op) { return StoreHalf(RegisterOffsetAddress(op), Low(op, 0)); }
 static int ThumbStrbReg(uint32_t op) { return StoreByte(RegisterOffsetAddress(op), Low(op, 0)); }
-template <bool rom = false>
-[[gnu::always_inline]] static inline int ThumbLdrsbReg(uint32_t op) { return LoadSignedByte<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
-template <bool rom = false>
-[[gnu::always_inline]] static inline int ThumbLdrReg(uint32_t op) { return LoadWord<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
-template <bool rom = false>
-[[gnu::always_inline]] static inline int ThumbLdrhReg(uint32_t op) { return LoadHalf<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
-template <bool rom = false>
-[[gnu::always_inline]] static inline int ThumbLdrbReg(uint32_t op) { return LoadByte<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
-template <bool rom = false>
-[[gnu::always_inline]] static inline int ThumbLdrshReg(uint32_t op) { return LoadSignedHalf<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
-
-static inline uint32_t Imm5(uint32_t op) { return (op >> 6) & 31; }
 static int ThumbStrImm(uint32_t op) { return StoreWord(Low(op, 3) + Imm5(op) * 4, Low(op, 0)); }
-template <bool rom = false>
-[[gnu::always_inline]] static inline int ThumbLdrImm(uint32_t op) { return LoadWord<rom>(Low(op, 0), Low(op, 3) + Imm5(op) * 4); }
 [[gnu::always_inline]] static inline int ThumbStrbImm(uint32_t op) { return StoreByte(Low(op, 3) + Imm5(op), Low(op, 0)); }
-template <bool rom = false>
-[[gnu::always_inline]] static inline int ThumbLdrbImm(uint32_t op) { return LoadByte<rom>(Low(op, 0), Low(op, 3) + Imm5(op)); }
 [[gnu::always_inline]] static inline int ThumbStrhImm(uint32_t op) { return StoreHalf(Low(op, 3) + Imm5(op) * 2, Low(op, 0)); }
-template <bool rom = false>
-[[gnu::always_inline]] static inline int ThumbLdrhImm(uint32_t op) { return LoadHalf<rom>(Low(op, 0), Low(op, 3) + Imm5(op) * 2); }
 static int ThumbStrSp(uint32_t op) { return StoreWord(GBA_CPUState.R[13] + (op & 0xFF) * 4, Low(op, 8)); }
-static int ThumbLdrSp(uint32_t op) { return LoadWord(Low(op, 8), GBA_CPUState.R[13] + (op & 0xFF) * 4); }
 
 [[gnu::always_inline]] static inline int ThumbAddPc(uint32_t op, uint32_t&) {
   Low(op, 8) = ((GBA_CPUState.R[15] + 4) & ~2u) + (op & 0xFF) * 4;
@@ -706,18 +773,18 @@ static constexpr ThumbHandler DecodeThumb(uint32_t high) {
   if (high == 0x45) return OnState<ThumbHiCmp>;
   if (high == 0x46) return ThumbHiMov;
   if (high == 0x47) return ThumbBranchExchange;
-  if (high < 0x50) return ThumbLoadPcRelative<>;
+  if (high < 0x50) return ThumbLoadPcRelative;
   if (high < 0x60) {
-    constexpr ThumbHandler by_op[8] = {ThumbStrReg,    ThumbStrhReg,   ThumbStrbReg,   ThumbLdrsbReg<>,
-                                       ThumbLdrReg<>, ThumbLdrhReg<>, ThumbLdrbReg<>, ThumbLdrshReg<>};
+    constexpr ThumbHandler by_op[8] = {ThumbStrReg,    ThumbStrhReg,   ThumbStrbReg,   ThumbLdrsbReg,
+                                       ThumbLdrReg, ThumbLdrhReg, ThumbLdrbReg, ThumbLdrshReg};
     return by_op[(high >> 1) & 7];
   }
   if (high < 0x68) return ThumbStrImm;
-  if (high < 0x70) return ThumbLdrImm<>;
+  if (high < 0x70) return ThumbLdrImm;
   if (high < 0x78) return ThumbStrbImm;
-  if (high < 0x80) return ThumbLdrbImm<>;
+  if (high < 0x80) return ThumbLdrbImm;
   if (high < 0x88) return ThumbStrhImm;
-  if (high < 0x90) return ThumbLdrhImm<>;
+  if (high < 0x90) return ThumbLdrhImm;
   if (high < 0x98) return ThumbStrSp;
   if (high < 0xA0) return ThumbLdrSp;
   if (high < 0xA8) return OnState<ThumbAddPc>;
@@ -904,7 +971,7 @@ static int ThumbCareful(int clocks, bool& switched) {
 
 // ThumbFast fetches within one mirror of its window at a time, where the opcode at pc
 // is at Direct + pc with no mask to apply. Every fast window starts on a mirror.
-static uint32_t DirectStart, DirectSpan;
+static uintptr_t DirectStart, DirectSpan;  // host-width, as ThumbFast's pc
 static uintptr_t Direct;
 static inline void DirectAt(uint32_t pc) {
   const uint32_t mirror = pc & ~Window.mask;
@@ -932,7 +999,8 @@ struct InlineForm {
   bool pc;                  // reads R15 (which the loop stores only for such forms)
   bool branch;              // B or B<cond>: a mark is a jump, most often within the window
   ThumbLeanHandler lean = nullptr;   // the lean build, on the loop's CPSR word
-  ThumbHandler rom = nullptr;        // a load's build that reads plain ROM in line (kRomData)
+  ThumbFastLoad load = nullptr;      // a load's build on the loop's locals (FastAccess)
+  bool rom = false;                  // it reads plain ROM in line (kRomData)
 };
 static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true, false},
                                               {OnState<ThumbShiftImm<0>>, false, false, false, false, ThumbShiftImm<0>},
@@ -982,23 +1050,23 @@ static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true, false}
                                               {ThumbBranch, true, false, true, true},
                                               {OnState<ThumbBranchLinkHigh>, false, false, true, false, ThumbBranchLinkHigh},
                                               {ThumbBranchLinkLow, true, false, true, false},
-                                              {ThumbLoadPcRelative<>, true, true, true, false, nullptr, ThumbLoadPcRelative<true>},
+                                              {ThumbLoadPcRelative, true, true, true, false, nullptr, FastLoadPcRelative, true},
                                               {ThumbStrReg, true, true, true, false},
                                               {ThumbStrhReg, true, true, true, false},
                                               {ThumbStrbReg, true, true, true, false},
-                                              {ThumbLdrsbReg<>, true, true, true, false, nullptr, ThumbLdrsbReg<true>},
-                                              {ThumbLdrReg<>, true, true, true, false, nullptr, ThumbLdrReg<true>},
-                                              {ThumbLdrhReg<>, true, true, true, false, nullptr, ThumbLdrhReg<true>},
-                                              {ThumbLdrbReg<>, true, true, true, false, nullptr, ThumbLdrbReg<true>},
-                                              {ThumbLdrshReg<>, true, true, true, false, nullptr, ThumbLdrshReg<true>},
+                                              {ThumbLdrsbReg, true, true, true, false, nullptr, FastLdrsbReg, true},
+                                              {ThumbLdrReg, true, true, true, false, nullptr, FastLdrReg, true},
+                                              {ThumbLdrhReg, true, true, true, false, nullptr, FastLdrhReg, true},
+                                              {ThumbLdrbReg, true, true, true, false, nullptr, FastLdrbReg, true},
+                                              {ThumbLdrshReg, true, true, true, false, nullptr, FastLdrshReg, true},
                                               {ThumbStrImm, true, true, true, false},
-                                              {ThumbLdrImm<>, true, true, true, false, nullptr, ThumbLdrImm<true>},
+                                              {ThumbLdrImm, true, true, true, false, nullptr, FastLdrImm, true},
                                               {ThumbStrbImm, true, true, true, false},
-                                              {ThumbLdrbImm<>, true, true, true, false, nullptr, ThumbLdrbImm<true>},
+                                              {ThumbLdrbImm, true, true, true, false, nullptr, FastLdrbImm, true},
                                               {ThumbStrhImm, true, true, true, false},
-                                              {ThumbLdrhImm<>, true, true, true, false},
+                                              {ThumbLdrhImm, true, true, true, false, nullptr, FastLdrhImm},
                                               {ThumbStrSp, true, true, true, false},
-                                              {ThumbLdrSp, true, true, true, false},
+                                              {ThumbLdrSp, true, true, true, false, nullptr, FastLdrSp},
                                               {ThumbPush, true, true, true, false},
                                               {ThumbPop, true, true, true, false},
                                               {ThumbStmia, true, true, true, false},
@@ -1016,7 +1084,7 @@ static size_t FormOf(uint32_t index) {
 }
 
 // The opcode at pc (always even here) within DirectStart and DirectSpan.
-static inline uint32_t Fetch(uintptr_t direct, uint32_t pc) {
+static inline uint32_t Fetch(uintptr_t direct, uintptr_t pc) {
   uint16_t op;
   memcpy(&op, reinterpret_cast<const uint8_t*>(direct + pc), 2);
   return op;
@@ -1031,7 +1099,8 @@ static inline uint32_t Fetch(uintptr_t direct, uint32_t pc) {
 // GBA_PrefetchFetch and GBA_PrefetchAfter charge them, and it is stored back before the
 // loop returns. Nothing the handlers call reads it; a WAITCNT write, which empties it,
 // ends the slice and is seen by GBA_PrefetchFlushes.
-static uint32_t FastResume, FastLimit;  // ThumbFast's `resume` and `end`
+static uintptr_t FastResume, FastLimit;  // ThumbFast's `resume` and `end`
+static int FastS16, FastW;               // and its `s16` and `w`
 template <bool prefetch>
 static int ThumbFast(int clocks, bool& switched) {
   static const void* const kLabels[kInlineFormCount] = {
@@ -1046,7 +1115,9 @@ static int ThumbFast(int clocks, bool& switched) {
   if (!dispatch[0])
     for (uint32_t k = 0; k < 1024; k++) dispatch[k] = kLabels[FormOf(k)];
   GBA_CPURegisters& s = GBA_CPUState;
-  uint32_t pc = s.R[15];
+  // pc and from are host-width (below 2^32, wrapped where they are computed), so the
+  // fetch indexes with them as they are.
+  uintptr_t pc = s.R[15];
   DirectAt(pc);
   uintptr_t direct = Direct;
   // Where the loop must next look before an instruction (FastEnd), and `end`, the
@@ -1054,12 +1125,13 @@ static int ThumbFast(int clocks, bool& switched) {
   // first access, the sequence is looked at again after it. Both are kept outside the
   // frame: `end` is a compare's operand, `resume` is read only there, and the
   // registers are better spent on `direct` and the dispatch table around calls.
-  uint32_t& resume = FastResume;
-  uint32_t end_here;
-  uint32_t& end = prefetch ? FastLimit : end_here;
+  uintptr_t& resume = FastResume;
+  uintptr_t end_here;
+  uintptr_t& end = prefetch ? FastLimit : end_here;
   resume = FastEnd(pc);
   end = resume;
-  uint32_t op, from;
+  uint32_t op;
+  uintptr_t from;
   int result;
   // The CPSR, written back before anything else can look at it: the table's handlers,
   // the idle-loop check, and the loop's return.
@@ -1080,7 +1152,14 @@ static int ThumbFast(int clocks, bool& switched) {
   // Outside straight code the loop works on `clocks`, `bank` and `after`.
   GBA_PrefetchBuffer pf;
   if constexpr (prefetch) pf = GBA_Prefetch;
-  int s16 = GBA_Cost16S(CodeRegion);
+  // s16 and w = s16 - 1 (what a fetch alone takes from the bank) are kept outside the
+  // frame too: compares' and subtractions' operands, a register the more for `direct`.
+  int& s16 = FastS16;
+  int& w = FastW;
+  if constexpr (prefetch) {
+    s16 = GBA_Cost16S(CodeRegion);
+    w = s16 - 1;
+  }
   int bank = 0, after = 0, left = 0;
   const uint32_t flushes = GBA_PrefetchFlushes;
   if constexpr (prefetch) {
@@ -1136,8 +1215,14 @@ static int ThumbFast(int clocks, bool& switched) {
   {                                                                           \
     const int u = (used), before = bank;                                      \
     if constexpr (prefetch) {                                                 \
-      bank = std::min(before - s16 + u, GBA_PREFETCH_HALFWORDS * s16);        \
-      left += bank - before - u;                                              \
+      /* left falls by s16 but for what the cap clips off the bank */         \
+      int next = before - s16 + u;                                            \
+      left -= s16;                                                            \
+      if (next > GBA_PREFETCH_HALFWORDS * s16) {                              \
+        left -= next - GBA_PREFETCH_HALFWORDS * s16;                          \
+        next = GBA_PREFETCH_HALFWORDS * s16;                                  \
+      }                                                                       \
+      bank = next;                                                            \
     } else {                                                                  \
       left -= u;                                                              \
     }                                                                         \
@@ -1148,7 +1233,7 @@ static int ThumbFast(int clocks, bool& switched) {
   {                                                   \
     [[maybe_unused]] const int before = bank;         \
     if constexpr (prefetch) {                         \
-      bank = std::max(before - (s16 - 1), 0);         \
+      bank = std::max(before - w, 0);                 \
       left -= s16;                                    \
     } else {                                          \
       left -= CodeCost;                               \
@@ -1160,8 +1245,8 @@ static int ThumbFast(int clocks, bool& switched) {
 // charged it here.
 #define INLINE_FORM(n)                                                                  \
   f##n : {                                                                              \
-    if (kInlineForms[n].pc) s.R[15] = pc;                                               \
     if constexpr (kInlineForms[n].lean != nullptr) {                                    \
+      if (kInlineForms[n].pc) s.R[15] = pc;                                             \
       const int extra = kInlineForms[n].lean(op, cpsr);                                 \
       if (kInlineForms[n].marks && extra >= kFull) {                                    \
         if constexpr (prefetch) CodeCost = FETCH_COST;                                  \
@@ -1171,7 +1256,20 @@ static int ThumbFast(int clocks, bool& switched) {
       }                                                                                 \
       if (extra == 0) STEP_FETCH();                                                     \
       STEP(FETCH_COST + extra);                                                         \
+    } else if constexpr (kInlineForms[n].load != nullptr) {                             \
+      const FastAccess a{(uint32_t)pc, prefetch ? left - bank : left, prefetch, prefetch ? FETCH_COST : 0}; \
+      result = kInlineForms[n].load(op, a);                                             \
+      if (kInlineForms[n].rom && (unsigned)result >= kRomData) {                        \
+        LEAVE();                                                                        \
+        goto rom_data;                                                                  \
+      }                                                                                 \
+      if (result > kClocks) {                                                           \
+        LEAVE();                                                                        \
+        goto marked;                                                                    \
+      }                                                                                 \
+      STEP(result);                                                                     \
     } else {                                                                            \
+      if (kInlineForms[n].pc) s.R[15] = pc;                                             \
       if constexpr (prefetch) {                                                         \
         const int cost = FETCH_COST;                                                    \
         CodeCost = cost;                                                                \
@@ -1182,14 +1280,8 @@ static int ThumbFast(int clocks, bool& switched) {
         s.CPSR = cpsr;                                                                  \
         result = kThumbTable[op >> 6](op);                                              \
         cpsr = s.CPSR;                                                                  \
-      } else if constexpr (kInlineForms[n].rom != nullptr) {                            \
-        result = kInlineForms[n].rom(op);                                               \
       } else {                                                                          \
         result = kInlineForms[n].handler(op);                                           \
-      }                                                                                 \
-      if (kInlineForms[n].rom != nullptr && (unsigned)result >= kRomData) {            \
-        LEAVE();                                                                        \
-        goto rom_data;                                                                  \
       }                                                                                 \
       if (kInlineForms[n].marks && result > kClocks) {                                  \
         LEAVE();                                                                        \
@@ -1205,7 +1297,7 @@ static int ThumbFast(int clocks, bool& switched) {
   f##n : {                                                               \
     if (!(taken)) STEP_FETCH();                                          \
     from = pc;                                                           \
-    pc = from + 4 + (offset);                                            \
+    pc = (uint32_t)(from + 4 + (offset));                                \
     if (pc - DirectStart >= DirectSpan || !GBA_SequentialFetch) {        \
       pc = from;                                                         \
       s.R[15] = pc;                                                      \
@@ -1216,8 +1308,9 @@ static int ThumbFast(int clocks, bool& switched) {
       goto branched;                                                     \
     }                                                                    \
     if (pc == from) GBA_CPUIdleLoop = true;                              \
-    LEAVE();                                                             \
-    clocks -= FETCH_COST + CodeJump;                                     \
+    /* left less the bank, the fetch and the refill: the bank is 0 after */ \
+    clocks = left - (prefetch ? std::max(bank + 1, s16) : CodeCost) - CodeJump; \
+    if constexpr (prefetch) after = bank - s16;                          \
     RESTART();                                                           \
     if (pc <= from && from - pc <= IDLE_LOOP_BYTES) {                    \
       s.R[15] = pc; /* the check compares the registers */               \
@@ -1452,7 +1545,10 @@ jumped : {
       switched = true;
       goto stop;
     }
-    s16 = GBA_Cost16S(CodeRegion);
+    if constexpr (prefetch) {
+      s16 = GBA_Cost16S(CodeRegion);
+      w = s16 - 1;
+    }
   } else if (!GBA_SequentialFetch) {
     Sequence(true);
   }
