@@ -5,6 +5,8 @@
 //   same with every other frame skipped (skipped frames draw nothing);
 // - picture.gba: the same scene with window 0 moving and an H-blank DMA writing BG1's
 //   offset on every line;
+// - affine.gba: mode 2 with both affine layers and 64 affine double-size objects, all
+//   rotating every frame, with alpha blending;
 // - dsound.gba: Direct Sound streamed from ROM through DMA 1 into FIFO A by timer 0,
 //   with the sample ring drained as the audio stream would;
 // - cpubound.gba: ARM code in IWRAM called from Thumb code in ROM, never waiting;
@@ -16,7 +18,10 @@
 // - armbound.gba: a game's inner loops in ARM code in IWRAM (block copy, palette fade,
 //   table lookup, vertex transform), never waiting;
 // - busywait.gba: a small game's frame loop that waits for the V-blank by polling
-//   DISPSTAT and VCOUNT.
+//   DISPSTAT and VCOUNT;
+// - rasterirq.gba: raster effects from interrupts: Thumb code in ROM (prefetch buffer
+//   on) waiting in VBlankIntrWait, an H-blank interrupt on every line whose ARM handler
+//   in IWRAM writes two scroll offsets and a blend value from tables.
 // Each frame is converted for the screen and the sound drained, as the frame loop does.
 //   bench_gbadev [ROM_DIR] [FRAMES]
 #include <chrono>
@@ -62,6 +67,7 @@ int main(int argc, char** argv) {
   run("scene (4 BGs, 128 OBJ)", dir + "/scene.gba", frames, 0, true);
   run("scene, skip 1 of 2", dir + "/scene.gba", frames, 2, true);
   run("picture (+WIN0, HDMA)", dir + "/picture.gba", frames, 0, true);
+  run("affine (2 rot BGs, 64 OBJ)", dir + "/affine.gba", frames, 0, true);
   run("dsound (DMA 1 FIFO A)", dir + "/dsound.gba", frames, 0, true);
   run("cpubound (ARM+Thumb)", dir + "/cpubound.gba", frames, 0, true);
   run("cpuprefetch (+prefetch)", dir + "/cpuprefetch.gba", frames, 0, true);
@@ -71,5 +77,6 @@ int main(int argc, char** argv) {
   run("romdataarmnopf (ARM, no pf)", dir + "/romdataarmnopf.gba", frames, 0, true);
   run("armbound (ARM in IWRAM)", dir + "/armbound.gba", frames, 0, true);
   run("busywait (polls V-blank)", dir + "/busywait.gba", frames, 0, true);
+  run("rasterirq (H-blank IRQs)", dir + "/rasterirq.gba", frames, 0, true);
   return 0;
 }

@@ -1085,7 +1085,56 @@ static bool CodeDirect;    // ArmFast can fetch from the window (memory, mirrore
 // The host address of code address 0 for the window's mirror (see EnterCode).
 static uintptr_t CodeHost;
 
+// The last two windows entered (an interrupt goes back and forth between the BIOS's
+// and its handler's), each with what its values were worked out from: the region's
+// memory and wait states and the prefetch setting. Entering one again while those are
+// the same takes its values as they were.
+struct EnteredWindow {
+  CodeWindow w;
+  const uint8_t* region_base;
+  uint32_t region_mask;
+  uint8_t wait_n, wait_s, bus16;
+  bool prefetch_enabled;
+  uint32_t limit, ahead_mask, region;
+  uintptr_t host;
+  const uint8_t* ahead_base;
+  int refill, cost_s, cost_n, bug_s, form;
+  bool prefetch, writable, direct;
+};
+static EnteredWindow Entered[2];  // span 0: empty
+static unsigned EnteredLast;
+
+static inline bool StillEntered(const EnteredWindow& e, uint32_t pc) {
+  const uint32_t r = e.region;
+  return pc - e.w.start < e.w.span && GBA_Regions[r].base == e.region_base && GBA_Regions[r].mask == e.region_mask &&
+         GBA_WaitStatesN[r] == e.wait_n && GBA_WaitStatesS[r] == e.wait_s && GBA_Bus16[r] == e.bus16 &&
+         GBA_PrefetchEnabled == e.prefetch_enabled;
+}
+
 [[gnu::noinline]] static void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
+  if (const EnteredWindow* e = StillEntered(Entered[EnteredLast], pc)       ? &Entered[EnteredLast]
+                               : StillEntered(Entered[EnteredLast ^ 1], pc) ? &Entered[EnteredLast ^ 1]
+                                                                            : nullptr) {
+    w = e->w;
+    WindowLimit = e->limit;
+    CodeHost = e->host;
+    AheadBase = e->ahead_base;
+    AheadMask = e->ahead_mask;
+    CodeRegion = e->region;
+    CodeRefill = e->refill;
+    CodeCostS = e->cost_s;
+    CodeCostN = e->cost_n;
+    FetchBugS = e->bug_s;
+    CodePrefetch = e->prefetch;
+    CodeWritable = e->writable;
+    CodeDirect = e->direct;
+    GuardBase = w.base;
+    GuardMask = w.mask;
+    CodeForm = e->form;
+    EnteredLast = (unsigned)(e - Entered);
+    Sequence(sequential);
+    return;
+  }
   w = CodeWindowAt(pc, 8);
   WindowLimit = 0;
   CodeHost = 0;
@@ -1119,6 +1168,15 @@ static uintptr_t CodeHost;
   GuardMask = w.mask;
   CodeDirect = w.base && w.mask && !w.bios && (CodeWritable || GBA_IsRomRegion(CodeRegion));
   CodeForm = CodePrefetch ? FORM_PREFETCH : w.bios ? FORM_BIOS : CodeDirect ? FORM_DIRECT : FORM_PLAIN;
+  if (w.span) {
+    EnteredLast ^= 1;
+    const uint32_t r = CodeRegion;
+    Entered[EnteredLast] = {w,        GBA_Regions[r].base, GBA_Regions[r].mask, GBA_WaitStatesN[r],
+                            GBA_WaitStatesS[r], GBA_Bus16[r], GBA_PrefetchEnabled, WindowLimit,
+                            AheadMask, r,        CodeHost,    AheadBase,    CodeRefill,
+                            CodeCostS, CodeCostN, FetchBugS,  CodeForm,     CodePrefetch,
+                            CodeWritable, CodeDirect};
+  }
   Sequence(sequential);
 }
 
@@ -1148,6 +1206,63 @@ static inline bool FastAgain(uint32_t pc, uint32_t next, uint32_t after) {
   return false;
 }
 
+// The built-in BIOS's fixed code around every interrupt handler: at 0x018 its jump to
+// the dispatch and at 0x060 "stmfd sp!, {r0-r3, r12, lr}; mov r0, #0x04000000; add lr,
+// pc, #0" (the loop then runs the load of the handler's address into R15), and at 0x070
+// "ldmfd sp!, {r0-r3, r12, lr}" (then the return). Carried out at once, with the charges,
+// counts and read latch the loop gives each instruction, when the stack is in one work
+// RAM (whose accesses have no other effect) and the budget outlasts them. Returns the
+// clocks used with R15 at the next instruction, or 0 with nothing done: the loop then
+// runs them one by one. GBA_CPUSkipBiosDispatch turns it off (the tests compare both).
+bool GBA_CPUSkipBiosDispatch = true;
+uint64_t GBA_CPUBiosDispatchRuns;
+static int BiosDispatch(uint32_t pc, int clocks) {
+  GBA_CPURegisters& s = GBA_CPUState;
+  const uint32_t sp = s.R[13];
+  if (pc == 0x18) {
+    const uint32_t low = sp - 24;
+    if (!InWorkRam(low) || ((low ^ (sp - 4)) >> 24)) return 0;
+    // b 0x60 in the sequence as it stands; then in sequence, the store's fetch N.
+    const int branch = CodeCost + CodeRefill, store = CodeCostN + N32(sp) + 5 * S32(sp);
+    const int used = branch + store + 2 * CodeCostS;
+    if (clocks - used <= 0) return 0;
+    s.GBA_PreviousPC = 0x18;
+    GBA_GamePakBusUsed = false;
+    if (!GBA_SequentialFetch) Sequence(true);
+    const uint32_t regs[6] = {s.R[0], s.R[1], s.R[2], s.R[3], s.R[12], s.R[14]};
+    for (uint32_t k = 0; k < 6; k++) {
+      const uint32_t address = (low + 4 * k) & ~3u;
+      GuardAhead(address, 0x60);
+      Store32<false>(address, regs[k]);
+    }
+    s.R[13] = low;
+    s.R[0] = 0x04000000;
+    s.R[14] = 0x70;
+    s.R[15] = 0x6C;
+    GBA_BiosLastOpcode = WindowFetch32(Window, 0x70);  // fetched at 0x068
+    GBA_CPUClocksLeft = clocks - (used - CodeCostS);
+    GBA_CPUBiosDispatchRuns++;
+    return used;
+  }
+  if (!InWorkRam(sp) || ((sp ^ (sp + 20)) >> 24)) return 0;
+  const int used = FI() + N32(sp + 24) + 5 * S32(sp + 24) + 1;
+  if (clocks - used <= 0) return 0;
+  uint32_t regs[6];
+  for (uint32_t k = 0; k < 6; k++) Load32<false>((sp + 4 * k) & ~3u, regs[k]);
+  s.R[0] = regs[0];
+  s.R[1] = regs[1];
+  s.R[2] = regs[2];
+  s.R[3] = regs[3];
+  s.R[12] = regs[4];
+  s.R[14] = regs[5];
+  s.R[13] = sp + 24;
+  s.R[15] = 0x74;
+  GBA_BiosLastOpcode = WindowFetch32(Window, 0x78);  // fetched at 0x070
+  GBA_CPUClocksLeft = clocks;
+  GBA_CPUBiosDispatchRuns++;
+  return used;
+}
+
 // The loop for one form. It returns with `switched` set when the code it entered needs
 // another form; the pipeline is then in the record, in step with R15. On entry pc is
 // inside the window (it was entered for pc), so the window is tested only where pc
@@ -1165,6 +1280,15 @@ static int ArmRun(int clocks, bool& switched) {
     run = false;
   }
   while (run) {
+    if (form == FORM_BIOS && (pc == 0x18 || pc == 0x70) && !GBA_BiosPresent && GBA_CPUSkipBiosDispatch) {
+      if (const int used = BiosDispatch(pc, clocks)) {
+        clocks -= used;
+        pc = s.R[15];
+        next = WindowFetch32(w, pc);
+        after = WindowFetch32(w, pc + 4);
+        continue;
+      }
+    }
     GBA_CPUClocksLeft = clocks;  // where accesses of this instruction happen (cpu.h)
     // The fetch two ahead happens before the instruction executes.
     const uint32_t op = next;

@@ -171,7 +171,8 @@ static struct {
   int clocks;          // budget left then
   uint32_t state[18];  // R0-R15, CPSR, SPSR then
   int writes;          // iterations in a row before it that wrote
-} IdleLoop = {1, 0, false, 0, {}, 0};
+  uint32_t target;     // where that jump went
+} IdleLoop = {1, 0, false, 0, {}, 0, 1};
 uint32_t GBA_IdleLoopReads;
 uint32_t GBA_IdleLoopBusy[IDLE_LOOP_SLOTS];
 
@@ -189,9 +190,24 @@ int GBA_IdleLoopSkip(uint32_t branch_pc, int clocks) {
   // a jump to itself; such an iteration also ends the loop being watched.
   const bool polled = GBA_MemReads != GBA_IdleLoopReads;
   GBA_IdleLoopReads = GBA_MemReads;
-  if (!polled && now[15] != branch_pc) {
-    IdleLoop.branch_pc = 1;
-    return clocks;
+  if (!polled) {
+    if (now[15] != branch_pc) {
+      IdleLoop.branch_pc = 1;
+      return clocks;
+    }
+    if (IdleLoop.target == branch_pc && IdleLoop.branch_pc == branch_pc && IdleLoop.effects == GBA_MemEffects) {
+      // A jump to itself, taken again with nothing read since: it has done nothing
+      // else in between, and nothing it looks at changes within the slice, so no
+      // registers need comparing.
+      int per_iteration = IdleLoop.clocks - clocks;
+      if (per_iteration > 0 && clocks > per_iteration) {
+        int skipped = (clocks - 1) / per_iteration * per_iteration;
+        clocks -= skipped;
+        GBA_CPUIdleClocksSkipped += (uint64_t)skipped;
+      }
+      IdleLoop.clocks = clocks;
+      return clocks;
+    }
   }
   if (IdleLoop.branch_pc != branch_pc || IdleLoop.effects != GBA_MemEffects) {
     // A new loop, or one that wrote: its registers are taken only once it stops
@@ -219,17 +235,19 @@ int GBA_IdleLoopSkip(uint32_t branch_pc, int clocks) {
     }
   }
   IdleLoop.clocks = clocks;
+  IdleLoop.target = now[15];
   return clocks;
 }
 
 // One loop switches between the interpreters, so a program that keeps changing
 // instruction sets never nests one interpreter inside the other.
-int GBA_Execute(int clocks) {
+[[gnu::always_inline]] static inline int Execute(int budget, int clocks) {
   if (GBA_HaltState != GBA_HALT_RUNNING) return 0;
   IdleLoop.branch_pc = 1;  // the devices may have changed memory since the last slice
   // Jumps found working stay known for a while: the same code rarely turns into a wait.
   if (BusySlices++ % 256 == 0) memset(GBA_IdleLoopBusy, 0xFF, sizeof GBA_IdleLoopBusy);
-  GBA_CPUSliceBudget = GBA_CPUClocksLeft = clocks;
+  GBA_CPUSliceBudget = budget;
+  GBA_CPUClocksLeft = clocks;
   for (;;) {
     GBA_CPUSwitchedState = false;
     clocks = GBA_CPUState.ThumbState ? GBA_ThumbExecute(clocks) : GBA_ARMExecute(clocks);
@@ -238,6 +256,9 @@ int GBA_Execute(int clocks) {
   GBA_CPUSliceBudget = GBA_CPUClocksLeft = 0;
   return clocks;
 }
+
+int GBA_Execute(int clocks) { return Execute(clocks, clocks); }
+int GBA_ExecuteAfter(int clocks, int spent) { return Execute(clocks, clocks - spent); }
 
 int GBA_CPUSliceClocks() {
   if (GBA_CPUSliceBudget == 0) return 0;

@@ -72,6 +72,11 @@ extern bool GBA_CPUIdleLoop;
 // Idle-loop skipping (cpu.cpp): on unless a test or the debugger turns it off, and
 // the clocks it has charged without interpreting since power-on.
 extern bool GBA_CPUSkipIdleLoops;
+// The built-in BIOS's code around each interrupt handler carried out at once, exactly as
+// its instructions one by one (gba/arm.cpp); on unless a test compares the two. The
+// count of the runs it carried out at once (entries and returns).
+extern bool GBA_CPUSkipBiosDispatch;
+extern uint64_t GBA_CPUBiosDispatchRuns;
 extern uint64_t GBA_CPUIdleClocksSkipped;
 
 enum { GBA_HALT_RUNNING = 0, GBA_HALT_HALTED = 1, GBA_HALT_STOPPED = 2 };
@@ -103,6 +108,9 @@ void GBA_CPUEnterException(GBA_Exception kind);
 // Runs ARM or Thumb code for a budget of clocks; returns what is left (<= 0 after a
 // full run, > 0 after an early exit). A halted CPU uses the whole budget.
 int GBA_Execute(int clocks);
+// The same for a budget of which `spent` clocks went before the code runs (the IRQ
+// entry the run loop charged).
+int GBA_ExecuteAfter(int clocks, int spent);
 
 // The CPU's place in its slice, for the devices whose registers show the exact clock
 // of an access (the timer counters): the budget GBA_Execute was given and what was

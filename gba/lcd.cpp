@@ -262,7 +262,9 @@ static void clear_layers() {
 // Text layer: map line and column after scrolling, mosaic in map coordinates.
 // Without horizontal mosaic the line is drawn a tile row at a time: one map entry and
 // one 4- or 8-byte read of the tile's row give 8 pixels.
-static void draw_text_bg(int bg, int y) {
+// Without basic-block vectorising: it packs the 8 gathered colours into a vector, which
+// costs more than storing them one by one.
+__attribute__((optimize("no-tree-slp-vectorize"))) static void draw_text_bg(int bg, int y) {
   uint16_t cnt = io(GBA_IO_BG0CNT + 2 * bg);
   uint16_t* colour = GBA_Layers.bg_colour[bg];
   uint8_t* present = GBA_Layers.bg_present[bg];
@@ -305,10 +307,14 @@ static void draw_text_bg(int bg, int y) {
   // Whole tiles into a line 8 pixels wider than the screen, then the screen's part of
   // it: the first tile may start left of the screen. A tile row's 8 indices are one
   // 64-bit word (byte k = pixel k), so a flip is a byte swap and a clear row is a zero.
+  // The colours are looked up in a second pass from the stored indices: loads from
+  // memory cost less than taking the 8 bytes out of the word one by one.
   uint8_t indices[248];
   uint16_t colours[248];
+  uint16_t banks[31];  // per tile, the palette bank's byte offset, or CLEAR_TILE
+  constexpr uint16_t CLEAR_TILE = 0xFFFF;
   int u = (hofs & (width - 1)) & ~7;
-  for (int x = 0; x < 248; x += 8, u = (u + 8) & (width - 1)) {
+  for (int t = 0; t < 31; t++, u = (u + 8) & (width - 1)) {
     uint16_t entry = vram16(row_base + (uint32_t)(u / 256) * 0x800u + ((u / 8) & 31) * 2u);
     int row = (entry & 0x0800) ? 7 - (v & 7) : (v & 7);
     uint32_t tile = entry & 0x3FF;
@@ -323,16 +329,19 @@ static void draw_text_bg(int bg, int y) {
       px = (px | px << 8) & 0x00FF00FF00FF00FFull;
       px = (px | px << 4) & 0x0F0F0F0F0F0F0F0Full;
     }
-    if (px == 0) {  // clear: the colours are never shown, zero keeps them defined
-      memset(indices + x, 0, 8);
-      memset(colours + x, 0, 8 * sizeof(uint16_t));
+    if (entry & 0x0400) px = __builtin_bswap64(px);
+    memcpy(indices + t * 8, &px, 8);
+    banks[t] = px == 0 ? CLEAR_TILE : (uint16_t)(bpp8 ? 0 : (entry >> 12) * 32u);
+  }
+  for (int t = 0; t < 31; t++) {
+    uint16_t* c = colours + t * 8;
+    if (banks[t] == CLEAR_TILE) {  // the colours are never shown, zero keeps them defined
+      memset(c, 0, 8 * sizeof(uint16_t));
       continue;
     }
-    if (entry & 0x0400) px = __builtin_bswap64(px);
-    memcpy(indices + x, &px, 8);
     // Indices stay below 256, so the palette needs no mask here; bit 15 is cleared below.
-    const uint8_t* bank = GBA_Palette + (bpp8 ? 0 : (entry >> 12) * 32u);
-    for (int i = 0; i < 8; i++) memcpy(colours + x + i, bank + ((px >> (8 * i)) & 0xFF) * 2u, 2);
+    const uint8_t* bank = GBA_Palette + banks[t];
+    for (int i = 0; i < 8; i++) memcpy(c + i, bank + (size_t)indices[t * 8 + i] * 2, 2);
   }
   const int skip = hofs & 7;
   memcpy(present, indices + skip, 240);
@@ -362,6 +371,45 @@ static void affine_start(int i, int y, bool mosaic, int32_t* x0, int32_t* y0, in
   }
 }
 
+// A line of an affine layer without mosaic. With wrap the texel is taken modulo the
+// layer's size; without, the span where it stays inside is found once and the rest of
+// the line is transparent.
+template <bool wrap>
+static void draw_affine_line(uint16_t* colour, uint8_t* present, uint32_t char_base, uint32_t screen_base, int size,
+                             int32_t px, int32_t py, int32_t pa, int32_t pc) {
+  int first = 0, end = 240;
+  if (!wrap) {
+    int fx, ex, fy, ey;
+    GBA_AffineSpan(px, pa, 0, size << 8, 240, &fx, &ex);
+    GBA_AffineSpan(py, pc, 0, size << 8, 240, &fy, &ey);
+    first = fx > fy ? fx : fy;
+    end = ex < ey ? ex : ey;
+    if (end < first) end = first;
+    memset(present, 0, 240);
+    memset(colour, 0, 240 * sizeof(uint16_t));
+    px += pa * first;
+    py += pc * first;
+  }
+  const uint32_t mask = (uint32_t)size - 1, map_shift = (uint32_t)__builtin_ctz((unsigned)size) - 3;
+  // Both stay inside VRAM with no mask: a map ends by 0xF800 + 0x4000, a character
+  // block's last tile by 0xC000 + 0x4000.
+  static_assert(0xF800 + 0x4000 <= GBA_VRAM_SIZE && 0xC000 + 0x4000 <= GBA_VRAM_SIZE);
+  const uint8_t* map = GBA_VRAM + screen_base;
+  const uint8_t* chars = GBA_VRAM + char_base;
+  for (int x = first; x < end; x++, px += pa, py += pc) {
+    uint32_t tx = (uint32_t)(px >> 8), ty = (uint32_t)(py >> 8);
+    if (wrap) {
+      tx &= mask;
+      ty &= mask;
+    }
+    const uint32_t tile = map[((ty >> 3) << map_shift) + (tx >> 3)];
+    const unsigned index = chars[tile * 64 + (ty & 7) * 8 + (tx & 7)];
+    present[x] = (uint8_t)index;
+    memcpy(colour + x, GBA_Palette + index * 2, 2);  // bit 15 is cleared below
+  }
+  for (int x = first; x < end; x++) colour[x] &= 0x7FFF;
+}
+
 static void draw_affine_bg(int bg, int y) {
   uint16_t cnt = io(GBA_IO_BG0CNT + 2 * bg);
   uint16_t* colour = GBA_Layers.bg_colour[bg];
@@ -375,6 +423,13 @@ static void draw_affine_bg(int bg, int y) {
   int32_t px, py, pa, pc;
   affine_start(bg - 2, y, mosaic, &px, &py, &pa, &pc);
   int mw = mosaic ? GBA_Mosaic.bg_width : 1;
+  if (!mosaic) {
+    if (wrap)
+      draw_affine_line<true>(colour, present, char_base, screen_base, size, px, py, pa, pc);
+    else
+      draw_affine_line<false>(colour, present, char_base, screen_base, size, px, py, pa, pc);
+    return;
+  }
   unsigned index = 0;
   for (int x = 0; x < 240; x++, px += pa, py += pc) {
     if (mw > 1 && x % mw != 0) {
@@ -411,19 +466,25 @@ static void draw_bitmap_bg(int mode, int y) {
   uint32_t base = (mode != 3 && (dispcnt & GBA_DISPCNT_FRAME)) ? 0xA000u : 0u;
   int32_t px, py, pa, pc;
   affine_start(0, y, false, &px, &py, &pa, &pc);
-  for (int x = 0; x < 240; x++, px += pa, py += pc) {
-    int tx = px >> 8, ty = py >> 8;
-    if (tx < 0 || ty < 0 || tx >= width || ty >= height) {
-      present[x] = 0;
-      colour[x] = 0;
-      continue;
+  // The span inside the bitmap, found once; the rest of the line is transparent.
+  int fx, ex, fy, ey;
+  GBA_AffineSpan(px, pa, 0, width << 8, 240, &fx, &ex);
+  GBA_AffineSpan(py, pc, 0, height << 8, 240, &fy, &ey);
+  const int first = fx > fy ? fx : fy, end = ex < ey ? ex : ey;
+  memset(present, 0, 240);
+  memset(colour, 0, 240 * sizeof(uint16_t));
+  px += pa * first;
+  py += pc * first;
+  if (mode == 4) {
+    for (int x = first; x < end; x++, px += pa, py += pc) {
+      present[x] = 1;
+      colour[x] = palette(GBA_VRAM[base + (uint32_t)(py >> 8) * (uint32_t)width + (uint32_t)(px >> 8)]);
     }
-    uint32_t pixel = (uint32_t)(ty * width + tx);
-    present[x] = 1;
-    if (mode == 4)
-      colour[x] = palette(GBA_VRAM[base + pixel]);
-    else
-      colour[x] = vram16(base + pixel * 2) & 0x7FFF;
+  } else {
+    for (int x = first; x < end; x++, px += pa, py += pc) {
+      present[x] = 1;
+      colour[x] = vram16(base + ((uint32_t)(py >> 8) * (uint32_t)width + (uint32_t)(px >> 8)) * 2) & 0x7FFF;
+    }
   }
 }
 

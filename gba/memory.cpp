@@ -335,7 +335,12 @@ void GBA_IORegisterWrite16(uint32_t address, uint16_t value) {
     case GBA_IO_IE:
     case GBA_IO_IME:
       slot = value;
-      GBA_CPUExitRequest = true;
+      // The run loop takes an interrupt between slices: the slice ends only when this
+      // write lets one be taken now. Otherwise what makes it takeable later (a device's
+      // request, an I bit cleared by MSR) ends a slice itself.
+      if ((GBA_IO[GBA_IO_IE >> 1] & GBA_IO[GBA_IO_IF >> 1]) && (GBA_IO[GBA_IO_IME >> 1] & 1) &&
+          !(GBA_CPUState.CPSR & GBA_CPSR_I))
+        GBA_CPUExitRequest = true;
       return;
     case GBA_IO_IF:
       slot &= ~value;  // writing 1 acknowledges

@@ -133,9 +133,10 @@ static void gather_line_objects() {
   GBA_OAMChanged = false;
 }
 
-// A plain object's line without mosaic: the tile row is located once per 8 pixels, and
-// the pixels of the object's mode, depth and flip go straight to their line.
-template <bool bpp8>
+// A plain object's line without mosaic, a tile at a time: each tile's row is read once
+// as 8 indices (byte k = pixel k, byte-swapped for a horizontal flip), and its pixels on
+// the screen go straight to the line of the object's mode.
+template <bool bpp8, int mode>
 static void draw_plain_line(const ObjectFetch& o, int ox, int x_start, int x_end, int iy, bool hflip) {
   GBA_LineLayers& L = GBA_Layers;
   uint8_t* present = L.obj_present[o.priority];
@@ -145,42 +146,184 @@ static void draw_plain_line(const ObjectFetch& o, int ox, int x_start, int x_end
       o.one_dimensional ? (uint32_t)(iy / 8) * (uint32_t)(o.width / 8) : (uint32_t)(iy / 8) * (bpp8 ? 16u : 32u);
   const uint32_t first_unit = (bpp8 ? o.tile / 2 : o.tile) + row;
   const uint32_t bank = bpp8 ? 0 : (uint32_t)o.palette_bank * 16;
-  // The tile row under the pixel, read once per tile as 8 indices (byte k = pixel k).
-  uint32_t row_unit = ~0u;
-  uint64_t row_px = 0;
-  for (int x = x_start; x < x_end; x++) {
-    if (o.mode != OBJ_MODE_WINDOW && present[x]) continue;  // lower OAM index wins
-    int ix = x - ox;
-    if (hflip) ix = o.width - 1 - ix;
-    const uint32_t unit = first_unit + (uint32_t)(ix >> 3);
-    if (unit != row_unit) {
-      row_unit = unit;
-      if (o.bitmap_mode && unit < (bpp8 ? 256u : 512u)) {
-        row_px = 0;  // the bitmap's memory: no object pixels there
-      } else if (bpp8) {
-        memcpy(&row_px, GBA_VRAM + OBJ_TILES + (unit & 511) * 64 + (uint32_t)((iy & 7) * 8), 8);
-      } else {
-        uint32_t w;
-        memcpy(&w, GBA_VRAM + OBJ_TILES + (unit & 1023) * 32 + (uint32_t)((iy & 7) * 4), 4);
-        row_px = w;  // nibble k to byte k
-        row_px = (row_px | row_px << 16) & 0x0000FFFF0000FFFFull;
-        row_px = (row_px | row_px << 8) & 0x00FF00FF00FF00FFull;
-        row_px = (row_px | row_px << 4) & 0x0F0F0F0F0F0F0F0Full;
+  const int tiles = o.width / 8;
+  bool drew_semi = false;
+  // Screen tile c covers ox + 8c to ox + 8c + 7; flipped, it shows the object's tile
+  // tiles - 1 - c mirrored.
+  for (int c = (x_start - ox) / 8; c < tiles; c++) {
+    const int sx = ox + 8 * c;
+    if (sx >= x_end) break;
+    const uint32_t unit = first_unit + (uint32_t)(hflip ? tiles - 1 - c : c);
+    if (o.bitmap_mode && unit < (bpp8 ? 256u : 512u)) continue;  // the bitmap's memory: no object pixels
+    uint64_t px;
+    if (bpp8) {
+      memcpy(&px, GBA_VRAM + OBJ_TILES + (unit & 511) * 64 + (uint32_t)((iy & 7) * 8), 8);
+    } else {
+      uint32_t w;
+      memcpy(&w, GBA_VRAM + OBJ_TILES + (unit & 1023) * 32 + (uint32_t)((iy & 7) * 4), 4);
+      px = w;  // nibble k to byte k
+      px = (px | px << 16) & 0x0000FFFF0000FFFFull;
+      px = (px | px << 8) & 0x00FF00FF00FF00FFull;
+      px = (px | px << 4) & 0x0F0F0F0F0F0F0F0Full;
+    }
+    if (px == 0) continue;
+    if (hflip) px = __builtin_bswap64(px);
+    const int first = sx < x_start ? x_start - sx : 0, end = sx + 8 > x_end ? x_end - sx : 8;
+    for (int k = first; k < end; k++) {
+      const unsigned index = (unsigned)(px >> (8 * k)) & 0xFF;
+      if (index == 0) continue;
+      const int x = sx + k;
+      if (mode == OBJ_MODE_WINDOW) {
+        L.obj_window[x] = 1;
+        continue;
+      }
+      if (present[x]) continue;  // lower OAM index wins
+      colour[x] = obj_palette(bank + index);
+      present[x] = 1;
+      if (mode == OBJ_MODE_SEMI) {
+        semi[x] = 1;
+        drew_semi = true;
       }
     }
-    const unsigned index = (unsigned)(row_px >> (8 * (ix & 7))) & 0xFF;
+  }
+  if (drew_semi) L.any_semi = true;
+}
+
+template <bool bpp8>
+static void draw_plain_line_mode(const ObjectFetch& o, int ox, int x_start, int x_end, int iy, bool hflip) {
+  switch (o.mode) {
+    case OBJ_MODE_NORMAL:
+      draw_plain_line<bpp8, OBJ_MODE_NORMAL>(o, ox, x_start, x_end, iy, hflip);
+      break;
+    case OBJ_MODE_SEMI:
+      draw_plain_line<bpp8, OBJ_MODE_SEMI>(o, ox, x_start, x_end, iy, hflip);
+      break;
+    default:
+      draw_plain_line<bpp8, OBJ_MODE_WINDOW>(o, ox, x_start, x_end, iy, hflip);
+      break;
+  }
+}
+
+// An affine object's line without mosaic. The texel (tx, ty), in 1/256 pixel from the
+// object's centre, steps by (pa, pc) per screen pixel; the span where it stays inside
+// the object is found once, so the loop reads the tile data with no bounds tests.
+// An affine object's line without mosaic. The texel (tx, ty), in 1/256 pixel from the
+// object's centre, steps by (pa, pc) per screen pixel; the span where it stays inside
+// the object is found once, so the loop reads the tile data with no bounds tests. With
+// `table` (tile numbers that do not wrap, not a bitmap mode) a texel's byte is found
+// from two offset tables.
+//
+// Byte offsets of an object's texel columns and rows inside its tiles, for objects whose
+// tile numbers do not wrap: [depth][tx] and [depth][row stride][ty], the stride 1-8
+// tiles (one-dimensional mapping, the object's width) or the 2D map's row.
+struct AffineOffsets {
+  uint16_t x[2][64];
+  uint16_t y[2][5][64];
+};
+static constexpr AffineOffsets make_affine_offsets() {
+  AffineOffsets t{};
+  for (int bpp8 = 0; bpp8 < 2; bpp8++)
+    for (int i = 0; i < 64; i++) {
+      const int tile_bytes = bpp8 ? 64 : 32, row_bytes = bpp8 ? 8 : 4;
+      t.x[bpp8][i] = (uint16_t)((i >> 3) * tile_bytes + (bpp8 ? (i & 7) : (i & 7) / 2));
+      for (int k = 0; k < 5; k++) {
+        const int stride = k < 4 ? 1 << k : (bpp8 ? 16 : 32);
+        t.y[bpp8][k][i] = (uint16_t)((i >> 3) * stride * tile_bytes + (i & 7) * row_bytes);
+      }
+    }
+  return t;
+}
+static constexpr AffineOffsets affine_offsets = make_affine_offsets();
+
+// An affine object's line without mosaic. The texel (tx, ty), in 1/256 pixel from the
+// object's centre, steps by (pa, pc) per screen pixel; the span where it stays inside
+// the object is found once, so the loop reads the tile data with no bounds tests. With
+// `table` (tile numbers that do not wrap, not a bitmap mode) a texel's byte is found
+// from two offset tables.
+template <bool bpp8, int mode, bool table>
+static void draw_affine_line(const ObjectFetch& o, int x_start, int x_end, int32_t vx, int32_t vy, int32_t pa,
+                             int32_t pc) {
+  GBA_LineLayers& L = GBA_Layers;
+  uint8_t* present = L.obj_present[o.priority];
+  uint16_t* colour = L.obj_colour[o.priority];
+  uint8_t* semi = L.obj_semi[o.priority];
+  const int n = x_end - x_start;
+  int fx, ex, fy, ey;
+  GBA_AffineSpan(vx, pa, -128 * o.width, 128 * o.width, n, &fx, &ex);
+  GBA_AffineSpan(vy, pc, -128 * o.height, 128 * o.height, n, &fy, &ey);
+  const int first = fx > fy ? fx : fy, end = ex < ey ? ex : ey;
+  if (first >= end) return;
+  vx += pa * first + 128 * o.width;  // from the object's top left corner
+  vy += pc * first + 128 * o.height;
+  const uint32_t row_stride = o.one_dimensional ? (uint32_t)(o.width / 8) : (bpp8 ? 16u : 32u);
+  const uint32_t first_unit = bpp8 ? o.tile / 2 : o.tile;
+  // Tile units in the bitmap's memory, where a bitmap mode shows no object pixels.
+  const uint32_t bitmap_units = o.bitmap_mode ? (bpp8 ? 256u : 512u) : 0u;
+  const uint32_t bank = bpp8 ? 0 : (uint32_t)o.palette_bank * 16;
+  bool drew_semi = false;
+  const uint8_t* tiles = GBA_VRAM + OBJ_TILES;
+  const uint8_t* data = tiles + first_unit * (bpp8 ? 64 : 32);
+  const uint16_t* x_offset = affine_offsets.x[bpp8];
+  const uint16_t* y_offset =
+      affine_offsets.y[bpp8][o.one_dimensional ? std::countr_zero((unsigned)o.width / 8) : 4];
+  for (int x = x_start + first; x < x_start + end; x++, vx += pa, vy += pc) {
+    if (mode != OBJ_MODE_WINDOW && present[x]) continue;  // lower OAM index wins
+    const uint32_t tx = (uint32_t)vx >> 8, ty = (uint32_t)vy >> 8;
+    unsigned index;
+    if (table) {
+      const uint8_t byte = data[x_offset[tx] + y_offset[ty]];
+      index = bpp8 ? byte : (byte >> (4 * (tx & 1))) & 0xF;
+    } else {
+      const uint32_t unit = first_unit + (ty >> 3) * row_stride + (tx >> 3);
+      if (unit < bitmap_units) continue;
+      if (bpp8) {
+        index = tiles[(unit & 511) * 64 + (ty & 7) * 8 + (tx & 7)];
+      } else {
+        const uint8_t byte = tiles[(unit & 1023) * 32 + (ty & 7) * 4 + (tx & 7) / 2];
+        index = (byte >> (4 * (tx & 1))) & 0xF;
+      }
+    }
     if (index == 0) continue;
-    if (o.mode == OBJ_MODE_WINDOW) {
+    if (mode == OBJ_MODE_WINDOW) {
       L.obj_window[x] = 1;
       continue;
     }
     colour[x] = obj_palette(bank + index);
     present[x] = 1;
-    if (o.mode == OBJ_MODE_SEMI) {
+    if (mode == OBJ_MODE_SEMI) {
       semi[x] = 1;
-      L.any_semi = true;
+      drew_semi = true;
     }
   }
+  if (drew_semi) L.any_semi = true;
+}
+
+template <bool bpp8, bool table>
+static void draw_affine_line_mode(const ObjectFetch& o, int x_start, int x_end, int32_t vx, int32_t vy, int32_t pa,
+                                  int32_t pc) {
+  switch (o.mode) {
+    case OBJ_MODE_NORMAL:
+      draw_affine_line<bpp8, OBJ_MODE_NORMAL, table>(o, x_start, x_end, vx, vy, pa, pc);
+      break;
+    case OBJ_MODE_SEMI:
+      draw_affine_line<bpp8, OBJ_MODE_SEMI, table>(o, x_start, x_end, vx, vy, pa, pc);
+      break;
+    default:
+      draw_affine_line<bpp8, OBJ_MODE_WINDOW, table>(o, x_start, x_end, vx, vy, pa, pc);
+      break;
+  }
+}
+
+template <bool bpp8>
+static void draw_affine_object_line(const ObjectFetch& o, int x_start, int x_end, int32_t vx, int32_t vy, int32_t pa,
+                                    int32_t pc) {
+  const uint32_t stride = o.one_dimensional ? (uint32_t)(o.width / 8) : (bpp8 ? 16u : 32u);
+  const uint32_t last_unit =
+      (bpp8 ? o.tile / 2 : o.tile) + (uint32_t)(o.height / 8 - 1) * stride + (uint32_t)(o.width / 8 - 1);
+  if (!o.bitmap_mode && last_unit < (bpp8 ? 512u : 1024u))
+    draw_affine_line_mode<bpp8, true>(o, x_start, x_end, vx, vy, pa, pc);
+  else
+    draw_affine_line_mode<bpp8, false>(o, x_start, x_end, vx, vy, pa, pc);
 }
 
 static void render_objects(int y, bool bitmap_mode) {
@@ -232,9 +375,9 @@ static void render_objects(int y, bool bitmap_mode) {
       int iy = line - oy;
       if (a1 & ATTR1_VFLIP) iy = height - 1 - iy;
       if (o.bpp8)
-        draw_plain_line<true>(o, ox, x_start, x_end, iy, (a1 & ATTR1_HFLIP) != 0);
+        draw_plain_line_mode<true>(o, ox, x_start, x_end, iy, (a1 & ATTR1_HFLIP) != 0);
       else
-        draw_plain_line<false>(o, ox, x_start, x_end, iy, (a1 & ATTR1_HFLIP) != 0);
+        draw_plain_line_mode<false>(o, ox, x_start, x_end, iy, (a1 & ATTR1_HFLIP) != 0);
     } else if (!affine) {
       int iy = line - oy;
       if (a1 & ATTR1_VFLIP) iy = height - 1 - iy;
@@ -250,6 +393,15 @@ static void render_objects(int y, bool bitmap_mode) {
       int32_t pa = (int16_t)oam16(group + 6), pb = (int16_t)oam16(group + 14);
       int32_t pc = (int16_t)oam16(group + 22), pd = (int16_t)oam16(group + 30);
       int iy = line - (oy + box_h / 2);
+      if (!mosaic) {
+        const int ix = x_start - (ox + box_w / 2);
+        const int32_t vx = pa * ix + pb * iy, vy = pc * ix + pd * iy;
+        if (o.bpp8)
+          draw_affine_object_line<true>(o, x_start, x_end, vx, vy, pa, pc);
+        else
+          draw_affine_object_line<false>(o, x_start, x_end, vx, vy, pa, pc);
+        continue;
+      }
       for (int x = x_start; x < x_end; x++) {
         int sx = mosaic ? x - x % mw : x;
         if (sx < ox) continue;
@@ -331,6 +483,19 @@ __attribute__((noinline)) static void paint_over_keeping(uint16_t* __restrict to
   }
 }
 
+// The same for brightening and darkening with no semi-transparent pixel on the line:
+// only the top pixel and its marks count, nothing needs the one below.
+__attribute__((noinline)) static void paint_over_marking(uint16_t* __restrict top, uint8_t* __restrict top_code,
+                                                         const uint8_t* __restrict present,
+                                                         const uint16_t* __restrict colour, uint8_t marks) {
+  for (int x = 0; x < 240; x++) {
+    uint8_t on = (uint8_t)(0 - (present[x] != 0));  // 0xFF where present
+    uint16_t on16 = (uint16_t)(int16_t)(int8_t)on;
+    top[x] = (uint16_t)((colour[x] & on16) | (top[x] & ~on16));
+    top_code[x] = (uint8_t)((marks & on) | (top_code[x] & ~on));
+  }
+}
+
 // line[x] = colour[x] where the layer is present; branch-free so it vectorises.
 __attribute__((noinline)) static void paint_over(uint16_t* __restrict line, const uint8_t* __restrict present,
                        const uint16_t* __restrict colour) {
@@ -344,41 +509,62 @@ __attribute__((noinline)) static void paint_over(uint16_t* __restrict line, cons
 // semi-transparent objects blend with a second target behind them in every effect
 // mode and regardless of the window's effect bit; otherwise a first target inside the
 // effect area blends (mode 1, with a second target behind it), brightens (2) or
-// darkens (3).
+// darkens (3). Compiled per mode, and with_semi says whether the line has
+// semi-transparent pixels at all, so each form computes only the results it can use.
+template <int mode, bool with_semi>
 __attribute__((noinline)) static void apply_effects(uint16_t* __restrict out, const uint16_t* __restrict top,
                                                     const uint8_t* __restrict top_marks,
                                                     const uint16_t* __restrict below,
                                                     const uint8_t* __restrict below_marks,
-                                                    const uint8_t* __restrict effects, int mode, int eva, int evb,
-                                                    int evy) {
-  const uint16_t light = mode >= 2 ? 0xFFFF : 0, alpha_mode = mode == 1 ? 0xFFFF : 0;
-  const uint16_t up = mode == 2 ? 0xFFFF : 0;  // brighten, else darken
+                                                    const uint8_t* __restrict effects, int eva, int evb, int evy) {
+  constexpr bool blends = mode == 1 || with_semi, lights = mode >= 2;
   const uint16_t a = (uint16_t)eva, b = (uint16_t)evb, y = (uint16_t)evy;
   for (int x = 0; x < 240; x++) {
-    const uint16_t t = top[x], u = below[x];
-    // All-ones masks from the marks (effects[] holds 0 or 1).
-    const uint16_t second = (uint16_t)(0 - ((below_marks[x] >> 1) & 1));  // SECOND_TARGET
-    const uint16_t semi = (uint16_t)(0 - (top_marks[x] >> 7)) & second;     // TOP_SEMI
-    const uint16_t effect = (uint16_t)(0 - (effects[x] & top_marks[x] & FIRST_TARGET));
-    const uint16_t alpha = semi | (effect & alpha_mode & second);
-    const uint16_t bright = (uint16_t)(~semi & effect & light);
+    const uint16_t t = top[x];
     const uint16_t tr = t & 31, tg = (t >> 5) & 31, tb = (t >> 10) & 31;
-    const uint16_t ur = u & 31, ug = (u >> 5) & 31, ub = (u >> 10) & 31;
-    uint16_t mr = (uint16_t)(((uint16_t)(tr * a) >> 4) + ((uint16_t)(ur * b) >> 4));
-    uint16_t mg = (uint16_t)(((uint16_t)(tg * a) >> 4) + ((uint16_t)(ug * b) >> 4));
-    uint16_t mb = (uint16_t)(((uint16_t)(tb * a) >> 4) + ((uint16_t)(ub * b) >> 4));
-    mr = mr < 31 ? mr : 31;
-    mg = mg < 31 ? mg : 31;
-    mb = mb < 31 ? mb : 31;
-    const uint16_t blended = (uint16_t)(mr | mg << 5 | mb << 10);
-    const uint16_t lit_up = (uint16_t)((tr + ((uint16_t)((31 - tr) * y) >> 4)) | (tg + ((uint16_t)((31 - tg) * y) >> 4)) << 5 |
-                                       (tb + ((uint16_t)((31 - tb) * y) >> 4)) << 10);
-    const uint16_t lit_down = (uint16_t)((tr - ((uint16_t)(tr * y) >> 4)) | (tg - ((uint16_t)(tg * y) >> 4)) << 5 |
-                                         (tb - ((uint16_t)(tb * y) >> 4)) << 10);
-    const uint16_t lit = (uint16_t)((lit_up & up) | (lit_down & ~up));
-    out[x] = (uint16_t)((blended & alpha) | (lit & bright) | (t & ~(alpha | bright)));
+    // All-ones masks from the marks (effects[] holds 0 or 1).
+    const uint16_t effect = (uint16_t)(0 - (effects[x] & top_marks[x] & FIRST_TARGET));
+    uint16_t result = t, semi = 0;
+    if (blends) {
+      const uint16_t u = below[x];
+      const uint16_t second = (uint16_t)(0 - ((below_marks[x] >> 1) & 1));  // SECOND_TARGET
+      if (with_semi) semi = (uint16_t)(0 - (top_marks[x] >> 7)) & second;  // TOP_SEMI
+      const uint16_t alpha = (uint16_t)(semi | (mode == 1 ? effect & second : 0));
+      const uint16_t ur = u & 31, ug = (u >> 5) & 31, ub = (u >> 10) & 31;
+      // Signed: the sums stay below 63, and a signed 16-bit minimum is one instruction.
+      int16_t mr = (int16_t)(((uint16_t)(tr * a) >> 4) + ((uint16_t)(ur * b) >> 4));
+      int16_t mg = (int16_t)(((uint16_t)(tg * a) >> 4) + ((uint16_t)(ug * b) >> 4));
+      int16_t mb = (int16_t)(((uint16_t)(tb * a) >> 4) + ((uint16_t)(ub * b) >> 4));
+      mr = mr < 31 ? mr : (int16_t)31;
+      mg = mg < 31 ? mg : (int16_t)31;
+      mb = mb < 31 ? mb : (int16_t)31;
+      const uint16_t blended = (uint16_t)(mr | mg << 5 | mb << 10);
+      result = (uint16_t)((blended & alpha) | (result & ~alpha));
+    }
+    if (lights) {
+      const uint16_t bright = (uint16_t)(~semi & effect);
+      uint16_t lit;
+      if (mode == 2)
+        lit = (uint16_t)((tr + ((uint16_t)((31 - tr) * y) >> 4)) | (tg + ((uint16_t)((31 - tg) * y) >> 4)) << 5 |
+                         (tb + ((uint16_t)((31 - tb) * y) >> 4)) << 10);
+      else
+        lit = (uint16_t)((tr - ((uint16_t)(tr * y) >> 4)) | (tg - ((uint16_t)(tg * y) >> 4)) << 5 |
+                         (tb - ((uint16_t)(tb * y) >> 4)) << 10);
+      result = (uint16_t)((lit & bright) | (result & ~bright));
+    }
+    out[x] = result;
   }
 }
+
+typedef void (*ApplyEffectsFn)(uint16_t*, const uint16_t*, const uint8_t*, const uint16_t*, const uint8_t*,
+                               const uint8_t*, int, int, int);
+// [mode][with_semi]; mode 0 without semi-transparent pixels takes the plain paint.
+static const ApplyEffectsFn apply_effects_forms[4][2] = {
+    {apply_effects<0, true>, apply_effects<0, true>},
+    {apply_effects<1, false>, apply_effects<1, true>},
+    {apply_effects<2, false>, apply_effects<2, true>},
+    {apply_effects<3, false>, apply_effects<3, true>},
+};
 
 // Each pixel shows its frontmost layer; the effects combine it with the layer right
 // behind it, which is what decides whether an alpha blend has a second target. The
@@ -438,12 +624,15 @@ void GBA_ComposeLine(uint16_t* out) {
   memset(top_marks, targets(LAYER_BACKDROP), sizeof top_marks);
   memset(below_marks, 0, sizeof below_marks);  // nothing behind the backdrop
   memset(below, 0, sizeof below);
+  const bool needs_below = mode == 1 || any_semi;  // only a blend reads the pixel behind
   for (int k = n - 1; k >= 0; k--) {
     const OrderedLayer& l = order[k];
-    if (l.semi)
+    if (!needs_below)
+      paint_over_marking(top, top_marks, l.present, l.colour, targets(l.code));
+    else if (l.semi)
       paint_over_keeping<true>(top, top_marks, below, below_marks, l.present, l.colour, l.semi, targets(l.code));
     else
       paint_over_keeping<false>(top, top_marks, below, below_marks, l.present, l.colour, nullptr, targets(l.code));
   }
-  apply_effects(out, top, top_marks, below, below_marks, L.effects, mode, eva, evb, evy);
+  apply_effects_forms[mode][any_semi](out, top, top_marks, below, below_marks, L.effects, eva, evb, evy);
 }

@@ -42,6 +42,32 @@ extern bool GBA_OAMChanged;
 void GBA_RenderObjects(int y);
 void GBA_RenderObjectsBitmap(int y);
 void GBA_ClearObjectLines();
+// The affine renderers' span: [*first, *end), the i in [0, n) for which
+// lo <= a + step * i < hi (empty when *first == *end). a, lo and hi stay below 2^30
+// in magnitude and step below 2^16 (reference points are 28 bits, matrix entries 16).
+inline void GBA_AffineSpan(int32_t a, int32_t step, int32_t lo, int32_t hi, int n, int* first, int* end) {
+  // Floor and ceiling of p / q for q > 0.
+  auto floor_div = [](int32_t p, int32_t q) { return p >= 0 ? p / q : -((-p + q - 1) / q); };
+  auto ceil_div = [&](int32_t p, int32_t q) { return -floor_div(-p, q); };
+  int32_t f, e;
+  if (step == 0) {
+    f = 0;
+    e = (a >= lo && a < hi) ? n : 0;
+  } else if (step > 0) {
+    f = ceil_div(lo - a, step);
+    e = ceil_div(hi - a, step);
+  } else {
+    f = floor_div(a - hi, -step) + 1;
+    e = floor_div(a - lo, -step) + 1;
+  }
+  if (n < 0) n = 0;
+  if (f < 0) f = 0;
+  if (f > n) f = n;  // so a caller may step its point to *first
+  if (e > n) e = n;
+  if (e < f) e = f;
+  *first = f;
+  *end = e;
+}
 // Masks every layer with WIN0, WIN1 and the object window (DISPCNT bits 13-15) and
 // sets the effects mask.
 void GBA_ApplyWindows(int y, bool win0, bool win1, bool objwin);

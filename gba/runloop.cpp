@@ -47,6 +47,15 @@ void GBA_KeypadCheck() {
   if (GBA_HaltState == GBA_HALT_STOPPED) GBA_HaltState = GBA_HALT_RUNNING;
 }
 
+// An IRQ entry, and when no device event falls within it, the handler's first slice
+// with it: the devices then advance over both in one step, as they would over each.
+// Returns the clocks that passed (budget - what the slice left).
+[[gnu::noinline]] static int32_t InterruptSlice(int32_t budget) {
+  const int32_t entry = GBA_IRQEntryClocks();
+  if (entry >= budget) return entry;
+  return budget - GBA_ExecuteAfter(budget, entry);
+}
+
 static void DevicesStep(int32_t step) {
   // The timers first: DMA transfers started by the LCD then read their counters at
   // the end of the step, as the CPU would.
@@ -76,7 +85,8 @@ bool GBA_RunClocks(int32_t clocks) {
       step = event - GBA_DMAOverrun;
     } else if (GBA_InterruptCheck()) {
       ran = true;
-      step = GBA_IRQEntryClocks();
+      step = InterruptSlice(event);
+      if (!GBA_RomLoaded) return false;
     } else {
       ran = true;
       step = event - GBA_Execute(event);
@@ -94,8 +104,9 @@ bool GBA_RunClocks(int32_t clocks) {
       budget = GBA_DMAOverrun;
     } else if (GBA_InterruptCheck()) {
       ran = true;
-      step = GBA_IRQEntryClocks();
+      step = InterruptSlice(budget);
       budget -= step;
+      if (!GBA_RomLoaded) return false;
     } else {
       ran = true;
       int32_t remaining = GBA_Execute(budget);

@@ -47,12 +47,16 @@ static inline uint32_t JumpThumb(uint32_t target) {
   return GBA_CPUState.R[15];
 }
 
-// The handlers that only set flags take the CPSR word they work on (ThumbFast keeps it
-// in a register); the table's build works on the state's.
-typedef int (*ThumbFlagHandler)(uint32_t op, uint32_t& cpsr);
-template <ThumbFlagHandler handler>
+// The lean handlers: forms that touch no memory and leave R15 alone, charged their fetch
+// and a fixed number of clocks more. They return those clocks beyond the fetch (F16()),
+// so ThumbFast charges the fetch from its own bookkeeping, and take the CPSR word they
+// work on (ThumbFast keeps it in a register); the table's build works on the state's.
+// kFull: the form must go through its full handler this time (a write to R15).
+typedef int (*ThumbLeanHandler)(uint32_t op, uint32_t& cpsr);
+enum : int { kFull = 0x10000 };
+template <ThumbLeanHandler handler>
 static int OnState(uint32_t op) {
-  return handler(op, GBA_CPUState.CPSR);
+  return F16() + handler(op, GBA_CPUState.CPSR);
 }
 
 // ----------------------------------------------------------------------------------
@@ -66,7 +70,7 @@ template <uint32_t type>
   uint32_t r = ShiftByImmediate(type, Low(op, 3), (op >> 6) & 31, c);
   Low(op, 0) = r;
   SetNZC(p, r, c);
-  return F16();
+  return 0;
 }
 
 template <bool immediate, bool subtract>
@@ -74,28 +78,28 @@ template <bool immediate, bool subtract>
   uint32_t a = Low(op, 3);
   uint32_t b = immediate ? ((op >> 6) & 7) : GBA_CPUState.R[(op >> 6) & 7];
   Low(op, 0) = subtract ? SubWithFlags(p, a, b, 1, true) : AddWithFlags(p, a, b, 0, true);
-  return F16();
+  return 0;
 }
 
 [[gnu::always_inline]] static inline int ThumbMovImm(uint32_t op, uint32_t& p) {
   uint32_t r = op & 0xFF;
   Low(op, 8) = r;
   SetNZ(p, r);
-  return F16();
+  return 0;
 }
 [[gnu::always_inline]] static inline int ThumbCmpImm(uint32_t op, uint32_t& p) {
   SubWithFlags(p, Low(op, 8), op & 0xFF, 1, true);
-  return F16();
+  return 0;
 }
 [[gnu::always_inline]] static inline int ThumbAddImm(uint32_t op, uint32_t& p) {
   uint32_t& rd = Low(op, 8);
   rd = AddWithFlags(p, rd, op & 0xFF, 0, true);
-  return F16();
+  return 0;
 }
 [[gnu::always_inline]] static inline int ThumbSubImm(uint32_t op, uint32_t& p) {
   uint32_t& rd = Low(op, 8);
   rd = SubWithFlags(p, rd, op & 0xFF, 1, true);
-  return F16();
+  return 0;
 }
 
 // ----------------------------------------------------------------------------------
@@ -112,64 +116,64 @@ template <uint32_t operation>
     case 0x0:  // AND
       rd &= rs;
       SetNZ(p, rd);
-      return F16();
+      return 0;
     case 0x1:  // EOR
       rd ^= rs;
       SetNZ(p, rd);
-      return F16();
+      return 0;
     case 0x2:  // LSL
       rd = ShiftByRegister(0, rd, rs & 0xFF, c);
       SetNZC(p, rd, c);
-      return F16I() + 1;
+      return FetchBug + 1;
     case 0x3:  // LSR
       rd = ShiftByRegister(1, rd, rs & 0xFF, c);
       SetNZC(p, rd, c);
-      return F16I() + 1;
+      return FetchBug + 1;
     case 0x4:  // ASR
       rd = ShiftByRegister(2, rd, rs & 0xFF, c);
       SetNZC(p, rd, c);
-      return F16I() + 1;
+      return FetchBug + 1;
     case 0x5:  // ADC
       rd = AddWithFlags(p, rd, rs, c, true);
-      return F16();
+      return 0;
     case 0x6:  // SBC
       rd = SubWithFlags(p, rd, rs, c, true);
-      return F16();
+      return 0;
     case 0x7:  // ROR
       rd = ShiftByRegister(3, rd, rs & 0xFF, c);
       SetNZC(p, rd, c);
-      return F16I() + 1;
+      return FetchBug + 1;
     case 0x8:  // TST
       r = rd & rs;
       SetNZ(p, r);
-      return F16();
+      return 0;
     case 0x9:  // NEG
       rd = SubWithFlags(p, 0, rs, 1, true);
-      return F16();
+      return 0;
     case 0xA:  // CMP
       SubWithFlags(p, rd, rs, 1, true);
-      return F16();
+      return 0;
     case 0xB:  // CMN
       AddWithFlags(p, rd, rs, 0, true);
-      return F16();
+      return 0;
     case 0xC:  // ORR
       rd |= rs;
       SetNZ(p, rd);
-      return F16();
+      return 0;
     case 0xD: {  // MUL
       int m = MultiplyCycles(rd, true);
       rd *= rs;
       SetNZ(p, rd);
-      return F16I() + m;
+      return FetchBug + m;
     }
     case 0xE:  // BIC
       rd &= ~rs;
       SetNZ(p, rd);
-      return F16();
+      return 0;
     default:  // MVN
       rd = ~rs;
       SetNZ(p, rd);
-      return F16();
+      return 0;
   }
 }
 
@@ -177,6 +181,21 @@ template <uint32_t operation>
 // High-register operations and BX. H1 = H2 = 0 executes like any other register pair.
 
 static inline uint32_t HighReg(uint32_t n) { return n == 15 ? GBA_CPUState.R[15] + 4 : GBA_CPUState.R[n]; }
+
+// ThumbFast's builds of the high-register add and move: their full handlers for a write
+// to R15 only.
+[[gnu::always_inline]] static inline int ThumbHiAddLean(uint32_t op, uint32_t&) {
+  uint32_t rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 15;
+  if (rd == 15) return kFull;
+  GBA_CPUState.R[rd] = GBA_CPUState.R[rd] + HighReg(rs);
+  return 0;
+}
+[[gnu::always_inline]] static inline int ThumbHiMovLean(uint32_t op, uint32_t&) {
+  uint32_t rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 15;
+  if (rd == 15) return kFull;
+  GBA_CPUState.R[rd] = HighReg(rs);
+  return 0;
+}
 
 static int ThumbHiAdd(uint32_t op) {
   uint32_t rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 15;
@@ -192,7 +211,7 @@ static int ThumbHiAdd(uint32_t op) {
 [[gnu::always_inline]] static inline int ThumbHiCmp(uint32_t op, uint32_t& p) {
   uint32_t rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 15;
   SubWithFlags(p, HighReg(rd), HighReg(rs), 1, true);
-  return F16();
+  return 0;
 }
 
 static int ThumbHiMov(uint32_t op) {
@@ -262,33 +281,37 @@ static inline int Checked(int clocks) {
   return (GBA_GamePakBusUsed | GBA_CPUExitRequest | AheadHeld) ? clocks | kCheck : clocks;
 }
 
+// What the loads take their fetch's clocks from, and what their full accessors need
+// of the machine. The table's builds run where the state is current (ThumbCareful);
+// ThumbFast's (FastAccess) are handed its locals and store them only on the way to
+// the full accessors (Publish): R15 (the open bus), the clocks left and the fetch's
+// clocks (the devices' place in the slice), CodeCost (the accessors' charges).
+struct TableAccess {
+  uint32_t Pc() const { return GBA_CPUState.R[15]; }
+  int Fetch() const { return F16I(); }
+  void Publish() const {}
+};
+struct FastAccess {
+  uint32_t pc;
+  int left;   // the clocks left before the instruction
+  bool own;   // the loop charges the fetches (the buffer is on): `fetch` is its cost
+  int fetch;  // (else CodeCost, with FetchBug, stands)
+  uint32_t Pc() const { return pc; }
+  int Fetch() const { return own ? fetch : F16I(); }
+  void Publish() const {
+    GBA_CPUState.R[15] = pc;
+    GBA_CPUClocksLeft = left;
+    if (own) GBA_CPUFetchClocks = CodeCost = fetch;
+  }
+};
+
 // ThumbFast's builds of the loads (`rom`) read plain ROM (GBA_RomData) in line too and
 // leave the cartridge bus to the loop: it breaks the next fetch's sequence and ends the
 // prefetch buffer's run as a data access on the bus does, without a mark's general
-// path. Anything else needing a look takes that path as before.
-static inline int RomRead(int clocks) {
-  if (GBA_CPUExitRequest | AheadHeld) {
-    GBA_GamePakBusUsed = true;
-    return clocks | kCheck;
-  }
-  return clocks | kRomData;
-}
-
-template <bool rom = false>
-static int ThumbLoadPcRelative(uint32_t op) {
-  uint32_t address = ((GBA_CPUState.R[15] + 4) & ~2u) + (op & 0xFF) * 4;
-  if constexpr (rom) {
-    if (const uint8_t* q = GBA_RomData(address, 4)) {
-      GBA_MemReads++;
-      uint32_t v;
-      memcpy(&v, q, 4);
-      Low(op, 8) = v;  // word-aligned
-      return RomRead(F16I() + N32(address) + 1);
-    }
-  }
-  Low(op, 8) = GBA_MemRead32Fast(address);
-  return Checked(F16I() + N32(address) + 1);
-}
+// path. Nothing else can need a look: ThumbFast starts no instruction with an exit
+// requested or a store's opcodes held (the marks of the instruction that did so stop
+// it or take them first), and a read of the ROM copy does neither.
+static inline int RomRead(int clocks) { return clocks | kRomData; }
 
 static inline uint32_t RegisterOffsetAddress(uint32_t op) {
   return Low(op, 3) + GBA_CPUState.R[(op >> 6) & 7];
@@ -351,8 +374,8 @@ static inline uint32_t RegisterOffsetAddress(uint32_t op) {
   *p = (uint8_t)value;
   return Checked(CodeN16() + N16(address));
 }
-template <bool rom = false>
-[[gnu::always_inline]] static inline int LoadWord(uint32_t& rd, uint32_t address) {
+template <bool rom = false, typename A = TableAccess>
+[[gnu::always_inline]] static inline int LoadWord(uint32_t& rd, uint32_t address, const A& a = A()) {
   const uint8_t* p = GBA_WorkRam(address, 4);
   if (!p) {
     if constexpr (rom) {
@@ -361,19 +384,20 @@ template <bool rom = false>
         uint32_t v;
         memcpy(&v, q, 4);
         rd = std::rotr(v, (int)(8 * (address & 3)));
-        return RomRead(F16I() + N32(address) + 1);
+        return RomRead(a.Fetch() + N32(address) + 1);
       }
     }
+    a.Publish();
     return LoadWordAny(rd, address);
   }
   GBA_MemReads++;
   uint32_t v;
   memcpy(&v, p, 4);
   rd = std::rotr(v, (int)(8 * (address & 3)));
-  return Checked(F16I() + N32(address) + 1);
+  return Checked(a.Fetch() + N32(address) + 1);
 }
-template <bool rom = false>
-[[gnu::always_inline]] static inline int LoadHalf(uint32_t& rd, uint32_t address) {
+template <bool rom = false, typename A = TableAccess>
+[[gnu::always_inline]] static inline int LoadHalf(uint32_t& rd, uint32_t address, const A& a = A()) {
   const uint8_t* p = GBA_WorkRam(address, 2);
   if (!p) {
     if constexpr (rom) {
@@ -382,101 +406,170 @@ template <bool rom = false>
         uint16_t v;
         memcpy(&v, q, 2);
         rd = (address & 1) ? Ror32(v, 8) : v;
-        return RomRead(F16I() + N16(address) + 1);
+        return RomRead(a.Fetch() + N16(address) + 1);
       }
     }
+    a.Publish();
     return LoadHalfAny(rd, address);
   }
   GBA_MemReads++;
   uint16_t v;
   memcpy(&v, p, 2);
   rd = (address & 1) ? Ror32(v, 8) : v;
-  return Checked(F16I() + N16(address) + 1);
+  return Checked(a.Fetch() + N16(address) + 1);
 }
-template <bool rom = false>
-[[gnu::always_inline]] static inline int LoadByte(uint32_t& rd, uint32_t address) {
+template <bool rom = false, typename A = TableAccess>
+[[gnu::always_inline]] static inline int LoadByte(uint32_t& rd, uint32_t address, const A& a = A()) {
   const uint8_t* p = GBA_WorkRam(address, 1);
   if (!p) {
     if constexpr (rom) {
       if (const uint8_t* q = GBA_RomData(address, 1)) {
         GBA_MemReads++;
         rd = *q;
-        return RomRead(F16I() + N16(address) + 1);
+        return RomRead(a.Fetch() + N16(address) + 1);
       }
     }
+    a.Publish();
     return LoadByteAny(rd, address);
   }
   GBA_MemReads++;
   rd = *p;
+  return Checked(a.Fetch() + N16(address) + 1);
+}
+[[gnu::noinline]] static int LoadSignedByteAny(uint32_t& rd, uint32_t address) {
+  rd = (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address);
   return Checked(F16I() + N16(address) + 1);
 }
-template <bool rom = false>
-static int LoadSignedByte(uint32_t& rd, uint32_t address) {
-  if constexpr (rom) {
-    if (const uint8_t* q = GBA_RomData(address, 1)) {
-      GBA_MemReads++;
-      rd = (uint32_t)(int32_t)(int8_t)*q;
-      return RomRead(F16I() + N16(address) + 1);
+[[gnu::noinline]] static int LoadSignedHalfAny(uint32_t& rd, uint32_t address) {
+  rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)GBA_MemRead8(address)
+                     : (uint32_t)(int32_t)(int16_t)GBA_MemRead16(address);
+  return Checked(F16I() + N16(address) + 1);
+}
+template <bool rom = false, typename A = TableAccess>
+[[gnu::always_inline]] static inline int LoadSignedByte(uint32_t& rd, uint32_t address, const A& a = A()) {
+  const uint8_t* p = GBA_WorkRam(address, 1);
+  if (!p) {
+    if constexpr (rom) {
+      if (const uint8_t* q = GBA_RomData(address, 1)) {
+        GBA_MemReads++;
+        rd = (uint32_t)(int32_t)(int8_t)*q;
+        return RomRead(a.Fetch() + N16(address) + 1);
+      }
     }
+    a.Publish();
+    return LoadSignedByteAny(rd, address);
   }
-  rd = (uint32_t)(int32_t)(int8_t)GBA_MemRead8Fast(address);
-  return Checked(F16I() + N16(address) + 1);
+  GBA_MemReads++;
+  rd = (uint32_t)(int32_t)(int8_t)*p;
+  return Checked(a.Fetch() + N16(address) + 1);
 }
-template <bool rom = false>
-static int LoadSignedHalf(uint32_t& rd, uint32_t address) {
-  if constexpr (rom) {
-    if (const uint8_t* q = GBA_RomData(address, (address & 1) ? 1 : 2)) {
-      GBA_MemReads++;
-      int16_t v;
-      memcpy(&v, q, 2);
-      rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)*q : (uint32_t)(int32_t)v;
-      return RomRead(F16I() + N16(address) + 1);
+// An odd address reads the byte alone, sign-extended.
+template <bool rom = false, typename A = TableAccess>
+[[gnu::always_inline]] static inline int LoadSignedHalf(uint32_t& rd, uint32_t address, const A& a = A()) {
+  const uint8_t* p = GBA_WorkRam(address, 1);
+  if (!p) {
+    if constexpr (rom) {
+      if (const uint8_t* q = GBA_RomData(address, (address & 1) ? 1 : 2)) {
+        GBA_MemReads++;
+        int16_t v;
+        memcpy(&v, q, 2);
+        rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)*q : (uint32_t)(int32_t)v;
+        return RomRead(a.Fetch() + N16(address) + 1);
+      }
     }
+    a.Publish();
+    return LoadSignedHalfAny(rd, address);
   }
-  rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)GBA_MemRead8Fast(address)
-                     : (uint32_t)(int32_t)(int16_t)GBA_MemRead16Fast(address);
-  return Checked(F16I() + N16(address) + 1);
+  GBA_MemReads++;
+  int16_t v;
+  memcpy(&v, p, 2);
+  rd = (address & 1) ? (uint32_t)(int32_t)(int8_t)*p : (uint32_t)(int32_t)v;
+  return Checked(a.Fetch() + N16(address) + 1);
 }
+
+// The loads: the table's builds (Thumb...) and ThumbFast's (Fast...), which take plain
+// ROM in line but for the halfword immediate form and the stack's. The literal pool's
+// word: R15 is even, so the address is word-aligned.
+template <bool rom, typename A>
+[[gnu::always_inline]] static inline int LoadPcRelative(uint32_t op, const A& a) {
+  return LoadWord<rom>(Low(op, 8), ((a.Pc() + 4) & ~3u) + (op & 0xFF) * 4, a);
+}
+template <bool rom, typename A>
+[[gnu::always_inline]] static inline int LdrsbReg(uint32_t op, const A& a) {
+  return LoadSignedByte<rom>(Low(op, 0), RegisterOffsetAddress(op), a);
+}
+template <bool rom, typename A>
+[[gnu::always_inline]] static inline int LdrReg(uint32_t op, const A& a) {
+  return LoadWord<rom>(Low(op, 0), RegisterOffsetAddress(op), a);
+}
+template <bool rom, typename A>
+[[gnu::always_inline]] static inline int LdrhReg(uint32_t op, const A& a) {
+  return LoadHalf<rom>(Low(op, 0), RegisterOffsetAddress(op), a);
+}
+template <bool rom, typename A>
+[[gnu::always_inline]] static inline int LdrbReg(uint32_t op, const A& a) {
+  return LoadByte<rom>(Low(op, 0), RegisterOffsetAddress(op), a);
+}
+template <bool rom, typename A>
+[[gnu::always_inline]] static inline int LdrshReg(uint32_t op, const A& a) {
+  return LoadSignedHalf<rom>(Low(op, 0), RegisterOffsetAddress(op), a);
+}
+static inline uint32_t Imm5(uint32_t op) { return (op >> 6) & 31; }
+template <bool rom, typename A>
+[[gnu::always_inline]] static inline int LdrImm(uint32_t op, const A& a) {
+  return LoadWord<rom>(Low(op, 0), Low(op, 3) + Imm5(op) * 4, a);
+}
+template <bool rom, typename A>
+[[gnu::always_inline]] static inline int LdrbImm(uint32_t op, const A& a) {
+  return LoadByte<rom>(Low(op, 0), Low(op, 3) + Imm5(op), a);
+}
+// Mostly I/O (polling) and halfword fields: no ROM looked for.
+template <bool, typename A>
+[[gnu::always_inline]] static inline int LdrhImm(uint32_t op, const A& a) {
+  return LoadHalf<false>(Low(op, 0), Low(op, 3) + Imm5(op) * 2, a);
+}
+template <bool, typename A>
+[[gnu::always_inline]] static inline int LdrSp(uint32_t op, const A& a) {
+  return LoadWord<false>(Low(op, 8), GBA_CPUState.R[13] + (op & 0xFF) * 4, a);
+}
+typedef int (*ThumbFastLoad)(uint32_t op, const FastAccess& a);
+#define THUMB_LOAD(name)                                                                  \
+  static int Thumb##name(uint32_t op) { return name<false>(op, TableAccess()); }        \
+  [[gnu::always_inline]] static inline int Fast##name(uint32_t op, const FastAccess& a) { \
+    return name<true>(op, a);                                                             \
+  }
+THUMB_LOAD(LoadPcRelative)
+THUMB_LOAD(LdrsbReg)
+THUMB_LOAD(LdrReg)
+THUMB_LOAD(LdrhReg)
+THUMB_LOAD(LdrbReg)
+THUMB_LOAD(LdrshReg)
+THUMB_LOAD(LdrImm)
+THUMB_LOAD(LdrbImm)
+THUMB_LOAD(LdrhImm)
+THUMB_LOAD(LdrSp)
+#undef THUMB_LOAD
 
 static int ThumbStrReg(uint32_t op) { return StoreWord(RegisterOffsetAddress(op), Low(op, 0)); }
 static int ThumbStrhReg(uint32_t op) { return StoreHalf(RegisterOffsetAddress(op), Low(op, 0)); }
 static int ThumbStrbReg(uint32_t op) { return StoreByte(RegisterOffsetAddress(op), Low(op, 0)); }
-template <bool rom = false>
-static int ThumbLdrsbReg(uint32_t op) { return LoadSignedByte<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
-template <bool rom = false>
-static int ThumbLdrReg(uint32_t op) { return LoadWord<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
-template <bool rom = false>
-static int ThumbLdrhReg(uint32_t op) { return LoadHalf<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
-template <bool rom = false>
-[[gnu::always_inline]] static inline int ThumbLdrbReg(uint32_t op) { return LoadByte<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
-template <bool rom = false>
-static int ThumbLdrshReg(uint32_t op) { return LoadSignedHalf<rom>(Low(op, 0), RegisterOffsetAddress(op)); }
-
-static inline uint32_t Imm5(uint32_t op) { return (op >> 6) & 31; }
 static int ThumbStrImm(uint32_t op) { return StoreWord(Low(op, 3) + Imm5(op) * 4, Low(op, 0)); }
-template <bool rom = false>
-static int ThumbLdrImm(uint32_t op) { return LoadWord<rom>(Low(op, 0), Low(op, 3) + Imm5(op) * 4); }
 [[gnu::always_inline]] static inline int ThumbStrbImm(uint32_t op) { return StoreByte(Low(op, 3) + Imm5(op), Low(op, 0)); }
-template <bool rom = false>
-static int ThumbLdrbImm(uint32_t op) { return LoadByte<rom>(Low(op, 0), Low(op, 3) + Imm5(op)); }
 [[gnu::always_inline]] static inline int ThumbStrhImm(uint32_t op) { return StoreHalf(Low(op, 3) + Imm5(op) * 2, Low(op, 0)); }
-template <bool rom = false>
-[[gnu::always_inline]] static inline int ThumbLdrhImm(uint32_t op) { return LoadHalf<rom>(Low(op, 0), Low(op, 3) + Imm5(op) * 2); }
 static int ThumbStrSp(uint32_t op) { return StoreWord(GBA_CPUState.R[13] + (op & 0xFF) * 4, Low(op, 8)); }
-static int ThumbLdrSp(uint32_t op) { return LoadWord(Low(op, 8), GBA_CPUState.R[13] + (op & 0xFF) * 4); }
 
-static int ThumbAddPc(uint32_t op) {
+[[gnu::always_inline]] static inline int ThumbAddPc(uint32_t op, uint32_t&) {
   Low(op, 8) = ((GBA_CPUState.R[15] + 4) & ~2u) + (op & 0xFF) * 4;
-  return F16();
+  return 0;
 }
-static int ThumbAddSp(uint32_t op) {
+[[gnu::always_inline]] static inline int ThumbAddSp(uint32_t op, uint32_t&) {
   Low(op, 8) = GBA_CPUState.R[13] + (op & 0xFF) * 4;
-  return F16();
+  return 0;
 }
-static int ThumbAdjustSp(uint32_t op) {
+[[gnu::always_inline]] static inline int ThumbAdjustSp(uint32_t op, uint32_t&) {
   uint32_t offset = (op & 0x7F) * 4;
   GBA_CPUState.R[13] += (op & 0x80) ? -offset : offset;
-  return F16();
+  return 0;
 }
 
 // ----------------------------------------------------------------------------------
@@ -616,10 +709,10 @@ static int ThumbBranch(uint32_t op) {
   return kJump | (F16() + N16(target) + S16(target));
 }
 
-static int ThumbBranchLinkHigh(uint32_t op) {
+[[gnu::always_inline]] static inline int ThumbBranchLinkHigh(uint32_t op, uint32_t&) {
   GBA_CPURegisters& s = GBA_CPUState;
   s.R[14] = s.R[15] + 4 + ((uint32_t)((int32_t)(op << 21) >> 9));
-  return F16();
+  return 0;
 }
 
 static int ThumbBranchLinkLow(uint32_t op) {
@@ -680,23 +773,23 @@ static constexpr ThumbHandler DecodeThumb(uint32_t high) {
   if (high == 0x45) return OnState<ThumbHiCmp>;
   if (high == 0x46) return ThumbHiMov;
   if (high == 0x47) return ThumbBranchExchange;
-  if (high < 0x50) return ThumbLoadPcRelative<>;
+  if (high < 0x50) return ThumbLoadPcRelative;
   if (high < 0x60) {
-    constexpr ThumbHandler by_op[8] = {ThumbStrReg,    ThumbStrhReg,   ThumbStrbReg,   ThumbLdrsbReg<>,
-                                       ThumbLdrReg<>, ThumbLdrhReg<>, ThumbLdrbReg<>, ThumbLdrshReg<>};
+    constexpr ThumbHandler by_op[8] = {ThumbStrReg,    ThumbStrhReg,   ThumbStrbReg,   ThumbLdrsbReg,
+                                       ThumbLdrReg, ThumbLdrhReg, ThumbLdrbReg, ThumbLdrshReg};
     return by_op[(high >> 1) & 7];
   }
   if (high < 0x68) return ThumbStrImm;
-  if (high < 0x70) return ThumbLdrImm<>;
+  if (high < 0x70) return ThumbLdrImm;
   if (high < 0x78) return ThumbStrbImm;
-  if (high < 0x80) return ThumbLdrbImm<>;
+  if (high < 0x80) return ThumbLdrbImm;
   if (high < 0x88) return ThumbStrhImm;
-  if (high < 0x90) return ThumbLdrhImm<>;
+  if (high < 0x90) return ThumbLdrhImm;
   if (high < 0x98) return ThumbStrSp;
   if (high < 0xA0) return ThumbLdrSp;
-  if (high < 0xA8) return ThumbAddPc;
-  if (high < 0xB0) return ThumbAddSp;
-  if (high == 0xB0) return ThumbAdjustSp;
+  if (high < 0xA8) return OnState<ThumbAddPc>;
+  if (high < 0xB0) return OnState<ThumbAddSp>;
+  if (high == 0xB0) return OnState<ThumbAdjustSp>;
   if (high == 0xB4 || high == 0xB5) return ThumbPush;
   if (high == 0xBC || high == 0xBD) return ThumbPop;
   if (high == 0xBE) return ThumbStall;
@@ -716,7 +809,7 @@ static constexpr ThumbHandler DecodeThumb(uint32_t high) {
   if (high == 0xDF) return ThumbSoftwareInterrupt;
   if (high < 0xE8) return ThumbBranch;
   if (high < 0xF0) return ThumbStall;
-  if (high < 0xF8) return ThumbBranchLinkHigh;
+  if (high < 0xF8) return OnState<ThumbBranchLinkHigh>;
   return ThumbBranchLinkLow;
 }
 
@@ -878,7 +971,7 @@ static int ThumbCareful(int clocks, bool& switched) {
 
 // ThumbFast fetches within one mirror of its window at a time, where the opcode at pc
 // is at Direct + pc with no mask to apply. Every fast window starts on a mirror.
-static uint32_t DirectStart, DirectSpan;
+static uintptr_t DirectStart, DirectSpan;  // host-width, as ThumbFast's pc
 static uintptr_t Direct;
 static inline void DirectAt(uint32_t pc) {
   const uint32_t mirror = pc & ~Window.mask;
@@ -905,8 +998,9 @@ struct InlineForm {
   bool marks, access;
   bool pc;                  // reads R15 (which the loop stores only for such forms)
   bool branch;              // B or B<cond>: a mark is a jump, most often within the window
-  ThumbFlagHandler flags = nullptr;  // the handler on the loop's CPSR word, for one that sets flags
-  ThumbHandler rom = nullptr;        // a load's build that reads plain ROM in line (kRomData)
+  ThumbLeanHandler lean = nullptr;   // the lean build, on the loop's CPSR word
+  ThumbFastLoad load = nullptr;      // a load's build on the loop's locals (FastAccess)
+  bool rom = false;                  // it reads plain ROM in line (kRomData)
 };
 static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true, false},
                                               {OnState<ThumbShiftImm<0>>, false, false, false, false, ThumbShiftImm<0>},
@@ -936,9 +1030,9 @@ static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true, false}
                                               {OnState<ThumbAlu<13>>, false, false, false, false, ThumbAlu<13>},
                                               {OnState<ThumbAlu<14>>, false, false, false, false, ThumbAlu<14>},
                                               {OnState<ThumbAlu<15>>, false, false, false, false, ThumbAlu<15>},
-                                              {ThumbHiAdd, true, false, true, false},
+                                              {ThumbHiAdd, true, false, true, false, ThumbHiAddLean},
                                               {OnState<ThumbHiCmp>, false, false, true, false, ThumbHiCmp},
-                                              {ThumbHiMov, true, false, true, false},
+                                              {ThumbHiMov, true, false, true, false, ThumbHiMovLean},
                                               {ThumbBranchConditional<0>, true, false, true, true},
                                               {ThumbBranchConditional<1>, true, false, true, true},
                                               {ThumbBranchConditional<2>, true, false, true, true},
@@ -954,32 +1048,32 @@ static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true, false}
                                               {ThumbBranchConditional<12>, true, false, true, true},
                                               {ThumbBranchConditional<13>, true, false, true, true},
                                               {ThumbBranch, true, false, true, true},
-                                              {ThumbBranchLinkHigh, false, false, true, false},
+                                              {OnState<ThumbBranchLinkHigh>, false, false, true, false, ThumbBranchLinkHigh},
                                               {ThumbBranchLinkLow, true, false, true, false},
-                                              {ThumbLoadPcRelative<>, true, true, true, false, nullptr, ThumbLoadPcRelative<true>},
+                                              {ThumbLoadPcRelative, true, true, true, false, nullptr, FastLoadPcRelative, true},
                                               {ThumbStrReg, true, true, true, false},
                                               {ThumbStrhReg, true, true, true, false},
                                               {ThumbStrbReg, true, true, true, false},
-                                              {ThumbLdrsbReg<>, true, true, true, false, nullptr, ThumbLdrsbReg<true>},
-                                              {ThumbLdrReg<>, true, true, true, false, nullptr, ThumbLdrReg<true>},
-                                              {ThumbLdrhReg<>, true, true, true, false, nullptr, ThumbLdrhReg<true>},
-                                              {ThumbLdrbReg<>, true, true, true, false, nullptr, ThumbLdrbReg<true>},
-                                              {ThumbLdrshReg<>, true, true, true, false, nullptr, ThumbLdrshReg<true>},
+                                              {ThumbLdrsbReg, true, true, true, false, nullptr, FastLdrsbReg, true},
+                                              {ThumbLdrReg, true, true, true, false, nullptr, FastLdrReg, true},
+                                              {ThumbLdrhReg, true, true, true, false, nullptr, FastLdrhReg, true},
+                                              {ThumbLdrbReg, true, true, true, false, nullptr, FastLdrbReg, true},
+                                              {ThumbLdrshReg, true, true, true, false, nullptr, FastLdrshReg, true},
                                               {ThumbStrImm, true, true, true, false},
-                                              {ThumbLdrImm<>, true, true, true, false, nullptr, ThumbLdrImm<true>},
+                                              {ThumbLdrImm, true, true, true, false, nullptr, FastLdrImm, true},
                                               {ThumbStrbImm, true, true, true, false},
-                                              {ThumbLdrbImm<>, true, true, true, false, nullptr, ThumbLdrbImm<true>},
+                                              {ThumbLdrbImm, true, true, true, false, nullptr, FastLdrbImm, true},
                                               {ThumbStrhImm, true, true, true, false},
-                                              {ThumbLdrhImm<>, true, true, true, false},
+                                              {ThumbLdrhImm, true, true, true, false, nullptr, FastLdrhImm},
                                               {ThumbStrSp, true, true, true, false},
-                                              {ThumbLdrSp, true, true, true, false},
+                                              {ThumbLdrSp, true, true, true, false, nullptr, FastLdrSp},
                                               {ThumbPush, true, true, true, false},
                                               {ThumbPop, true, true, true, false},
                                               {ThumbStmia, true, true, true, false},
                                               {ThumbLdmia, true, true, true, false},
-                                              {ThumbAddPc, false, false, true, false},
-                                              {ThumbAddSp, false, false, false, false},
-                                              {ThumbAdjustSp, false, false, false, false}};
+                                              {OnState<ThumbAddPc>, false, false, true, false, ThumbAddPc},
+                                              {OnState<ThumbAddSp>, false, false, false, false, ThumbAddSp},
+                                              {OnState<ThumbAdjustSp>, false, false, false, false, ThumbAdjustSp}};
 static constexpr size_t kInlineFormCount = sizeof kInlineForms / sizeof kInlineForms[0];
 
 // The form of the handler at each index of kThumbTable (0 when it has none).
@@ -990,7 +1084,7 @@ static size_t FormOf(uint32_t index) {
 }
 
 // The opcode at pc (always even here) within DirectStart and DirectSpan.
-static inline uint32_t Fetch(uintptr_t direct, uint32_t pc) {
+static inline uint32_t Fetch(uintptr_t direct, uintptr_t pc) {
   uint16_t op;
   memcpy(&op, reinterpret_cast<const uint8_t*>(direct + pc), 2);
   return op;
@@ -1005,6 +1099,8 @@ static inline uint32_t Fetch(uintptr_t direct, uint32_t pc) {
 // GBA_PrefetchFetch and GBA_PrefetchAfter charge them, and it is stored back before the
 // loop returns. Nothing the handlers call reads it; a WAITCNT write, which empties it,
 // ends the slice and is seen by GBA_PrefetchFlushes.
+static uintptr_t FastResume, FastLimit;  // ThumbFast's `resume` and `end`
+static int FastS16, FastW;               // and its `s16` and `w`
 template <bool prefetch>
 static int ThumbFast(int clocks, bool& switched) {
   static const void* const kLabels[kInlineFormCount] = {
@@ -1019,25 +1115,52 @@ static int ThumbFast(int clocks, bool& switched) {
   if (!dispatch[0])
     for (uint32_t k = 0; k < 1024; k++) dispatch[k] = kLabels[FormOf(k)];
   GBA_CPURegisters& s = GBA_CPUState;
-  uint32_t pc = s.R[15];
+  // pc and from are host-width (below 2^32, wrapped where they are computed), so the
+  // fetch indexes with them as they are.
+  uintptr_t pc = s.R[15];
   DirectAt(pc);
   uintptr_t direct = Direct;
-  uint32_t end = FastEnd(pc);
-  uint32_t op, from;
+  // Where the loop must next look before an instruction (FastEnd), and `end`, the
+  // same but for the instruction after a ROM load taken in line (rom_data): fetched as a
+  // first access, the sequence is looked at again after it. Both are kept outside the
+  // frame: `end` is a compare's operand, `resume` is read only there, and the
+  // registers are better spent on `direct` and the dispatch table around calls.
+  uintptr_t& resume = FastResume;
+  uintptr_t end_here;
+  uintptr_t& end = prefetch ? FastLimit : end_here;
+  resume = FastEnd(pc);
+  end = resume;
+  uint32_t op;
+  uintptr_t from;
   int result;
   // The CPSR, written back before anything else can look at it: the table's handlers,
   // the idle-loop check, and the loop's return.
   uint32_t cpsr = s.CPSR;
-  // With the buffer on: the window's sequential halfword cost, the executing
-  // instruction's fetch (CodeCost too, for the handlers), and the buffer. In straight
-  // code it is banked (cpu.h): `bank` as the last fetch or read-ahead left it, `after`
-  // as the last fetch left it; pf holds whether it is valid and, set (NEXT_AT) where
-  // the loop leaves straight code, its next address (in straight code always pc). The
-  // fields go back to pf, and pf to GBA_Prefetch, before the loop returns; the caller
-  // runs ThumbCareful for a buffer not in bankable form (FastTakesTheBuffer).
-  GBA_PrefetchBuffer pf = GBA_Prefetch;
-  int s16 = GBA_Cost16S(CodeRegion);
-  int cost = 0, bank = 0, after = 0;
+  // With the buffer on: the window's sequential halfword cost and the buffer. In
+  // straight code it is banked (cpu.h): `bank` as the last read-ahead left it, before
+  // the next fetch, which costs GBA_PrefetchBankedFetch(bank, s16) and leaves
+  // `after` = bank - s16. A fetch that is a first access (N clocks) is the bank s16 - N,
+  // below 0: it costs N and leaves -N. pf holds whether the buffer is valid and, set
+  // (NEXT_AT) where the loop leaves straight code, its next address (in straight code
+  // always pc). The fields go back to pf, and pf to GBA_Prefetch, before the loop
+  // returns; the caller runs ThumbCareful for a buffer not in bankable form
+  // (FastTakesTheBuffer).
+  // Straight code counts the clocks as `left`: clocks + bank with the buffer on (clocks
+  // without), so the slice ends when left <= bank. A form whose clocks are its fetch
+  // (cost) leaves the bank bank - s16 + cost = max(bank - (s16 - 1), 0), below the cap,
+  // and takes exactly s16 from `left`; the others work the read-ahead out in full.
+  // Outside straight code the loop works on `clocks`, `bank` and `after`.
+  GBA_PrefetchBuffer pf;
+  if constexpr (prefetch) pf = GBA_Prefetch;
+  // s16 and w = s16 - 1 (what a fetch alone takes from the bank) are kept outside the
+  // frame too: compares' and subtractions' operands, a register the more for `direct`.
+  int& s16 = FastS16;
+  int& w = FastW;
+  if constexpr (prefetch) {
+    s16 = GBA_Cost16S(CodeRegion);
+    w = s16 - 1;
+  }
+  int bank = 0, after = 0, left = 0;
   const uint32_t flushes = GBA_PrefetchFlushes;
   if constexpr (prefetch) {
     if (pf.valid && pf.next == pc)
@@ -1061,88 +1184,145 @@ static int ThumbFast(int clocks, bool& switched) {
     pf.valid = true;        \
     pf.next = pc;           \
   }
-// The fetch cost of the executing instruction.
-#define FETCH_COST (prefetch ? cost : CodeCost)
-// The read-ahead after an instruction of `used` clocks that left the cartridge bus
-// idle.
-#define READ_AHEAD(used) \
-  if constexpr (prefetch) bank = std::min(after + (used), GBA_PREFETCH_HALFWORDS * s16)
+// The executing instruction's fetch cost (with the buffer on, from the bank before it).
+#define FETCH_COST (prefetch ? GBA_PrefetchBankedFetch(bank, s16) : CodeCost)
+// Out of straight code before the executing instruction's charges.
+#define LEAVE()                                 \
+  clocks = prefetch ? left - bank : left;       \
+  if constexpr (prefetch) after = bank - s16
 // The next instruction's fetch and dispatch, in straight code: in sequence, and with
 // the buffer on, the buffer valid and in step (anything else goes through `fetch`).
-#define NEXT()                                          \
-  op = Fetch(direct, pc);                               \
-  if constexpr (prefetch) {                             \
-    cost = CodeCost = GBA_PrefetchBankedFetch(bank, s16); \
-    after = bank - s16;                                 \
-  }                                                     \
+#define NEXT()            \
+  op = Fetch(direct, pc); \
   goto* dispatch[op >> 6]
+// After the charges: the slice's end, the sequence to look at, or the next instruction.
+#define STEP_TAIL(before)                       \
+  pc += 2;                                      \
+  if (prefetch ? left <= bank : left <= 0) {    \
+    clocks = prefetch ? left - bank : left;     \
+    if constexpr (prefetch) after = before - s16; \
+    goto out_of_clocks;                         \
+  }                                             \
+  if (pc >= end) {                              \
+    clocks = prefetch ? left - bank : left;     \
+    if constexpr (prefetch) after = before - s16; \
+    goto reached_end;                           \
+  }                                             \
+  NEXT()
+// The end of an instruction of `used` clocks in straight code that left the cartridge
+// bus idle: its charges and the read-ahead.
+#define STEP(used)                                                            \
+  {                                                                           \
+    const int u = (used), before = bank;                                      \
+    if constexpr (prefetch) {                                                 \
+      /* left falls by s16 but for what the cap clips off the bank */         \
+      int next = before - s16 + u;                                            \
+      left -= s16;                                                            \
+      if (next > GBA_PREFETCH_HALFWORDS * s16) {                              \
+        left -= next - GBA_PREFETCH_HALFWORDS * s16;                          \
+        next = GBA_PREFETCH_HALFWORDS * s16;                                  \
+      }                                                                       \
+      bank = next;                                                            \
+    } else {                                                                  \
+      left -= u;                                                              \
+    }                                                                         \
+    STEP_TAIL(before);                                                        \
+  }
+// The same for an instruction of its fetch's clocks only.
+#define STEP_FETCH()                                  \
+  {                                                   \
+    [[maybe_unused]] const int before = bank;         \
+    if constexpr (prefetch) {                         \
+      bank = std::max(before - w, 0);                 \
+      left -= s16;                                    \
+    } else {                                          \
+      left -= CodeCost;                               \
+    }                                                 \
+    STEP_TAIL(before);                                \
+  }
 // One form: the handler (in line for all but form 0), then the next instruction's
-// fetch and dispatch.
+// fetch and dispatch. A handler reads its fetch's cost from CodeCost; a lean one is
+// charged it here.
 #define INLINE_FORM(n)                                                                  \
   f##n : {                                                                              \
-    if (kInlineForms[n].pc) s.R[15] = pc;                                               \
-    if (kInlineForms[n].access) {                                                       \
-      GBA_CPUClocksLeft = clocks; /* cpu.h */                                           \
-      if constexpr (prefetch) GBA_CPUFetchClocks = cost;                                \
-    }                                                                                   \
-    if constexpr (n == 0) {                                                             \
-      s.CPSR = cpsr;                                                                    \
-      result = kThumbTable[op >> 6](op);                                                \
-      cpsr = s.CPSR;                                                                    \
-    } else if constexpr (kInlineForms[n].flags != nullptr) {                            \
-      result = kInlineForms[n].flags(op, cpsr);                                         \
-    } else if constexpr (kInlineForms[n].rom != nullptr) {                              \
-      result = kInlineForms[n].rom(op);                                                 \
+    if constexpr (kInlineForms[n].lean != nullptr) {                                    \
+      if (kInlineForms[n].pc) s.R[15] = pc;                                             \
+      const int extra = kInlineForms[n].lean(op, cpsr);                                 \
+      if (kInlineForms[n].marks && extra >= kFull) {                                    \
+        if constexpr (prefetch) CodeCost = FETCH_COST;                                  \
+        result = kInlineForms[n].handler(op);                                           \
+        LEAVE();                                                                        \
+        goto marked;                                                                    \
+      }                                                                                 \
+      if (extra == 0) STEP_FETCH();                                                     \
+      STEP(FETCH_COST + extra);                                                         \
+    } else if constexpr (kInlineForms[n].load != nullptr) {                             \
+      const FastAccess a{(uint32_t)pc, prefetch ? left - bank : left, prefetch, prefetch ? FETCH_COST : 0}; \
+      result = kInlineForms[n].load(op, a);                                             \
+      if (kInlineForms[n].rom && (unsigned)result >= kRomData) {                        \
+        LEAVE();                                                                        \
+        goto rom_data;                                                                  \
+      }                                                                                 \
+      if (result > kClocks) {                                                           \
+        LEAVE();                                                                        \
+        goto marked;                                                                    \
+      }                                                                                 \
+      STEP(result);                                                                     \
     } else {                                                                            \
-      result = kInlineForms[n].handler(op);                                             \
+      if (kInlineForms[n].pc) s.R[15] = pc;                                             \
+      if constexpr (prefetch) {                                                         \
+        const int cost = FETCH_COST;                                                    \
+        CodeCost = cost;                                                                \
+        if (kInlineForms[n].access) GBA_CPUFetchClocks = cost;                          \
+      }                                                                                 \
+      if (kInlineForms[n].access) GBA_CPUClocksLeft = prefetch ? left - bank : left; /* cpu.h */ \
+      if constexpr (n == 0) {                                                           \
+        s.CPSR = cpsr;                                                                  \
+        result = kThumbTable[op >> 6](op);                                              \
+        cpsr = s.CPSR;                                                                  \
+      } else {                                                                          \
+        result = kInlineForms[n].handler(op);                                           \
+      }                                                                                 \
+      if (kInlineForms[n].marks && result > kClocks) {                                  \
+        LEAVE();                                                                        \
+        goto marked;                                                                    \
+      }                                                                                 \
+      STEP(result);                                                                     \
     }                                                                                   \
-    if (kInlineForms[n].branch && result > kClocks) goto branched;                      \
-    if (kInlineForms[n].marks && result > kClocks) {                                    \
-      if (kInlineForms[n].rom != nullptr && result >= kRomData) goto rom_data;          \
-      goto marked;                                                                      \
-    }                                                                                   \
-    clocks -= result;                                                                   \
-    READ_AHEAD(result);                                                                 \
-    pc += 2;                                                                            \
-    if (clocks <= 0) goto out_of_clocks;                                                \
-    if (pc >= end) goto reached_end;                                                    \
-    NEXT();                                                                             \
   }
 // B and B<cond> (ThumbBranchConditional, ThumbBranch): a jump within the window, in
 // sequence, is charged and followed here as the handler would; any other goes through
 // the handler and the loop's general jump.
 #define BRANCH_FORM(n, taken, offset)                                    \
   f##n : {                                                               \
-    if (!(taken)) {                                                      \
-      clocks -= FETCH_COST;                                              \
-      READ_AHEAD(cost);                                                  \
-      pc += 2;                                                           \
-      if (clocks <= 0) goto out_of_clocks;                               \
-      if (pc >= end) goto reached_end;                                   \
-      NEXT();                                                            \
-    }                                                                    \
+    if (!(taken)) STEP_FETCH();                                          \
     from = pc;                                                           \
-    pc = from + 4 + (offset);                                            \
+    pc = (uint32_t)(from + 4 + (offset));                                \
     if (pc - DirectStart >= DirectSpan || !GBA_SequentialFetch) {        \
       pc = from;                                                         \
       s.R[15] = pc;                                                      \
       s.CPSR = cpsr;                                                     \
+      if constexpr (prefetch) CodeCost = FETCH_COST;                     \
       result = kInlineForms[n].handler(op);                              \
+      LEAVE();                                                           \
       goto branched;                                                     \
     }                                                                    \
     if (pc == from) GBA_CPUIdleLoop = true;                              \
-    clocks -= FETCH_COST + CodeJump;                                     \
+    /* left less the bank, the fetch and the refill: the bank is 0 after */ \
+    clocks = left - (prefetch ? std::max(bank + 1, s16) : CodeCost) - CodeJump; \
+    if constexpr (prefetch) after = bank - s16;                          \
     RESTART();                                                           \
     if (pc <= from && from - pc <= IDLE_LOOP_BYTES) {                    \
       s.R[15] = pc; /* the check compares the registers */               \
       s.CPSR = cpsr;                                                     \
       clocks = IdleLoopCheck(from, pc, clocks);                          \
     }                                                                    \
-    if ((pc ^ from) >> 17) end = FastEnd(pc); /* another 128 KB block */ \
+    if ((pc ^ from) >> 17) end = resume = FastEnd(pc); /* another block */ \
     if (clocks <= 0) {                                                   \
       s.GBA_PreviousPC = from;                                           \
       goto stop;                                                         \
     }                                                                    \
+    left = clocks; /* the bank is 0 */                                   \
     NEXT();                                                              \
   }
   // clang-format off
@@ -1171,7 +1351,11 @@ static int ThumbFast(int clocks, bool& switched) {
   INLINE_FORM(70) INLINE_FORM(71)
 #undef BRANCH_FORM
 #undef INLINE_FORM
+#undef STEP_FETCH
+#undef STEP
+#undef STEP_TAIL
 #undef NEXT
+#undef LEAVE
 #undef FETCH_COST
 
 dispatch:
@@ -1180,20 +1364,34 @@ dispatch:
 fetch:  // any fetch: out of sequence, or with the buffer not in step
   op = Fetch(direct, pc);
   if constexpr (prefetch) {
-    if (GBA_SequentialFetch && pf.valid) {
-      cost = GBA_PrefetchBankedFetch(bank, s16);
-      after = bank - s16;
-    } else {
-      cost = GBA_SequentialFetch ? s16 : GBA_Cost16N(CodeRegion);
-      after = -cost;
-      bank = 0;
+    if (!GBA_SequentialFetch || !pf.valid) {
+      bank = s16 - (GBA_SequentialFetch ? s16 : GBA_Cost16N(CodeRegion));
       pf.valid = true;
     }
-    CodeCost = cost;
+    left = clocks + bank;
+  } else {
+    left = clocks;
   }
   goto* dispatch[op >> 6];
 
 reached_end:  // in sequence
+  if (pc < resume) {
+    // The instruction after a ROM load taken in line has run: as FollowOn finds it, the
+    // fetch at pc follows on in sequence (the bus was left idle, pc < the block's end).
+    // With the buffer on the forms set the fetch costs themselves.
+    GBA_SequentialFetch = true;
+    if constexpr (!prefetch) {
+      const int seq = GBA_Cost16S(CodeRegion), bug = GBA_IsRomRegion(CodeRegion) ? CodeStoreFetch - seq : 0;
+      CodeCost = seq;
+      FetchBug = bug;  // the buffer is off
+      GBA_CPUFetchClocks = seq + bug;
+    }
+    end = resume;
+    left = prefetch ? clocks + bank : clocks;
+    op = Fetch(direct, pc);
+    goto* dispatch[op >> 6];
+  }
+reached_end_anyway:  // in sequence, after an instruction that may have used the bus
   s.R[15] = pc;
   FollowOn(pc);
   if (pc - DirectStart >= DirectSpan) {
@@ -1210,7 +1408,7 @@ reached_end:  // in sequence
     DirectAt(pc);
     direct = Direct;
   }
-  end = FastEnd(pc);
+  end = resume = FastEnd(pc);
   NEXT_AT(pc);
   goto fetch;
 
@@ -1223,8 +1421,8 @@ out_of_clocks:
 
 rom_data:  // a load from ROM read in line (RomRead): the cartridge bus used for data
   result &= kClocks;
-  if (result >= clocks || (pc + 2) - DirectStart >= DirectSpan) {
-    // The slice's or the fetch window's end: the general path.
+  if (result >= clocks || pc + 2 >= resume) {
+    // The slice's end, or the next instruction at the end: the general path.
     GBA_GamePakBusUsed = true;
     result |= kCheck;
     goto marked;
@@ -1232,22 +1430,22 @@ rom_data:  // a load from ROM read in line (RomRead): the cartridge bus used for
   // As the general path leaves it for the next instruction, in straight code: its fetch
   // is a first access (FollowOn), with the buffer on the buffer's run ended
   // (GBA_PrefetchAfter) and read afresh from it, and the sequence is looked at again
-  // after it (FastEnd).
+  // after it (reached_end takes it back up at `resume`).
   clocks -= result;
   pc += 2;
-  // Sequence(false), at the costs the code was entered with (a WAITCNT write ends the
-  // slice before any straight code).
   GBA_SequentialFetch = false;
-  GBA_CPUFetchClocks = CodeCost = CodeStoreFetch;
-  FetchBug = 0;
+  if constexpr (prefetch) {
+    bank = s16 - CodeStoreFetch;  // the buffer stays valid, read afresh at pc
+    left = clocks + bank;
+  } else {
+    // Sequence(false), at the costs the code was entered with (a WAITCNT write ends the
+    // slice before any straight code).
+    GBA_CPUFetchClocks = CodeCost = CodeStoreFetch;
+    FetchBug = 0;
+    left = clocks;
+  }
   end = pc + 2;
   op = Fetch(direct, pc);
-  if constexpr (prefetch) {
-    cost = CodeCost;
-    after = -cost;
-    bank = 0;
-    pf.valid = true;
-  }
   goto* dispatch[op >> 6];
 
 marked:
@@ -1288,7 +1486,7 @@ marked:
       FollowOn(pc);
       goto stop;
     }
-    goto reached_end;  // FollowOn before the next instruction
+    goto reached_end_anyway;  // FollowOn before the next instruction
   }
   // A jump, a program counter write, or an instruction after which the run loop looks
   // at the machine (exceptions, software interrupts, a change of state).
@@ -1315,7 +1513,7 @@ marked:
 branched:  // B or B<cond> taken (R15 = target - 2); a plain branch touches no memory
   clocks -= result & kClocks;
   NEXT_AT(pc + 2);
-  READ_AHEAD(result & kClocks);
+  if constexpr (prefetch) bank = std::min(after + (result & kClocks), GBA_PREFETCH_HALFWORDS * s16);
   from = pc;
   pc = s.R[15] + 2;
   s.R[15] = pc;
@@ -1326,7 +1524,7 @@ branched:  // B or B<cond> taken (R15 = target - 2); a plain branch touches no m
   }
   if (pc - DirectStart >= DirectSpan || !GBA_SequentialFetch) goto jumped;
   RESTART();
-  if ((pc ^ from) >> 17) end = FastEnd(pc);  // another 128 KB block; else the same end
+  if ((pc ^ from) >> 17) end = resume = FastEnd(pc);  // another 128 KB block; else the same end
   if (clocks <= 0) goto stop;
   goto fetch;
 
@@ -1347,7 +1545,10 @@ jumped : {
       switched = true;
       goto stop;
     }
-    s16 = GBA_Cost16S(CodeRegion);
+    if constexpr (prefetch) {
+      s16 = GBA_Cost16S(CodeRegion);
+      w = s16 - 1;
+    }
   } else if (!GBA_SequentialFetch) {
     Sequence(true);
   }
@@ -1356,7 +1557,7 @@ jumped : {
     DirectAt(pc);
     direct = Direct;
   }
-  end = FastEnd(pc);
+  end = resume = FastEnd(pc);
   if (clocks <= 0) goto stop;
   if (GBA_CPUExitRequest) {
     GBA_CPUExitRequest = false;
@@ -1380,14 +1581,13 @@ stop_kept:  // the buffer as it was
 
 stop_left:  // after a data access at pc: the buffer in a form ThumbCareful takes on
   __attribute__((unused));
-  GBA_Prefetch = pf;
+  if constexpr (prefetch) GBA_Prefetch = pf;
   pc += 2;
   s.GBA_PreviousPC = pc - 2;
   FollowOn(pc);
   switched = true;
   goto stop_kept;
 #undef RESTART
-#undef READ_AHEAD
 #undef NEXT_AT
 }
 

@@ -45,10 +45,11 @@ endforeach()
 # Our own programs (tests/roms/gbadev.cmake). layers draws a still picture whose
 # every part was checked by eye (its source lists them); scene is the renderer's
 # busiest case (four scrolling layers, 128 objects, blending), kept as a regression
-# picture at frame 60; dsound streams a 256 Hz sawtooth from ROM through DMA 1 into
+# picture at frame 60, and affine its rotating counterpart (both affine layers, 64
+# affine objects; its source says what shows); dsound streams a 256 Hz sawtooth from ROM through DMA 1 into
 # FIFO A, which must come out of --wav as a steady tone.
 if(GBADEV_ROMS_DIR)
-  foreach(case "layers;10" "scene;60")
+  foreach(case "layers;10" "scene;60" "affine;60")
     list(GET case 0 name)
     list(GET case 1 frames)
     add_test(NAME gba_picture_own_${name}

@@ -16,7 +16,7 @@ if(GBADEV_ARM_GCC AND GBADEV_ARM_OBJCOPY)
                   "intrwait;intrwait.c;intrwait_arm.s" "cycles;cycles.c;cycles_kernels.s"
                   "cpubound;cpubound.c" "cpuprefetch;cpuprefetch.c" "romdata;romdata.c" "romdatanopf;romdatanopf.c"
                   "romdataarm;-marm;romdataarm.c" "romdataarmnopf;-marm;romdataarmnopf.c" "armbound;armbound.c" "busywait;busywait.c" "pipeline;pipeline.c;pipeline_arm.s"
-                  "picture;picture.c" "midframe;midframe.c" "dmastall;dmastall.c;dmastall_arm.s")
+                  "picture;picture.c" "affine;affine.c" "midframe;midframe.c" "rasterirq;rasterirq.c" "dmastall;dmastall.c;dmastall_arm.s")
     list(GET program 0 name)
     list(REMOVE_AT program 0)
     # Thumb code unless the program asks for another instruction set (-marm).

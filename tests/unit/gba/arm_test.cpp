@@ -972,6 +972,26 @@ TEST_F(GBAArm, StoreToWaitcntPaysItsOwnFetchAtTheOldWaitStates) {
   }
 }
 
+// Code in the cartridge entered again after WAITCNT changed while other code ran (as
+// around an interrupt handler in IWRAM) is charged at the new wait states: N then S of
+// ROM words, 8 and 6 at WAITCNT 0, 6 and 4 at 0x0014 (WS0 3/1).
+TEST_F(GBAArm, CodeEnteredAgainAfterAWaitcntChangeHasTheNewCosts) {
+  const struct {
+    uint16_t waitcnt;
+    int n, s;
+  } rounds[] = {{0x0000, 8, 6}, {0x0014, 6, 4}, {0x0000, 8, 6}, {0x0014, 6, 4}};
+  for (const auto& r : rounds) {
+    Arm(IWRAM + 0x100, {0xE1A00000});  // mov r0, r0
+    Step();
+    GBA_MemWrite16(0x04000204, r.waitcnt);
+    GBA_CPUExitRequest = false;
+    Arm(ROM + 0x100, {0xE1A00000, 0xE1A00000});
+    Sequential(false);
+    EXPECT_EQ(Step(), r.n) << std::hex << r.waitcnt;
+    EXPECT_EQ(Step(), r.s) << std::hex << r.waitcnt;
+  }
+}
+
 // A block transfer that runs from one area into the next reaches each in its own way.
 TEST_F(GBAArm, BlockTransferAcrossTwoAreas) {
   struct {

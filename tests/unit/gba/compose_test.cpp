@@ -2,6 +2,7 @@
 // colour effects: alpha blending with and without a second target, brightening,
 // darkening, semi-transparent objects, the window's effect bit.
 #include <algorithm>
+#include <cstring>
 
 #include "gba/objects.h"
 #include "gba_fixture.h"
@@ -85,30 +86,36 @@ class GBACompose : public GBAMachine {
 };
 
 TEST_F(GBACompose, LineMatchesThePixelModel) {
-  Layers();
-  const struct {
-    uint16_t bldcnt, bldalpha, bldy;
-  } settings[] = {
-      {0x0000, 0x0000, 0},   // no effect: semi-transparent objects alone
-      {0x3E41, 0x0A06, 0},   // BG0 over BG1-3, OBJ and the backdrop
-      {0x3F5F, 0x1010, 0},   // everything first and second target, 16/16 (saturates)
-      {0x0250, 0x1F1F, 0},   // OBJ over BG1, factors above 16
-      {0x0095, 0x0000, 7},   // brighten BG0, BG2 and OBJ
-      {0x00E3, 0x0000, 16},  // darken BG0, BG1 and the backdrop fully
-      {0x20DF, 0x0000, 20},  // darken, BLDY above 16
-  };
-  for (const auto& c : settings) {
-    GBA_IOReg(GBA_IO_BLDCNT) = c.bldcnt;
-    GBA_IOReg(GBA_IO_BLDALPHA) = c.bldalpha;
-    GBA_IOReg(GBA_IO_BLDY) = c.bldy;
-    int eva = std::min(16, c.bldalpha & 31), evb = std::min(16, (c.bldalpha >> 8) & 31), evy = std::min(16, (int)c.bldy);
-    uint16_t out[240];
-    GBA_ComposeLine(out);
-    int wrong = 0;
-    for (int x = 0; x < 240; x++)
-      if (out[x] != Expected(x, c.bldcnt, eva, evb, evy) && wrong++ < 3)
-        ADD_FAILURE() << "BLDCNT " << std::hex << c.bldcnt << " at x " << std::dec << x << ": " << std::hex << out[x]
-                      << " instead of " << Expected(x, c.bldcnt, eva, evb, evy);
+  for (bool semi : {true, false}) {  // with and without semi-transparent object pixels
+    Layers();
+    if (!semi) {
+      memset(GBA_Layers.obj_semi, 0, sizeof GBA_Layers.obj_semi);
+      GBA_Layers.any_semi = false;
+    }
+    const struct {
+      uint16_t bldcnt, bldalpha, bldy;
+    } settings[] = {
+        {0x0000, 0x0000, 0},   // no effect: semi-transparent objects alone
+        {0x3E41, 0x0A06, 0},   // BG0 over BG1-3, OBJ and the backdrop
+        {0x3F5F, 0x1010, 0},   // everything first and second target, 16/16 (saturates)
+        {0x0250, 0x1F1F, 0},   // OBJ over BG1, factors above 16
+        {0x0095, 0x0000, 7},   // brighten BG0, BG2 and OBJ
+        {0x00E3, 0x0000, 16},  // darken BG0, BG1 and the backdrop fully
+        {0x20DF, 0x0000, 20},  // darken, BLDY above 16
+    };
+    for (const auto& c : settings) {
+      GBA_IOReg(GBA_IO_BLDCNT) = c.bldcnt;
+      GBA_IOReg(GBA_IO_BLDALPHA) = c.bldalpha;
+      GBA_IOReg(GBA_IO_BLDY) = c.bldy;
+      int eva = std::min(16, c.bldalpha & 31), evb = std::min(16, (c.bldalpha >> 8) & 31), evy = std::min(16, (int)c.bldy);
+      uint16_t out[240];
+      GBA_ComposeLine(out);
+      int wrong = 0;
+      for (int x = 0; x < 240; x++)
+        if (out[x] != Expected(x, c.bldcnt, eva, evb, evy) && wrong++ < 3)
+          ADD_FAILURE() << "semi " << semi << " BLDCNT " << std::hex << c.bldcnt << " at x " << std::dec << x << ": "
+                        << std::hex << out[x] << " instead of " << Expected(x, c.bldcnt, eva, evb, evy);
+    }
   }
 }
 

@@ -133,4 +133,62 @@ TEST_F(GBAIdleLoop, PollingATimerCounterIsNotSkipped) {
   ExpectSame(off, on);
 }
 
+// Timer 0 interrupts every 1000 clocks; the handler counts them in r10.
+void TimerInterrupts() {
+  static const uint32_t handler[] = {
+      0xE28AA001,  // add r10, r10, #1
+      0xE3A02301,  // mov r2, #0x04000000
+      0xE2822C02,  // add r2, r2, #0x200
+      0xE3A03008,  // mov r3, #8 (timer 0)
+      0xE1C230B2,  // strh r3, [r2, #2] (IF)
+      0xE12FFF1E,  // bx lr
+  };
+  for (uint32_t i = 0; i < 6; i++) GBA_MemPoke32(IWRAM + 0x200 + 4 * i, handler[i]);
+  GBA_MemPoke32(0x03007FFC, IWRAM + 0x200);
+  GBA_IORegisterWrite16(0x04000000u | GBA_IO_TM0CNT_L, 0xFC18);
+  GBA_IORegisterWrite16(0x04000000u | GBA_IO_TM0CNT_H, 0x00C0);  // on, every clock, IRQ
+  GBA_IORegisterWrite16(0x04000000u | GBA_IO_IE, GBA_IRQ_TIMER0);
+  GBA_IORegisterWrite16(0x04000000u | GBA_IO_IME, 1);
+}
+void TimerInterruptsAndIo() {
+  TimerInterrupts();
+  GBA_CPUState.R[0] = 0x04000000;
+  GBA_CPUState.R[4] = 0;
+}
+
+// A jump to itself that reads nothing is skipped from its second iteration on, with no
+// registers compared; the interrupts that end each wait come at the same clocks
+// either way.
+TEST_F(GBAIdleLoop, JumpsToThemselvesAreSkippedAndEndAtTheSameClock) {
+  struct Case {
+    const char* what;
+    bool thumb;
+    std::initializer_list<uint32_t> code;
+  } cases[] = {
+      {"ARM b .", false, {0xEAFFFFFE}},
+      {"Thumb b .", true, {0xE7FE}},
+      // The jump at 0x18 first goes back to 0x08 (after one read), four times round a
+      // loop of 7 clocks that reads nothing, then to itself: only its second jump to
+      // itself follows one iteration of 3 clocks.
+      {"a register jump that turns into one to itself",
+       false,
+       {
+           0xE1D010B6,  // ldrh r1, [r0, #6] (VCOUNT)
+           0xE24F3004,  // sub r3, pc, #4 (0x08)
+           0xE2844001,  // 0x08: add r4, r4, #1
+           0xE1A08008,  // mov r8, r8
+           0xE3540005,  // cmp r4, #5
+           0x024F3004,  // subeq r3, pc, #4 (0x18)
+           0xE12FFF13,  // 0x18: bx r3
+       }},
+  };
+  for (const Case& c : cases) {
+    Outcome off = Run(false, c.thumb, c.code, 2, c.thumb ? TimerInterrupts : TimerInterruptsAndIo);
+    Outcome on = Run(true, c.thumb, c.code, 2, c.thumb ? TimerInterrupts : TimerInterruptsAndIo);
+    EXPECT_GT(on.skipped, 100000u) << c.what;
+    EXPECT_GT(on.regs[10], 100u) << c.what;  // interrupts handled
+    ExpectSame(off, on);
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // Thumb-state instructions: results and flags, program-counter writes, block transfers,
 // software interrupts and undefined encodings, and the clock charges.
+#include <algorithm>
 #include <string>
 
 #include "gba/backup.h"
@@ -456,7 +457,7 @@ TEST_F(GBAThumb, PrefetchBufferCostsInOneSliceFollowTheBuffersRules) {
 // code in ROM and in IWRAM. The GPIO window and the EEPROM window (a value the ROM does
 // not hold) keep to the full accessors.
 TEST_F(GBAThumb, RomDataReadsInOneSliceAreChargedAsPerInstruction) {
-  const std::vector<uint16_t> body = {
+  const std::vector<uint16_t> forms = {
       0x4810,  // ldr r0, [pc, #0x40]
       0x1809,  // adds r1, r1, r0
       0x46C0,  // mov r8, r8
@@ -484,6 +485,13 @@ TEST_F(GBAThumb, RomDataReadsInOneSliceAreChargedAsPerInstruction) {
       0x1889,  // adds r1, r1, r2
       0x6019,  // str r1, [r3]
       0x46C0,  // mov r8, r8
+  };
+  // Multiplies of four internal cycles after a load fill the buffer to its cap; a load
+  // right before the branch back.
+  const std::vector<uint16_t> filling = {
+      0x4810,                                                  // ldr r0, [pc, #0x40]
+      0x4368, 0x4368, 0x4368, 0x4368, 0x4368, 0x4368, 0x4368,  // muls r0, r5
+      0x5D62,                                                  // ldrb r2, [r4, r5]
   };
   struct State {
     uint32_t r[8], pc;
@@ -525,57 +533,68 @@ TEST_F(GBAThumb, RomDataReadsInOneSliceAreChargedAsPerInstruction) {
   constexpr uint32_t kTable = ROM + 0x3000;
   for (uint32_t a = 0; a < 16; a += 2) GBA_MemPoke16(kTable + a, (uint16_t)(0x8181 + a * 0x1357));
   GBA_SaveType = SAVE_EEPROM;
-  for (uint16_t waitcnt : {0x4317, 0x0317}) {
-    for (uint32_t at : {ROM + 0x1000, ROM + 0x1FFE0, IWRAM + 0x1000}) {  // the second over a 128 KB block start
-      SCOPED_TRACE("WAITCNT " + std::to_string(waitcnt) + ", code at " + std::to_string(at));
-      std::vector<uint16_t> code = body;
-      const int n = (int)code.size();
-      code.push_back((uint16_t)(0xE000 | ((uint32_t)(-(2 * n + 4) / 2) & 0x7FF)));  // b to the start
-      for (int i = 0; i < n + 1; i++) GBA_MemPoke16(at + 2 * i, code[i]);
-      GBA_MemPoke32(at + 0x44, 0x12345678u);  // the literals of both PC-relative loads
-      auto start = [&] {
-        GBA_MemWrite16(0x04000204, waitcnt);
-        GBA_Prefetch = {};
-        GBA_GamePakBusUsed = false;
-        GBA_CPUExitRequest = false;
-        Thumb(at, {});
-        Sequential(false);
-        for (int i = 0; i < 8; i++) Cpu().R[i] = 0;
-        Cpu().R[3] = IWRAM + 0x40;
-        Cpu().R[4] = kTable;
-        Cpu().R[5] = 5;
-        Cpu().R[6] = 0x080000C4;
-        Cpu().R[7] = 0x0D000000;
-      };
-      // One instruction per slice: the clocks so far and the state after each.
-      start();
-      std::vector<int> total;
-      std::vector<State> after;
-      int sum = 0;
-      for (int k = 0; k < 3 * (n + 1); k++) {
-        sum += Step();
-        total.push_back(sum);
-        after.push_back(now(0));
-      }
-      EXPECT_NE(after.back().r[1], 0u);
-      if (at == ROM + 0x1000) {
-        // ROM 3/1: ldr [pc] 4+6+1 (a first access), adds 4 (a first access), 2,
-        // ldrb 4+4+1 with the buffer off (the fetch before a load's internal cycle is
-        // a first access), 2+4+1 with it on, then 4 and 2.
-        const int want[] = {11, 4, 2, waitcnt & 0x4000 ? 7 : 9, 4, 2};
-        for (int k = 0; k < 6; k++) EXPECT_EQ(total[k] - (k ? total[k - 1] : 0), want[k]) << "instruction " << k;
-      }
-      // The literal, read from the ROM copy or from IWRAM.
-      EXPECT_EQ(after[0].r[0], 0x12345678u);
-      // One slice of each budget: it ends after instruction k.
-      for (size_t k = 0; k < total.size(); k++) {
-        for (int budget : {total[k], k ? total[k - 1] + 1 : 1}) {
-          SCOPED_TRACE("budget " + std::to_string(budget) + ", instruction " + std::to_string(k));
-          start();
-          const int left = GBA_Execute(budget);
-          State want = after[k];
-          want.left = budget - total[k];
-          expect_same(now(left), want);
+  for (const std::vector<uint16_t>* body : {&forms, &filling}) {
+    for (uint16_t waitcnt : {0x4317, 0x0317}) {
+      // The second over a 128 KB block start; the last across IWRAM's mirror end, with
+      // the filling's last load on the mirror's last halfword.
+      for (uint32_t at : {ROM + 0x1000, ROM + 0x1FFE0, IWRAM + 0x1000, IWRAM + 0x7FEE}) {
+        SCOPED_TRACE("WAITCNT " + std::to_string(waitcnt) + ", code at " + std::to_string(at) +
+                     (body == &forms ? "" : ", filling"));
+        std::vector<uint16_t> code = *body;
+        const int n = (int)code.size();
+        code.push_back((uint16_t)(0xE000 | ((uint32_t)(-(2 * n + 4) / 2) & 0x7FF)));  // b to the start
+        for (int i = 0; i < n + 1; i++) GBA_MemPoke16(at + 2 * i, code[i]);
+        GBA_MemPoke32(at + 0x44, 0x12345678u);  // the literals of both PC-relative loads
+        auto start = [&] {
+          GBA_MemWrite16(0x04000204, waitcnt);
+          GBA_Prefetch = {};
+          GBA_GamePakBusUsed = false;
+          GBA_CPUExitRequest = false;
+          Thumb(at, {});
+          Sequential(false);
+          for (int i = 0; i < 8; i++) Cpu().R[i] = 0;
+          Cpu().R[3] = IWRAM + 0x40;
+          Cpu().R[4] = kTable;
+          Cpu().R[5] = 5;
+          Cpu().R[6] = 0x080000C4;
+          Cpu().R[7] = 0x0D000000;
+        };
+        // One instruction per slice: the clocks so far and the state after each.
+        start();
+        std::vector<int> total;
+        std::vector<State> after;
+        int sum = 0;
+        for (int k = 0; k < 3 * (n + 1); k++) {
+          sum += Step();
+          total.push_back(sum);
+          after.push_back(now(0));
+        }
+        if (body == &forms) EXPECT_NE(after.back().r[1], 0u);
+        if (body == &filling && at < IWRAM && (waitcnt & 0x4000)) {
+          int most = 0;
+          for (const State& st : after) most = std::max(most, st.buffer.count);
+          EXPECT_EQ(most, GBA_PREFETCH_HALFWORDS);
+        }
+        if (body == &forms && at == ROM + 0x1000) {
+          // ROM 3/1: ldr [pc] 4+6+1 (a first access), adds 4 (a first access), 2,
+          // ldrb 4+4+1 with the buffer off (the fetch before a load's internal cycle is
+          // a first access), 2+4+1 with it on, then 4 and 2.
+          const int want[] = {11, 4, 2, waitcnt & 0x4000 ? 7 : 9, 4, 2};
+          for (int k = 0; k < 6; k++)
+            EXPECT_EQ(total[k] - (k ? total[k - 1] : 0), want[k]) << "instruction " << k;
+        }
+        // The literal, read from the ROM copy or from IWRAM.
+        EXPECT_EQ(after[0].r[0], 0x12345678u);
+        // One slice of each budget: it ends after instruction k.
+        for (size_t k = 0; k < total.size(); k++) {
+          for (int budget : {total[k], k ? total[k - 1] + 1 : 1}) {
+            SCOPED_TRACE("budget " + std::to_string(budget) + ", instruction " + std::to_string(k));
+            start();
+            const int left = GBA_Execute(budget);
+            State want = after[k];
+            want.left = budget - total[k];
+            expect_same(now(left), want);
+          }
         }
       }
     }
@@ -588,6 +607,10 @@ TEST_F(GBAThumb, StoreThatNeedsTheRunLoopEndsTheSlice) {
   Thumb(IWRAM + 0x100, {0x8001, 0x46C0, 0x46C0, 0xE7FE});  // strh r1, [r0]; mov r8, r8
   Cpu().R[0] = 0x04000200;
   Cpu().R[1] = 1;
+  // IE = 1 with the flag pending and IME on: the interrupt can be taken at once.
+  GBA_IOReg(GBA_IO_IF) = 1;
+  GBA_IOReg(GBA_IO_IME) = 1;
+  Cpu().CPSR &= ~GBA_CPSR_I;
   const int left = GBA_Execute(1000);
   EXPECT_EQ(Cpu().R[15], IWRAM + 0x102);
   EXPECT_EQ(left, 1000 - 2);  // 1N code + 1N I/O
