@@ -1081,7 +1081,6 @@ static inline void Sequence(bool sequential) {
 enum ArmForm { FORM_PLAIN, FORM_PREFETCH, FORM_BIOS, FORM_DIRECT };
 static int CodeForm;
 static bool CodeWritable;  // the code window is RAM
-static bool CodeDirect;    // ArmFast can fetch from the window (memory, mirrored)
 // The host address of code address 0 for the window's mirror (see EnterCode).
 static uintptr_t CodeHost;
 
@@ -1099,7 +1098,7 @@ struct EnteredWindow {
   uintptr_t host;
   const uint8_t* ahead_base;
   int refill, cost_s, cost_n, bug_s, form;
-  bool prefetch, writable, direct;
+  bool prefetch, writable;
 };
 static EnteredWindow Entered[2];  // span 0: empty
 static unsigned EnteredLast;
@@ -1127,7 +1126,6 @@ static inline bool StillEntered(const EnteredWindow& e, uint32_t pc) {
     FetchBugS = e->bug_s;
     CodePrefetch = e->prefetch;
     CodeWritable = e->writable;
-    CodeDirect = e->direct;
     GuardBase = w.base;
     GuardMask = w.mask;
     CodeForm = e->form;
@@ -1166,8 +1164,10 @@ static inline bool StillEntered(const EnteredWindow& e, uint32_t pc) {
                  CodeRegion == GBA_REGION_PALETTE || CodeRegion == GBA_REGION_OAM;
   GuardBase = w.base;
   GuardMask = w.mask;
-  CodeDirect = w.base && w.mask && !w.bios && (CodeWritable || GBA_IsRomRegion(CodeRegion));
-  CodeForm = CodePrefetch ? FORM_PREFETCH : w.bios ? FORM_BIOS : CodeDirect ? FORM_DIRECT : FORM_PLAIN;
+  CodeForm = CodePrefetch                                                        ? FORM_PREFETCH
+             : w.bios                                                            ? FORM_BIOS
+             : w.base && w.mask && (CodeWritable || GBA_IsRomRegion(CodeRegion)) ? FORM_DIRECT
+                                                                                 : FORM_PLAIN;
   if (w.span) {
     EnteredLast ^= 1;
     const uint32_t r = CodeRegion;
@@ -1175,7 +1175,7 @@ static inline bool StillEntered(const EnteredWindow& e, uint32_t pc) {
                             GBA_WaitStatesS[r], GBA_Bus16[r], GBA_PrefetchEnabled, WindowLimit,
                             AheadMask, r,        CodeHost,    AheadBase,    CodeRefill,
                             CodeCostS, CodeCostN, FetchBugS,  CodeForm,     CodePrefetch,
-                            CodeWritable, CodeDirect};
+                            CodeWritable};
   }
   Sequence(sequential);
 }
@@ -1190,6 +1190,10 @@ static inline bool PipelineInMemory(uint32_t pc, uint32_t next, uint32_t after) 
   return next == WindowFetch32(Window, pc) && after == WindowFetch32(Window, pc + 4);
 }
 
+// A window of ROM read through the prefetch buffer (FORM_PREFETCH) that ArmFast can
+// fetch from: memory it finds at CodeHost + pc, as for FORM_DIRECT.
+static inline bool PrefetchDirect() { return Window.base && Window.mask; }
+
 // ArmFast keeps the prefetch buffer banked (cpu.h), which takes it in the form the
 // fetches leave it in; one loaded in another form runs in ArmRun until it is.
 static inline bool FastTakesTheBuffer(uint32_t pc) {
@@ -1202,7 +1206,7 @@ static inline bool FastTakesTheBuffer(uint32_t pc) {
 template <int form>
 static inline bool FastAgain(uint32_t pc, uint32_t next, uint32_t after) {
   if (form == FORM_PLAIN) return CodeForm == FORM_DIRECT && PipelineInMemory(pc, next, after);
-  if (form == FORM_PREFETCH) return CodeDirect && FastTakesTheBuffer(pc) && PipelineInMemory(pc, next, after);
+  if (form == FORM_PREFETCH) return PrefetchDirect() && FastTakesTheBuffer(pc) && PipelineInMemory(pc, next, after);
   return false;
 }
 
@@ -1461,7 +1465,7 @@ static inline int BankedWordFetch(int bank, int s16) {
 // Whether ArmFast of the kind given runs the code window just entered.
 template <bool prefetch>
 static inline bool FastForm() {
-  return prefetch ? CodeForm == FORM_PREFETCH && CodeDirect : CodeForm == FORM_DIRECT;
+  return prefetch ? CodeForm == FORM_PREFETCH && PrefetchDirect() : CodeForm == FORM_DIRECT;
 }
 
 // The direct loop: code in ROM or RAM, each opcode fetched as it executes (nothing
@@ -1749,10 +1753,23 @@ marked:
     if (used < JUMPED && clocks - (used - SLOW) > 0 && pc + 4 < WindowLimit) [[likely]] {
       clocks -= used - SLOW;
       pc += 4;
-      // The next fetch is a first access (with the buffer on, it starts the buffer's run
-      // again); the plain end after it puts the sequence back.
       GBA_GamePakBusUsed = false;
-      if (GBA_SequentialFetch) Sequence(false);
+      // The next fetch is a first access. With the buffer on it starts the buffer's run
+      // again (here); without, it costs more than one in sequence only in ROM, where
+      // FetchBug is then set, and the plain end after it puts the sequence back.
+      // Otherwise the sequence flag stays as it is: the next instruction's end would put
+      // it back, and nothing looks at it before (the marked ends, and the other state's
+      // entry after a change, work it out afresh).
+      if constexpr (prefetch) {
+        memcpy(&op, reinterpret_cast<const uint8_t*>(host + pc), 4);
+        cost = CodeCost = CodeCostN;
+        fetched = -cost;
+        bank = 0;
+        pf.valid = true;
+        index = TableIndex(op);
+        goto* dispatch[index];
+      }
+      if (FetchBug) Sequence(false);
       goto fetch;
     }
   }
@@ -1929,7 +1946,8 @@ int GBA_ARMExecute(int clocks) {
     bool switched = false;
     switch (CodeForm) {
       case FORM_PREFETCH:
-        if (CodeDirect && FastTakesTheBuffer(s.R[15]) && PipelineInMemory(s.R[15], s.Pipeline[0], s.Pipeline[1]))
+        if (PrefetchDirect() && FastTakesTheBuffer(s.R[15]) &&
+            PipelineInMemory(s.R[15], s.Pipeline[0], s.Pipeline[1]))
           clocks = ArmFast<true>(clocks, switched);
         else
           clocks = ArmRun<FORM_PREFETCH>(clocks, switched);
