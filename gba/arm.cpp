@@ -1511,13 +1511,15 @@ static int ArmFast(int clocks, bool& switched) {
   // it is valid (its next address is then pc). The fields go back to pf, and pf to
   // GBA_Prefetch, before the loop returns; the caller runs ArmRun for a buffer not in
   // bankable form (FastTakesTheBuffer).
-  GBA_PrefetchBuffer pf{};
-  int s16 = 0, cost = 0, bank = 0, fetched = 0;
-  uint32_t flushes = 0;
+  // (Set and read only in that build.)
+  GBA_PrefetchBuffer pf;
+  int s16, cost, bank, fetched;
+  uint32_t flushes;
   if constexpr (prefetch) {
     pf = GBA_Prefetch;
     s16 = GBA_Cost16S(CodeRegion);
     flushes = GBA_PrefetchFlushes;
+    cost = bank = fetched = 0;
     if (pf.valid && pf.next == pc)
       bank = GBA_PrefetchBanked(pf, s16);
     else
@@ -1755,8 +1757,8 @@ marked:
       pc += 4;
       GBA_GamePakBusUsed = false;
       // The next fetch is a first access. With the buffer on it starts the buffer's run
-      // again (here); without, it costs more than one in sequence only in ROM, where
-      // FetchBug is then set, and the plain end after it puts the sequence back.
+      // again (here); without, it costs more than one in sequence only in ROM (its
+      // fetch cost then changes), and the plain end after it puts the sequence back.
       // Otherwise the sequence flag stays as it is: the next instruction's end would put
       // it back, and nothing looks at it before (the marked ends, and the other state's
       // entry after a change, work it out afresh).
@@ -1769,7 +1771,7 @@ marked:
         index = TableIndex(op);
         goto* dispatch[index];
       }
-      if (FetchBug) Sequence(false);
+      if (CodeCost != CodeCostN) Sequence(false);
       goto fetch;
     }
   }
@@ -1900,6 +1902,7 @@ stop_kept:  // the buffer stored or as it was
 
 stop_left:  // after an instruction that left the buffer in a form ArmRun takes on
   __attribute__((unused));
+  if constexpr (!prefetch) __builtin_unreachable();
   clocks -= used & CLOCKS;
   pc += 4;
   s.R[15] = pc;
