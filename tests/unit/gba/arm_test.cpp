@@ -655,11 +655,11 @@ TEST_F(GBAArm, CartridgeLoadsAreChargedAlikeInOneSliceAndInSteps) {
 // those of the per-instruction loop (GBA_PrefetchFetch, GBA_PrefetchAfter), written
 // out here. Places: WS0 at 0x4317 (halfwords N 4, S 2); code over a 128 KB block start
 // (a first access there; the jump back leaves the window); WS2 at 0x4217 (N 3, S 9),
-// where a store's N fetch is shorter than the two halfwords it waited for; and a
-// WAITCNT write in the run.
+// where a store's N fetch is shorter than the two halfwords it waited for; a WAITCNT
+// write in the run; and jumps out to Thumb and to ARM code in IWRAM and back.
 TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
   const uint32_t nop = 0xE1A00000, ldr_iwram = 0xE5930000, mul_long = 0xE0000995, add = 0xE0822001;
-  auto body = [&](bool waitcnt, bool leave) {
+  auto body = [&](bool waitcnt, uint32_t out) {
     std::vector<uint32_t> code = {ldr_iwram,  ldr_iwram,  ldr_iwram,  // ldr r0, [r3]
                                   mul_long,   mul_long,   mul_long,   // mul r0, r5, r9 (4 internal)
                                   mul_long,   mul_long,   mul_long,  mul_long, mul_long, nop,
@@ -678,8 +678,8 @@ TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
     if (waitcnt) code.push_back(0xE1C780B0);  // strh r8, [r7] (WAITCNT, unchanged)
     code.push_back(nop);
     const int n = (int)code.size();
-    if (leave)
-      code.push_back(0xE12FFF1A);  // bx r10: Thumb in IWRAM, which comes back with bx r11
+    if (out)
+      code.push_back(0xE12FFF1A);  // bx r10: code in IWRAM, which comes back with bx r11
     else
       code.push_back(0xEA000000 | ((uint32_t)(-(n + 2)) & 0xFFFFFF));  // b to the start
     code.push_back(0x11223344);                                        // the literal
@@ -690,65 +690,72 @@ TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
     const char* name;
     uint16_t waitcnt;
     uint32_t at;
-    bool write_waitcnt, leave;
+    bool write_waitcnt;
+    uint32_t out;             // the IWRAM code the run jumps out to (r10), or 0
     std::vector<int> clocks;  // of the first instructions, one after another
-    const char* buffer;       // after each of them
+    const char* buffer;       // after each of them: count/progress/busy/valid@next - at
   } cases[] = {
       {"WS0",
        0x4317,
        ROM + 0x100,
        false,
-       false,
-
+       0,
        {8, 5, 4, 6, 6, 6, 6, 6, 6, 6, 6, 2, 3, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 4, 14, 6, 5, 4},
-       "1/0/6/1 1/1/2/1 1/1/1/1 2/1/1/1 3/1/0/1 4/1/0/1 5/1/0/1 6/1/0/1 7/1/0/1 "
-       "8/0/0/1 8/0/0/1 7/0/0/1 6/1/0/1 4/1/0/0 0/0/6/1 1/1/4/1 0/0/1/1 0/0/4/1 "
-       "1/1/4/1 0/0/1/0 0/0/6/1 0/0/4/0 0/0/6/1 0/0/4/1 0/0/4/1 1/0/4/1 1/1/2/1 "
-       "1/1/1/1"},
+       "1/0/6/1@4 1/1/2/1@8 1/1/1/1@12 2/1/1/1@16 3/1/0/1@20 4/1/0/1@24 5/1/0/1@28 "
+       "6/1/0/1@32 7/1/0/1@36 8/0/0/1@40 8/0/0/1@44 7/0/0/1@48 6/1/0/1@52 4/1/0/0@56 "
+       "0/0/6/1@60 1/1/4/1@64 0/0/1/1@72 0/0/4/1@76 1/1/4/1@80 0/0/1/0@84 0/0/6/1@88 "
+       "0/0/4/0@92 0/0/6/1@96 0/0/4/1@100 0/0/4/1@0 1/0/4/1@4 1/1/2/1@8 1/1/1/1@12"},
       {"over a 128 KB block start",
        0x4317,
        ROM + 0x20000 - 16,
        false,
-       false,
-
+       0,
        {8, 5, 4, 6, 10, 6, 6, 6, 6, 6, 6, 2, 3, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 4, 14, 6, 5, 4},
-       "1/0/6/1 1/1/2/1 1/1/1/1 2/1/1/1 2/0/6/1 3/0/0/1 4/0/0/1 5/0/0/1 6/0/0/1 "
-       "7/0/0/1 8/0/0/1 7/0/0/1 6/1/0/1 4/1/0/0 0/0/6/1 1/1/4/1 0/0/1/1 0/0/4/1 "
-       "1/1/4/1 0/0/1/0 0/0/6/1 0/0/4/0 0/0/6/1 0/0/4/1 0/0/4/1 1/0/4/1 1/1/2/1 "
-       "1/1/1/1"},
+       "1/0/6/1@4 1/1/2/1@8 1/1/1/1@12 2/1/1/1@16 2/0/6/1@20 3/0/0/1@24 4/0/0/1@28 "
+       "5/0/0/1@32 6/0/0/1@36 7/0/0/1@40 8/0/0/1@44 7/0/0/1@48 6/1/0/1@52 4/1/0/0@56 "
+       "0/0/6/1@60 1/1/4/1@64 0/0/1/1@72 0/0/4/1@76 1/1/4/1@80 0/0/1/0@84 0/0/6/1@88 "
+       "0/0/4/0@92 0/0/6/1@96 0/0/4/1@100 0/0/4/1@0 1/0/4/1@4 1/1/2/1@8 1/1/1/1@12"},
       {"WS2 with slow sequential reads",
        0x4217,
        0x0C000100,
        false,
-       false,
-
+       0,
        {14, 18, 18, 20, 18, 18, 18, 18, 18, 18, 18, 14, 19, 24,
         12, 21, 45, 18, 13, 23, 12, 31, 12, 18, 48, 20, 18, 18},
-       "0/2/12/1 0/2/16/1 0/2/16/1 0/4/16/1 0/4/14/1 0/4/14/1 0/4/14/1 0/4/14/1 0/4/14/1 "
-       "0/4/14/1 0/4/14/1 0/0/14/1 0/1/18/1 0/0/17/0 0/0/12/1 0/3/18/1 0/0/15/1 0/0/18/1 "
-       "0/-5/18/1 0/0/18/0 0/0/12/1 0/0/18/0 0/0/12/1 0/0/18/1 0/0/18/1 0/2/18/1 0/2/16/1 "
-       "0/2/16/1"},
+       "0/2/12/1@4 0/2/16/1@8 0/2/16/1@12 0/4/16/1@16 0/4/14/1@20 0/4/14/1@24 0/4/14/1@28 "
+       "0/4/14/1@32 0/4/14/1@36 0/4/14/1@40 0/4/14/1@44 0/0/14/1@48 0/1/18/1@52 0/0/17/0@56 "
+       "0/0/12/1@60 0/3/18/1@64 0/0/15/1@72 0/0/18/1@76 0/-5/18/1@80 0/0/18/0@84 0/0/12/1@88 "
+       "0/0/18/0@92 0/0/12/1@96 0/0/18/1@100 0/0/18/1@0 0/2/18/1@4 0/2/16/1@8 0/2/16/1@12"},
       {"a WAITCNT write",
        0x4317,
        ROM + 0x100,
        true,
-       false,
-
+       0,
        {8, 5, 4, 6, 6, 6, 6, 6, 6, 6, 6, 2, 3, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 7, 4, 14, 6, 5},
-       "1/0/6/1 1/1/2/1 1/1/1/1 2/1/1/1 3/1/0/1 4/1/0/1 5/1/0/1 6/1/0/1 7/1/0/1 "
-       "8/0/0/1 8/0/0/1 7/0/0/1 6/1/0/1 4/1/0/0 0/0/6/1 1/1/4/1 0/0/1/1 0/0/4/1 "
-       "1/1/4/1 0/0/1/0 0/0/6/1 0/0/4/0 0/0/6/1 0/0/4/0 0/0/4/1 0/0/4/1 1/0/4/1 "
-       "1/1/2/1"},
+       "1/0/6/1@4 1/1/2/1@8 1/1/1/1@12 2/1/1/1@16 3/1/0/1@20 4/1/0/1@24 5/1/0/1@28 "
+       "6/1/0/1@32 7/1/0/1@36 8/0/0/1@40 8/0/0/1@44 7/0/0/1@48 6/1/0/1@52 4/1/0/0@56 "
+       "0/0/6/1@60 1/1/4/1@64 0/0/1/1@72 0/0/4/1@76 1/1/4/1@80 0/0/1/0@84 0/0/6/1@88 "
+       "0/0/4/0@92 0/0/6/1@96 0/0/4/0@100 0/0/4/1@104 0/0/4/1@0 1/0/4/1@4 1/1/2/1@8"},
       {"a jump out to Thumb in IWRAM and back",
        0x4317,
        ROM + 0x100,
        false,
-       true,
+       IWRAM + 0x201,
        {8, 5, 4, 6, 6, 6, 6, 6, 6, 6, 6, 2, 3, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 4, 6, 1, 11, 6},
-       "1/0/6/1 1/1/2/1 1/1/1/1 2/1/1/1 3/1/0/1 4/1/0/1 5/1/0/1 6/1/0/1 7/1/0/1 "
-       "8/0/0/1 8/0/0/1 7/0/0/1 6/1/0/1 4/1/0/0 0/0/6/1 1/1/4/1 0/0/1/1 0/0/4/1 "
-       "1/1/4/1 0/0/1/0 0/0/6/1 0/0/4/0 0/0/6/1 0/0/4/1 1/0/4/1 1/0/4/1 1/0/4/1 "
-       "1/0/4/1"},
+       "1/0/6/1@4 1/1/2/1@8 1/1/1/1@12 2/1/1/1@16 3/1/0/1@20 4/1/0/1@24 5/1/0/1@28 "
+       "6/1/0/1@32 7/1/0/1@36 8/0/0/1@40 8/0/0/1@44 7/0/0/1@48 6/1/0/1@52 4/1/0/0@56 "
+       "0/0/6/1@60 1/1/4/1@64 0/0/1/1@72 0/0/4/1@76 1/1/4/1@80 0/0/1/0@84 0/0/6/1@88 "
+       "0/0/4/0@92 0/0/6/1@96 0/0/4/1@100 1/0/4/1@104 1/0/4/1@104 1/0/4/1@104 1/0/4/1@4"},
+      {"a jump out to ARM in IWRAM and back",
+       0x4317,
+       ROM + 0x100,
+       false,
+       IWRAM + 0x300,
+       {8, 5, 4, 6, 6, 6, 6, 6, 6, 6, 6, 2, 3, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 4, 6, 1, 11, 6},
+       "1/0/6/1@4 1/1/2/1@8 1/1/1/1@12 2/1/1/1@16 3/1/0/1@20 4/1/0/1@24 5/1/0/1@28 "
+       "6/1/0/1@32 7/1/0/1@36 8/0/0/1@40 8/0/0/1@44 7/0/0/1@48 6/1/0/1@52 4/1/0/0@56 "
+       "0/0/6/1@60 1/1/4/1@64 0/0/1/1@72 0/0/4/1@76 1/1/4/1@80 0/0/1/0@84 0/0/6/1@88 "
+       "0/0/4/0@92 0/0/6/1@96 0/0/4/1@100 1/0/4/1@104 1/0/4/1@104 0/0/4/1@0 1/0/4/1@4"},
   };
   struct State {
     uint32_t r[16];
@@ -764,7 +771,7 @@ TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<uint32_t> code = body(c.write_waitcnt, c.leave);
+    const std::vector<uint32_t> code = body(c.write_waitcnt, c.out);
     auto start = [&] {
       GBA_MemWrite16(0x04000204, c.waitcnt);
       GBA_Prefetch = {};
@@ -774,6 +781,8 @@ TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
       GBA_MemPoke32(ROM + 0x800, 0x55667788);
       GBA_MemPoke16(IWRAM + 0x200, 0x46C0);  // mov r8, r8
       GBA_MemPoke16(IWRAM + 0x202, 0x4758);  // bx r11
+      GBA_MemPoke32(IWRAM + 0x300, nop);
+      GBA_MemPoke32(IWRAM + 0x304, 0xE12FFF1B);  // bx r11
       Arm(c.at, {});
       Sequential(false);
       for (int i = 0; i < 15; i++) Cpu().R[i] = 0;
@@ -784,7 +793,7 @@ TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
       Cpu().R[7] = 0x04000204;
       Cpu().R[8] = c.waitcnt;
       Cpu().R[9] = 0x80000000u;
-      Cpu().R[10] = IWRAM + 0x201;
+      Cpu().R[10] = c.out;
       Cpu().R[11] = c.at;
     };
     // One instruction per slice.
@@ -802,9 +811,9 @@ TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
       after.push_back(now());
       const GBA_PrefetchBuffer& b = GBA_Prefetch;
       if ((size_t)k < c.clocks.size()) {
-        char fields[48];
-        snprintf(fields, sizeof fields, "%s%d/%d/%d/%d", k ? " " : "", b.count, b.progress, b.busy,
-                 (int)b.valid);
+        char fields[64];
+        snprintf(fields, sizeof fields, "%s%d/%d/%d/%d@%d", k ? " " : "", b.count, b.progress, b.busy,
+                 (int)b.valid, (int)(b.next - c.at));
         buffer += fields;
       }
     }
