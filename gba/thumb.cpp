@@ -1100,6 +1100,7 @@ static inline uint32_t Fetch(uintptr_t direct, uintptr_t pc) {
 // loop returns. Nothing the handlers call reads it; a WAITCNT write, which empties it,
 // ends the slice and is seen by GBA_PrefetchFlushes.
 static uintptr_t FastResume, FastLimit;  // ThumbFast's `resume` and `end`
+static int FastS16, FastW;               // and its `s16` and `w`
 template <bool prefetch>
 static int ThumbFast(int clocks, bool& switched) {
   static const void* const kLabels[kInlineFormCount] = {
@@ -1151,7 +1152,14 @@ static int ThumbFast(int clocks, bool& switched) {
   // Outside straight code the loop works on `clocks`, `bank` and `after`.
   GBA_PrefetchBuffer pf;
   if constexpr (prefetch) pf = GBA_Prefetch;
-  int s16 = GBA_Cost16S(CodeRegion);
+  // s16 and w = s16 - 1 (what a fetch alone takes from the bank) are kept outside the
+  // frame too: compares' and subtractions' operands, a register the more for `direct`.
+  int& s16 = FastS16;
+  int& w = FastW;
+  if constexpr (prefetch) {
+    s16 = GBA_Cost16S(CodeRegion);
+    w = s16 - 1;
+  }
   int bank = 0, after = 0, left = 0;
   const uint32_t flushes = GBA_PrefetchFlushes;
   if constexpr (prefetch) {
@@ -1225,7 +1233,7 @@ static int ThumbFast(int clocks, bool& switched) {
   {                                                   \
     [[maybe_unused]] const int before = bank;         \
     if constexpr (prefetch) {                         \
-      bank = std::max(before - (s16 - 1), 0);         \
+      bank = std::max(before - w, 0);                 \
       left -= s16;                                    \
     } else {                                          \
       left -= CodeCost;                               \
@@ -1537,7 +1545,10 @@ jumped : {
       switched = true;
       goto stop;
     }
-    s16 = GBA_Cost16S(CodeRegion);
+    if constexpr (prefetch) {
+      s16 = GBA_Cost16S(CodeRegion);
+      w = s16 - 1;
+    }
   } else if (!GBA_SequentialFetch) {
     Sequence(true);
   }
