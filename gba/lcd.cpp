@@ -262,9 +262,14 @@ static void clear_layers() {
 // Text layer: map line and column after scrolling, mosaic in map coordinates.
 // Without horizontal mosaic the line is drawn a tile row at a time: one map entry and
 // one 4- or 8-byte read of the tile's row give 8 pixels.
-// Without basic-block vectorising: it packs the 8 gathered colours into a vector, which
-// costs more than storing them one by one.
-__attribute__((optimize("no-tree-slp-vectorize"))) static void draw_text_bg(int bg, int y) {
+// Without GCC's basic-block vectorising: it packs the 8 gathered colours into a vector,
+// which costs more than storing them one by one.
+#if defined(__GNUC__) && !defined(__clang__)
+#define TEXT_BG_NO_SLP __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define TEXT_BG_NO_SLP
+#endif
+TEXT_BG_NO_SLP static void draw_text_bg(int bg, int y) {
   uint16_t cnt = io(GBA_IO_BG0CNT + 2 * bg);
   uint16_t* colour = GBA_Layers.bg_colour[bg];
   uint8_t* present = GBA_Layers.bg_present[bg];
