@@ -1101,6 +1101,7 @@ struct EnteredWindow {
 };
 static EnteredWindow Entered[2];  // span 0: empty
 static unsigned EnteredLast;
+static bool EnteredInUse;  // the code's values are still those of Entered[EnteredLast]
 
 static inline bool StillEntered(const EnteredWindow& e, uint32_t pc) {
   const uint32_t r = e.region;
@@ -1110,9 +1111,15 @@ static inline bool StillEntered(const EnteredWindow& e, uint32_t pc) {
 }
 
 [[gnu::noinline]] static void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
-  if (const EnteredWindow* e = StillEntered(Entered[EnteredLast], pc)       ? &Entered[EnteredLast]
-                               : StillEntered(Entered[EnteredLast ^ 1], pc) ? &Entered[EnteredLast ^ 1]
-                                                                            : nullptr) {
+  const unsigned hit = StillEntered(Entered[EnteredLast], pc)       ? EnteredLast
+                       : StillEntered(Entered[EnteredLast ^ 1], pc) ? EnteredLast ^ 1
+                                                                    : 2;
+  if (hit == EnteredLast && EnteredInUse) {
+    Sequence(sequential);  // the window the code left, entered again
+    return;
+  }
+  if (hit < 2) {
+    const EnteredWindow* e = &Entered[hit];
     w = e->w;
     WindowLimit = e->limit;
     CodeHost = e->host;
@@ -1128,7 +1135,8 @@ static inline bool StillEntered(const EnteredWindow& e, uint32_t pc) {
     GuardBase = w.base;
     GuardMask = w.mask;
     CodeForm = e->form;
-    EnteredLast = (unsigned)(e - Entered);
+    EnteredLast = hit;
+    EnteredInUse = true;
     Sequence(sequential);
     return;
   }
@@ -1167,6 +1175,7 @@ static inline bool StillEntered(const EnteredWindow& e, uint32_t pc) {
              : w.bios                                                            ? FORM_BIOS
              : w.base && w.mask && (CodeWritable || GBA_IsRomRegion(CodeRegion)) ? FORM_DIRECT
                                                                                  : FORM_PLAIN;
+  EnteredInUse = w.span != 0;
   if (w.span) {
     EnteredLast ^= 1;
     const uint32_t r = CodeRegion;
