@@ -1101,6 +1101,7 @@ struct EnteredWindow {
 };
 static EnteredWindow Entered[2];  // span 0: empty
 static unsigned EnteredLast;
+static bool EnteredInUse;  // the code's values are still those of Entered[EnteredLast]
 
 static inline bool StillEntered(const EnteredWindow& e, uint32_t pc) {
   const uint32_t r = e.region;
@@ -1110,9 +1111,15 @@ static inline bool StillEntered(const EnteredWindow& e, uint32_t pc) {
 }
 
 [[gnu::noinline]] static void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
-  if (const EnteredWindow* e = StillEntered(Entered[EnteredLast], pc)       ? &Entered[EnteredLast]
-                               : StillEntered(Entered[EnteredLast ^ 1], pc) ? &Entered[EnteredLast ^ 1]
-                                                                            : nullptr) {
+  const unsigned hit = StillEntered(Entered[EnteredLast], pc)       ? EnteredLast
+                       : StillEntered(Entered[EnteredLast ^ 1], pc) ? EnteredLast ^ 1
+                                                                    : 2;
+  if (hit == EnteredLast && EnteredInUse) {
+    Sequence(sequential);  // the window the code left, entered again
+    return;
+  }
+  if (hit < 2) {
+    const EnteredWindow* e = &Entered[hit];
     w = e->w;
     WindowLimit = e->limit;
     CodeHost = e->host;
@@ -1128,7 +1135,8 @@ static inline bool StillEntered(const EnteredWindow& e, uint32_t pc) {
     GuardBase = w.base;
     GuardMask = w.mask;
     CodeForm = e->form;
-    EnteredLast = (unsigned)(e - Entered);
+    EnteredLast = hit;
+    EnteredInUse = true;
     Sequence(sequential);
     return;
   }
@@ -1167,6 +1175,7 @@ static inline bool StillEntered(const EnteredWindow& e, uint32_t pc) {
              : w.bios                                                            ? FORM_BIOS
              : w.base && w.mask && (CodeWritable || GBA_IsRomRegion(CodeRegion)) ? FORM_DIRECT
                                                                                  : FORM_PLAIN;
+  EnteredInUse = w.span != 0;
   if (w.span) {
     EnteredLast ^= 1;
     const uint32_t r = CodeRegion;
@@ -1189,6 +1198,63 @@ static inline bool PipelineInMemory(uint32_t pc, uint32_t next, uint32_t after) 
   return next == WindowFetch32(Window, pc) && after == WindowFetch32(Window, pc + 4);
 }
 
+// The built-in BIOS's fixed code around every interrupt handler: at 0x018 its jump to
+// the dispatch and at 0x060 "stmfd sp!, {r0-r3, r12, lr}; mov r0, #0x04000000; add lr,
+// pc, #0" (the loop then runs the load of the handler's address into R15), and at 0x070
+// "ldmfd sp!, {r0-r3, r12, lr}" (then the return). Carried out at once, with the charges,
+// counts and read latch the loop gives each instruction, when the stack is in one work
+// RAM (whose accesses have no other effect) and the budget outlasts them. Returns the
+// clocks used with R15 at the next instruction, or 0 with nothing done: the loop then
+// runs them one by one. GBA_CPUSkipBiosDispatch turns it off (the tests compare both).
+bool GBA_CPUSkipBiosDispatch = true;
+uint64_t GBA_CPUBiosDispatchRuns;
+static int BiosDispatch(uint32_t pc, int clocks) {
+  GBA_CPURegisters& s = GBA_CPUState;
+  const uint32_t sp = s.R[13];
+  if (pc == 0x18) {
+    const uint32_t low = sp - 24;
+    if (!InWorkRam(low) || ((low ^ (sp - 4)) >> 24)) return 0;
+    // b 0x60 in the sequence as it stands; then in sequence, the store's fetch N.
+    const int branch = CodeCost + CodeRefill, store = CodeCostN + N32(sp) + 5 * S32(sp);
+    const int used = branch + store + 2 * CodeCostS;
+    if (clocks - used <= 0) return 0;
+    s.GBA_PreviousPC = 0x18;
+    GBA_GamePakBusUsed = false;
+    if (!GBA_SequentialFetch) Sequence(true);
+    const uint32_t regs[6] = {s.R[0], s.R[1], s.R[2], s.R[3], s.R[12], s.R[14]};
+    for (uint32_t k = 0; k < 6; k++) {
+      const uint32_t address = (low + 4 * k) & ~3u;
+      GuardAhead(address, 0x60);
+      Store32<false>(address, regs[k]);
+    }
+    s.R[13] = low;
+    s.R[0] = 0x04000000;
+    s.R[14] = 0x70;
+    s.R[15] = 0x6C;
+    GBA_BiosLastOpcode = WindowFetch32(Window, 0x70);  // fetched at 0x068
+    GBA_CPUClocksLeft = clocks - (used - CodeCostS);
+    GBA_CPUBiosDispatchRuns++;
+    return used;
+  }
+  if (!InWorkRam(sp) || ((sp ^ (sp + 20)) >> 24)) return 0;
+  const int used = FI() + N32(sp + 24) + 5 * S32(sp + 24) + 1;
+  if (clocks - used <= 0) return 0;
+  uint32_t regs[6];
+  for (uint32_t k = 0; k < 6; k++) Load32<false>((sp + 4 * k) & ~3u, regs[k]);
+  s.R[0] = regs[0];
+  s.R[1] = regs[1];
+  s.R[2] = regs[2];
+  s.R[3] = regs[3];
+  s.R[12] = regs[4];
+  s.R[14] = regs[5];
+  s.R[13] = sp + 24;
+  s.R[15] = 0x74;
+  GBA_BiosLastOpcode = WindowFetch32(Window, 0x78);  // fetched at 0x070
+  GBA_CPUClocksLeft = clocks;
+  GBA_CPUBiosDispatchRuns++;
+  return used;
+}
+
 // The loop for one form. It returns with `switched` set when the code it entered needs
 // another form; the pipeline is then in the record, in step with R15. On entry pc is
 // inside the window (it was entered for pc), so the window is tested only where pc
@@ -1206,6 +1272,15 @@ static int ArmRun(int clocks, bool& switched) {
     run = false;
   }
   while (run) {
+    if (form == FORM_BIOS && (pc == 0x18 || pc == 0x70) && !GBA_BiosPresent && GBA_CPUSkipBiosDispatch) {
+      if (const int used = BiosDispatch(pc, clocks)) {
+        clocks -= used;
+        pc = s.R[15];
+        next = WindowFetch32(w, pc);
+        after = WindowFetch32(w, pc + 4);
+        continue;
+      }
+    }
     GBA_CPUClocksLeft = clocks;  // where accesses of this instruction happen (cpu.h)
     // The fetch two ahead happens before the instruction executes.
     const uint32_t op = next;

@@ -171,8 +171,8 @@ static struct {
   int clocks;          // budget left then
   uint32_t state[18];  // R0-R15, CPSR, SPSR then
   int writes;          // iterations in a row before it that wrote
-  bool to_itself;      // that jump went to itself
-} IdleLoop = {1, 0, false, 0, {}, 0, false};
+  uint32_t target;     // where that jump went
+} IdleLoop = {1, 0, false, 0, {}, 0, 1};
 uint32_t GBA_IdleLoopReads;
 uint32_t GBA_IdleLoopBusy[IDLE_LOOP_SLOTS];
 
@@ -195,7 +195,7 @@ int GBA_IdleLoopSkip(uint32_t branch_pc, int clocks) {
       IdleLoop.branch_pc = 1;
       return clocks;
     }
-    if (IdleLoop.to_itself && IdleLoop.branch_pc == branch_pc && IdleLoop.effects == GBA_MemEffects) {
+    if (IdleLoop.target == branch_pc && IdleLoop.branch_pc == branch_pc && IdleLoop.effects == GBA_MemEffects) {
       // A jump to itself, taken again with nothing read since: it has done nothing
       // else in between, and nothing it looks at changes within the slice, so no
       // registers need comparing.
@@ -235,7 +235,7 @@ int GBA_IdleLoopSkip(uint32_t branch_pc, int clocks) {
     }
   }
   IdleLoop.clocks = clocks;
-  IdleLoop.to_itself = now[15] == branch_pc;
+  IdleLoop.target = now[15];
   return clocks;
 }
 

@@ -72,6 +72,11 @@ extern bool GBA_CPUIdleLoop;
 // Idle-loop skipping (cpu.cpp): on unless a test or the debugger turns it off, and
 // the clocks it has charged without interpreting since power-on.
 extern bool GBA_CPUSkipIdleLoops;
+// The built-in BIOS's code around each interrupt handler carried out at once, exactly as
+// its instructions one by one (gba/arm.cpp); on unless a test compares the two. The
+// count of the runs it carried out at once (entries and returns).
+extern bool GBA_CPUSkipBiosDispatch;
+extern uint64_t GBA_CPUBiosDispatchRuns;
 extern uint64_t GBA_CPUIdleClocksSkipped;
 
 enum { GBA_HALT_RUNNING = 0, GBA_HALT_HALTED = 1, GBA_HALT_STOPPED = 2 };

@@ -422,36 +422,32 @@ static void draw_affine_bg(int bg, int y) {
   bool wrap = (cnt & BGCNT_WRAP) != 0;
   int32_t px, py, pa, pc;
   affine_start(bg - 2, y, mosaic, &px, &py, &pa, &pc);
-  int mw = mosaic ? GBA_Mosaic.bg_width : 1;
-  if (!mosaic) {
+  const int mw = mosaic ? GBA_Mosaic.bg_width : 1;
+  if (mw == 1) {  // vertical mosaic, if any, is in the held start point
     if (wrap)
       draw_affine_line<true>(colour, present, char_base, screen_base, size, px, py, pa, pc);
     else
       draw_affine_line<false>(colour, present, char_base, screen_base, size, px, py, pa, pc);
     return;
   }
-  unsigned index = 0;
-  for (int x = 0; x < 240; x++, px += pa, py += pc) {
-    if (mw > 1 && x % mw != 0) {
-      present[x] = (uint8_t)index;
-      colour[x] = colour[x - 1];
-      continue;
-    }
-    int tx = px >> 8, ty = py >> 8;
+  // Horizontal mosaic: each block of mw pixels shows the sample at its first pixel.
+  for (int x0 = 0; x0 < 240; x0 += mw) {
+    int tx = (px + pa * x0) >> 8, ty = (py + pc * x0) >> 8;
+    unsigned index = 0;
+    uint16_t c = 0;
     if (wrap) {
       tx &= size - 1;
       ty &= size - 1;
-    } else if (tx < 0 || ty < 0 || tx >= size || ty >= size) {
-      index = 0;
-      present[x] = 0;
-      colour[x] = 0;
-      continue;
     }
-    uint32_t tile =
-        GBA_VRAM[(screen_base + (uint32_t)((ty / 8) * (size / 8) + tx / 8)) & (GBA_VRAM_SIZE - 1)];
-    index = GBA_VRAM[(char_base + tile * 64 + (uint32_t)((ty & 7) * 8 + (tx & 7))) & (GBA_VRAM_SIZE - 1)];
-    present[x] = (uint8_t)index;
-    colour[x] = palette(index);
+    if (tx >= 0 && ty >= 0 && tx < size && ty < size) {
+      uint32_t tile = GBA_VRAM[screen_base + (uint32_t)((ty / 8) * (size / 8) + tx / 8)];
+      index = GBA_VRAM[char_base + tile * 64 + (uint32_t)((ty & 7) * 8 + (tx & 7))];
+      c = palette(index);
+    }
+    for (int x = x0; x < x0 + mw && x < 240; x++) {
+      present[x] = (uint8_t)index;
+      colour[x] = c;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // through the built-in BIOS, and interrupts raised by the timers.
 #include <vector>
 
+#include "gba/bios.h"
 #include "gba/timers.h"
 #include "gba_fixture.h"
 
@@ -253,6 +254,101 @@ TEST_F(GBARunLoop, InterruptInALongSliceIsChargedAsInSingleSteps) {
     size_t same = 0;
     while (same < steps.second.size() && run_in.second[same] == steps.second[same]) same++;
     EXPECT_EQ(same, steps.second.size()) << "budgets of " << slice << ": the states differ from this byte on";
+  }
+}
+
+// The built-in BIOS's code around each handler, carried out at once, leaves the machine
+// as its instructions run one by one do: registers, the stack, the charges (the timer
+// count the handler reads, where the budget ends), the read and side-effect counts and
+// the BIOS read latch, which the handler sees as the opcode after its dispatch's last.
+// Stacks in IWRAM and EWRAM, and one across the start of IWRAM (then run one by one),
+// handlers in IWRAM and the cartridge, main code in Thumb ROM and ARM IWRAM.
+TEST_F(GBARunLoop, BiosDispatchAtOnceIsChargedAsItsInstructions) {
+  static const uint32_t handler[] = {
+      0xE3A00000,  // mov r0, #0
+      0xE5908000,  // ldr r8, [r0] (the BIOS read latch)
+      0xE59F0018,  // ldr r0, [pc, #24] (0x04000104)
+      0xE1D090B0,  // ldrh r9, [r0] (timer 1's count)
+      0xE28AA001,  // add r10, r10, #1
+      0xE3A02301,  // mov r2, #0x04000000
+      0xE2822C02,  // add r2, r2, #0x200
+      0xE3A03008,  // mov r3, #8 (timer 0)
+      0xE1C230B2,  // strh r3, [r2, #2] (IF)
+      0xE12FFF1E,  // bx lr
+      0x04000104,
+  };
+  struct Case {
+    const char* what;
+    uint32_t stack, handler;
+    bool thumb_main;
+    bool at_once;  // the dispatch can run at once
+  } cases[] = {
+      {"IWRAM stack, IWRAM handler, Thumb ROM main", 0x03007FA0, IWRAM + 0x100, true, true},
+      {"EWRAM stack, ROM handler, ARM IWRAM main", 0x02000100, ROM + 0x200, false, true},
+      {"stack across IWRAM's start", 0x03000010, IWRAM + 0x100, true, false},
+  };
+  struct Outcome {
+    std::vector<uint32_t> seen;  // r8, r9 as each handler left them
+    std::vector<uint8_t> state;
+    uint64_t at_once;
+  };
+  auto run = [&](const Case& c, bool at_once) {
+    Load();
+    GBA_CPUSkipBiosDispatch = at_once;
+    GBA_MemPoke32(0x03007FFC, c.handler);
+    for (uint32_t i = 0; i < 11; i++) GBA_MemPoke32(c.handler + 4 * i, handler[i]);
+    if (c.thumb_main) {
+      GBA_MemPoke16(ROM, 0x3401);      // adds r4, #1
+      GBA_MemPoke16(ROM + 2, 0xE7FD);  // b ROM
+      Thumb(ROM, {});
+    } else {
+      Arm(IWRAM + 0x400, {0xE2844001, 0xEAFFFFFD});  // add r4, r4, #1; b back
+    }
+    Cpu().IRQBank[0] = c.stack;
+    Cpu().R[4] = Cpu().R[8] = Cpu().R[9] = Cpu().R[10] = 0;
+    GBA_MemWrite16(0x04000106, 0x0080);  // timer 1 counts every clock
+    GBA_MemWrite16(0x04000100, 0xFD00);  // timer 0: 768 clocks to each overflow
+    GBA_MemWrite16(0x04000102, 0x00C0);
+    GBA_MemWrite16(0x04000200, GBA_IRQ_TIMER0);
+    GBA_MemWrite16(0x04000208, 1);
+    GBA_CPUExitRequest = false;
+    Outcome o;
+    const uint64_t before = GBA_CPUBiosDispatchRuns;
+    const uint32_t reads_before = GBA_MemReads, effects_before = GBA_MemEffects;
+    for (int n = 0; n < 10; n++) {
+      const uint32_t handled = Cpu().R[10];
+      GBA_RunClocks(400);
+      if (Cpu().R[10] != handled) o.seen.insert(o.seen.end(), {Cpu().R[8], Cpu().R[9]});
+    }
+    o.at_once = GBA_CPUBiosDispatchRuns - before;
+    auto keep = [&](const void* p, size_t n) {
+      o.state.insert(o.state.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+    };
+    keep(&GBA_CPUState, sizeof GBA_CPUState);
+    keep(GBA_IO, sizeof GBA_IO);
+    keep(GBA_IWRAM, GBA_IWRAM_SIZE);
+    keep(GBA_EWRAM, 0x1000);
+    const uint32_t words[] = {(uint32_t)GBA_ClockCarry, (uint32_t)GBA_NextEventClocks,
+                              GBA_MemEffects - effects_before, GBA_MemReads - reads_before,
+                              GBA_BiosLastOpcode, GBA_CPUExitRequest, GBA_TimerCounter(1)};
+    keep(words, sizeof words);
+    GBA_CPUSkipBiosDispatch = true;
+    return o;
+  };
+  for (const Case& c : cases) {
+    const Outcome steps = run(c, false), once = run(c, true);
+    EXPECT_EQ(steps.at_once, 0u) << c.what;
+    if (c.at_once)
+      EXPECT_GE(once.at_once, 5u) << c.what;  // of five entries and five returns (the rest cut by budgets)
+    else
+      EXPECT_EQ(once.at_once, 0u) << c.what;
+    ASSERT_EQ(steps.seen.size(), 10u) << c.what;  // five handlers ran
+    EXPECT_EQ(steps.seen[0], GBA_BuiltinBios[0x74 / 4]) << c.what;
+    EXPECT_EQ(once.seen, steps.seen) << c.what;
+    ASSERT_EQ(once.state.size(), steps.state.size());
+    size_t same = 0;
+    while (same < steps.state.size() && once.state[same] == steps.state[same]) same++;
+    EXPECT_EQ(same, steps.state.size()) << c.what << ": the states differ from this byte on";
   }
 }
 
