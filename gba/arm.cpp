@@ -1102,6 +1102,7 @@ struct EnteredWindow {
 };
 static EnteredWindow Entered[2];  // span 0: empty
 static unsigned EnteredLast;
+static bool EnteredInUse;  // the code's values are still those of Entered[EnteredLast]
 
 static inline bool StillEntered(const EnteredWindow& e, uint32_t pc) {
   const uint32_t r = e.region;
@@ -1111,9 +1112,15 @@ static inline bool StillEntered(const EnteredWindow& e, uint32_t pc) {
 }
 
 [[gnu::noinline]] static void EnterCode(CodeWindow& w, uint32_t pc, bool sequential) {
-  if (const EnteredWindow* e = StillEntered(Entered[EnteredLast], pc)       ? &Entered[EnteredLast]
-                               : StillEntered(Entered[EnteredLast ^ 1], pc) ? &Entered[EnteredLast ^ 1]
-                                                                            : nullptr) {
+  const unsigned hit = StillEntered(Entered[EnteredLast], pc)       ? EnteredLast
+                       : StillEntered(Entered[EnteredLast ^ 1], pc) ? EnteredLast ^ 1
+                                                                    : 2;
+  if (hit == EnteredLast && EnteredInUse) {
+    Sequence(sequential);  // the window the code left, entered again
+    return;
+  }
+  if (hit < 2) {
+    const EnteredWindow* e = &Entered[hit];
     w = e->w;
     WindowLimit = e->limit;
     CodeHost = e->host;
@@ -1129,7 +1136,8 @@ static inline bool StillEntered(const EnteredWindow& e, uint32_t pc) {
     GuardBase = w.base;
     GuardMask = w.mask;
     CodeForm = e->form;
-    EnteredLast = (unsigned)(e - Entered);
+    EnteredLast = hit;
+    EnteredInUse = true;
     Sequence(sequential);
     return;
   }
@@ -1168,6 +1176,7 @@ static inline bool StillEntered(const EnteredWindow& e, uint32_t pc) {
              : w.bios                                                            ? FORM_BIOS
              : w.base && w.mask && (CodeWritable || GBA_IsRomRegion(CodeRegion)) ? FORM_DIRECT
                                                                                  : FORM_PLAIN;
+  EnteredInUse = w.span != 0;
   if (w.span) {
     EnteredLast ^= 1;
     const uint32_t r = CodeRegion;
@@ -1220,6 +1229,74 @@ static inline bool FastAgain(uint32_t pc, uint32_t next, uint32_t after) {
 // runs them one by one. GBA_CPUSkipBiosDispatch turns it off (the tests compare both).
 bool GBA_CPUSkipBiosDispatch = true;
 uint64_t GBA_CPUBiosDispatchRuns;
+
+// The same for its interrupt wait's flag check, 0x0C8-0x0F8: "bl 0xDC" to "mov r4, #1;
+// strb r3, [r12, #0x208] (IME); ldrh r2, [r12, #-8] (the flags at 0x03FFFFF8); ands r0,
+// r1, r2; eorne r2, r2, r0; strhne r2, [r12, #-8]; strb r4, [r12, #0x208]; bx lr", back
+// at 0x0CC. A write of IME that asks the run loop to look stops it after that write, as
+// the loop would; the jump back is an idle-loop jump as the loop takes it.
+static int BiosFlagCheck(int clocks) {
+  GBA_CPURegisters& s = GBA_CPUState;
+  if (s.R[12] != 0x04000000u) return 0;
+  constexpr uint32_t kIme = 0x04000208u, kFlags = 0x03FFFFF8u;
+  const int io = CodeCostN + N16(kIme);
+  const int most = CodeCost + CodeRefill + CodeCostS + io + (FetchBugS + CodeCostS + N16(kFlags) + 1) +
+                   2 * CodeCostS + std::max(CodeCostN + N16(kFlags), CodeCostS) + io + CodeCostS + N32(0xCC) +
+                   S32(0xCC);
+  if (clocks - most <= 0) return 0;
+  const int start = clocks;
+  uint32_t latch = 0;
+  auto stop = [&](uint32_t pc) {  // R15 at the next instruction; the latch of the last
+    s.R[15] = pc;
+    GBA_BiosLastOpcode = WindowFetch32(Window, latch);
+    GBA_CPUBiosDispatchRuns++;
+    return start - clocks;
+  };
+  clocks -= CodeCost + CodeRefill;  // bl 0xDC
+  s.R[14] = 0xCC;
+  s.GBA_PreviousPC = 0xC8;
+  GBA_GamePakBusUsed = false;
+  if (!GBA_SequentialFetch) Sequence(true);
+  s.R[4] = 1;  // mov r4, #1
+  clocks -= CodeCostS;
+  GBA_CPUClocksLeft = clocks;  // strb r3, [r12, #0x208]
+  GuardAhead(kIme, 0xE0);
+  GBA_MemWrite8(kIme, (uint8_t)s.R[3]);
+  clocks -= io;
+  latch = 0xE8;
+  if (GBA_CPUExitRequest) return stop(0xE4);
+  uint32_t flags;  // ldrh r2, [r12, #-8]
+  Load16<false>(kFlags, flags);
+  s.R[2] = flags;
+  clocks -= FI() + N16(kFlags) + 1;
+  const uint32_t found = s.R[1] & flags;  // ands r0, r1, r2
+  s.R[0] = found;
+  SetNZ(s.CPSR, found);
+  clocks -= CodeCostS;
+  if (found) {
+    s.R[2] ^= found;  // eorne r2, r2, r0
+    clocks -= CodeCostS;
+    GuardAhead(kFlags, 0xF0);  // strhne r2, [r12, #-8]
+    Store16<false>(kFlags, s.R[2]);
+    clocks -= CodeCostN + N16(kFlags);
+  } else {
+    clocks -= 2 * CodeCostS;
+  }
+  GBA_CPUClocksLeft = clocks;  // strb r4, [r12, #0x208]
+  GuardAhead(kIme, 0xF4);
+  GBA_MemWrite8(kIme, (uint8_t)s.R[4]);
+  clocks -= io;
+  latch = 0xFC;
+  if (GBA_CPUExitRequest) return stop(0xF8);
+  clocks -= CodeCostS + N32(0xCC) + S32(0xCC);  // bx lr
+  latch = 0x100;
+  s.GBA_PreviousPC = 0xF8;
+  clocks = IdleLoopCheck(0xF8, 0xCC, clocks);
+  GBA_GamePakBusUsed = false;
+  if (!GBA_SequentialFetch) Sequence(true);
+  return stop(0xCC);
+}
+
 static int BiosDispatch(uint32_t pc, int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   const uint32_t sp = s.R[13];
@@ -1248,6 +1325,7 @@ static int BiosDispatch(uint32_t pc, int clocks) {
     GBA_CPUBiosDispatchRuns++;
     return used;
   }
+  if (pc == 0xC8) return BiosFlagCheck(clocks);
   if (!InWorkRam(sp) || ((sp ^ (sp + 20)) >> 24)) return 0;
   const int used = FI() + N32(sp + 24) + 5 * S32(sp + 24) + 1;
   if (clocks - used <= 0) return 0;
@@ -1284,12 +1362,18 @@ static int ArmRun(int clocks, bool& switched) {
     run = false;
   }
   while (run) {
-    if (form == FORM_BIOS && (pc == 0x18 || pc == 0x70) && !GBA_BiosPresent && GBA_CPUSkipBiosDispatch) {
+    if (form == FORM_BIOS && (pc == 0x18 || pc == 0x70 || pc == 0xC8) && !GBA_BiosPresent &&
+        GBA_CPUSkipBiosDispatch) {
       if (const int used = BiosDispatch(pc, clocks)) {
         clocks -= used;
         pc = s.R[15];
         next = WindowFetch32(w, pc);
         after = WindowFetch32(w, pc + 4);
+        if (GBA_CPUExitRequest) {  // after a write, with clocks left: the loop's marked end
+          GBA_CPUExitRequest = false;
+          s.GBA_PreviousPC = pc - 4;
+          break;
+        }
         continue;
       }
     }

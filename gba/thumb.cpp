@@ -996,7 +996,7 @@ static inline uint32_t FastEnd(uint32_t pc) {
 struct InlineForm {
   ThumbHandler handler;
   bool marks, access;
-  bool pc;                  // reads R15 (which the loop stores only for such forms)
+  bool pc;                  // reads R15 (which the loop stores only for such forms; loads are handed it)
   bool branch;              // B or B<cond>: a mark is a jump, most often within the window
   ThumbLeanHandler lean = nullptr;   // the lean build, on the loop's CPSR word
   ThumbFastLoad load = nullptr;      // a load's build on the loop's locals (FastAccess)
@@ -1122,9 +1122,10 @@ static int ThumbFast(int clocks, bool& switched) {
   uintptr_t direct = Direct;
   // Where the loop must next look before an instruction (FastEnd), and `end`, the
   // same but for the instruction after a ROM load taken in line (rom_data): fetched as a
-  // first access, the sequence is looked at again after it. Both are kept outside the
-  // frame: `end` is a compare's operand, `resume` is read only there, and the
-  // registers are better spent on `direct` and the dispatch table around calls.
+  // first access, the sequence is looked at again after it. `resume`, read only
+  // there, is kept outside the frame, and so is `end` with the buffer on (a compare's
+  // operand): the registers are better spent on `direct` and the dispatch table (the
+  // build without the buffer has one to spare, and does better with `end` in one).
   uintptr_t& resume = FastResume;
   uintptr_t end_here;
   uintptr_t& end = prefetch ? FastLimit : end_here;
@@ -1242,7 +1243,7 @@ static int ThumbFast(int clocks, bool& switched) {
   }
 // One form: the handler (in line for all but form 0), then the next instruction's
 // fetch and dispatch. A handler reads its fetch's cost from CodeCost; a lean one is
-// charged it here.
+// charged it here; a load is handed the loop's locals (FastAccess).
 #define INLINE_FORM(n)                                                                  \
   f##n : {                                                                              \
     if constexpr (kInlineForms[n].lean != nullptr) {                                    \

@@ -1,8 +1,8 @@
 // Affine objects and layers are drawn over a span clipped once per line, with the
-// texel stepped per pixel. The general per-pixel paths (taken with the mosaic bit,
-// here with 1x1 blocks, which change nothing) and a pixel model of the bitmap modes
-// must give the same lines: spans cut at the screen's and the object's or layer's
-// edges, wrap at negative texels, every size, depth, mapping and mode.
+// texel stepped per pixel. The general per-pixel path of objects (taken with the mosaic
+// bit, here with 1x1 blocks, which change nothing) and pixel models of the affine and
+// bitmap layers must give the same lines: spans cut at the screen's and the object's
+// or layer's edges, wrap at negative texels, every size, depth, mapping and mode.
 #include <cstring>
 #include <vector>
 
@@ -190,37 +190,64 @@ TEST_F(GBAAffine, ObjectsAtTheEndOfTileMemory) {
   }
 }
 
-TEST_F(GBAAffine, LayersMatchThePerPixelPath) {
+// Affine layers against a pixel model, with wrap and without, every size, and mosaic:
+// a block shows the sample at its top left pixel, the lines of a block row the start
+// point of its first line (the lines are drawn in order, as the LCD does).
+TEST_F(GBAAffine, LayersMatchThePixelModel) {
   FillVideoMemory();
+  static const uint16_t mosaics[] = {0x0000, 0x0000, 0x0012, 0x0030, 0x0004, 0x00FF, 0x0001};
   for (int round = 0; round < 64; round++) {
-    const bool wrap = round & 1;
+    const bool wrap = round & 1, mosaic = round % 7 != 0;
     const int size = (round >> 1) & 3, mode = round % 3 == 0 ? 1 : 2, bg = mode == 1 ? 2 : 2 + (round / 3) % 2;
-    const uint16_t cnt = (uint16_t)((round % 4) << 2 | ((round * 5) % 32) << 8 | (wrap ? 0x2000 : 0) | size << 14);
+    const uint16_t mosaic_reg = mosaics[round % 7];
+    const int mw = (mosaic_reg & 15) + 1, mh = (mosaic_reg >> 4) + 1;
+    const uint32_t char_base = (uint32_t)(round % 4) * 0x4000, screen_base = (uint32_t)((round * 5) % 32) * 0x800;
     Write(GBA_IO_DISPCNT, (uint16_t)(mode | 0x0100 << bg));
+    Write(GBA_IO_MOSAIC, mosaic_reg);
+    Write(GBA_IO_BG0CNT + 2 * bg, (uint16_t)((round % 4) << 2 | ((round * 5) % 32) << 8 | (wrap ? 0x2000 : 0) |
+                                             size << 14 | (mosaic ? 0x40 : 0)));
     const uint32_t base = bg == 2 ? GBA_IO_BG2PA : GBA_IO_BG3PA;
-    for (int k = 0; k < 4; k++) Write(base + 2 * k, (uint16_t)Element());
+    int16_t p[4];
+    for (int k = 0; k < 4; k++) p[k] = Element();
     // Reference points on either side of the layer, far into negative texels too.
-    int32_t range = (128 << size) * 256 * 3;
-    Write32(base + 8, (uint32_t)((int32_t)(Random() % (uint32_t)range) - range / 2));
-    Write32(base + 12, (uint32_t)((round % 5 == 0) ? -100000000 - (int32_t)Random() % 1000 : (int32_t)(Random() % (uint32_t)range) - range / 2));
+    const int32_t edge = (128 << size) * 256, range = edge * 3;
+    int32_t x0 = (int32_t)(Random() % (uint32_t)range) - range / 2;
+    int32_t y0 = (round % 5 == 0) ? -100000000 - (int32_t)(Random() % 1000) : (int32_t)(Random() % (uint32_t)range) - range / 2;
     if (round % 4 >= 2) {  // 1/256 steps across an edge, on lines at an edge's last and first subpixel
-      const int32_t edge = (128 << size) * 256, ys[4] = {0, -1, edge - 1, edge};
-      Write(base, (uint16_t)((round & 8) ? 1 : -1));
-      Write(base + 2, 0);
-      Write(base + 4, 0);
-      Write(base + 6, 0);
-      Write32(base + 8, (uint32_t)(((round & 8) ? (round & 16 ? edge : 0) - 120 : (round & 16 ? edge : 0) + 120)));
-      Write32(base + 12, (uint32_t)ys[(round >> 3) & 3]);
+      const int32_t ys[4] = {0, -1, edge - 1, edge};
+      p[0] = (int16_t)((round & 8) ? 1 : -1);
+      p[1] = p[2] = p[3] = 0;
+      x0 = ((round & 16) ? edge : 0) + ((round & 8) ? -120 : 120);
+      y0 = ys[(round >> 3) & 3];
     }
+    for (int k = 0; k < 4; k++) Write(base + 2 * k, (uint16_t)p[k]);
+    Write32(base + 8, (uint32_t)x0);
+    Write32(base + 12, (uint32_t)y0);
+    const int layer = 128 << size;
     int shown = 0;
-    for (int y = 0; y < 160; y += 7) {
-      Write(GBA_IO_BG0CNT + 2 * bg, cnt);
-      Layer fast = RenderLayer(bg, y);
-      Write(GBA_IO_BG0CNT + 2 * bg, (uint16_t)(cnt | 0x0040));
-      Layer general = RenderLayer(bg, y);
-      EXPECT_EQ(fast.present, general.present) << "round " << round << " line " << y;
-      EXPECT_EQ(fast.colour, general.colour) << "round " << round << " line " << y;
-      for (uint8_t p : fast.present) shown += p != 0;
+    for (int y = 0; y < 160; y++) {
+      Layer got = RenderLayer(bg, y);
+      const int line = mosaic ? y - y % mh : y;
+      for (int x = 0; x < 240; x++) {
+        const int sx = mosaic ? x - x % mw : x;
+        int tx = (x0 + p[1] * line + p[0] * sx) >> 8, ty = (y0 + p[3] * line + p[2] * sx) >> 8;
+        if (wrap) {
+          tx &= layer - 1;
+          ty &= layer - 1;
+        }
+        unsigned index = 0;
+        if (tx >= 0 && ty >= 0 && tx < layer && ty < layer) {
+          unsigned tile = GBA_VRAM[screen_base + (uint32_t)((ty / 8) * (layer / 8) + tx / 8)];
+          index = GBA_VRAM[char_base + tile * 64 + (uint32_t)((ty & 7) * 8 + (tx & 7))];
+        }
+        const uint16_t colour = index ? (uint16_t)(GBA_MemPeek16(0x05000000u + 2 * index) & 0x7FFF) : 0;
+        shown += index != 0;
+        if (got.present[x] != index || got.colour[x] != colour) {
+          ADD_FAILURE() << "round " << round << " at " << x << "," << y << ": index " << (int)got.present[x]
+                        << " instead of " << index;
+          return;
+        }
+      }
     }
     if (wrap) {
       EXPECT_GT(shown, 0) << "round " << round;

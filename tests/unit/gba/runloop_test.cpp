@@ -257,14 +257,17 @@ TEST_F(GBARunLoop, InterruptInALongSliceIsChargedAsInSingleSteps) {
   }
 }
 
-// The built-in BIOS's code around each handler, carried out at once, leaves the machine
-// as its instructions run one by one do: registers, the stack, the charges (the timer
-// count the handler reads, where the budget ends), the read and side-effect counts and
-// the BIOS read latch, which the handler sees as the opcode after its dispatch's last.
-// Stacks in IWRAM and EWRAM, and one across the start of IWRAM (then run one by one),
-// handlers in IWRAM and the cartridge, main code in Thumb ROM and ARM IWRAM.
+// The built-in BIOS's code around each handler and its interrupt wait's flag check,
+// carried out at once, leave the machine as their instructions run one by one do:
+// registers, the stack, the charges (the timer count the handler reads, where the
+// budget ends), the read and side-effect counts and the BIOS read latch, which the
+// handler sees as the opcode after its dispatch's last. Stacks in IWRAM and EWRAM, and
+// one across the start of IWRAM (then run one by one); handlers in IWRAM and the
+// cartridge; main code spinning in Thumb ROM and ARM IWRAM, or waiting in IntrWait
+// with a second interrupt that comes while a handler runs (the wait's write of IME
+// then hands it to the run loop).
 TEST_F(GBARunLoop, BiosDispatchAtOnceIsChargedAsItsInstructions) {
-  static const uint32_t handler[] = {
+  static const uint32_t acknowledge_timer0[] = {
       0xE3A00000,  // mov r0, #0
       0xE5908000,  // ldr r8, [r0] (the BIOS read latch)
       0xE59F0018,  // ldr r0, [pc, #24] (0x04000104)
@@ -277,15 +280,39 @@ TEST_F(GBARunLoop, BiosDispatchAtOnceIsChargedAsItsInstructions) {
       0xE12FFF1E,  // bx lr
       0x04000104,
   };
+  static const uint32_t acknowledge_all[] = {
+      0xE3A00000,  // mov r0, #0
+      0xE5908000,  // ldr r8, [r0] (the BIOS read latch)
+      0xE59F0034,  // ldr r0, [pc, #52] (0x04000104)
+      0xE1D090B0,  // ldrh r9, [r0] (timer 1's count)
+      0xE28AA001,  // add r10, r10, #1
+      0xE3A00028,  // mov r0, #40
+      0xE2500001,  // 1: subs r0, r0, #1 (a handler long enough for the other timer to come)
+      0x1AFFFFFD,  // bne 1b
+      0xE3A02301,  // mov r2, #0x04000000
+      0xE2822C02,  // add r2, r2, #0x200
+      0xE1D230B2,  // ldrh r3, [r2, #2] (IF)
+      0xE1C230B2,  // strh r3, [r2, #2] (all acknowledged)
+      0xE59F1010,  // ldr r1, [pc, #16] (0x03007FF8)
+      0xE1D100B0,  // ldrh r0, [r1] (the BIOS's flags)
+      0xE1800003,  // orr r0, r0, r3
+      0xE1C100B0,  // strh r0, [r1]
+      0xE12FFF1E,  // bx lr
+      0x04000104,
+      0x03007FF8,
+  };
+  enum Main { SPIN_THUMB_ROM, SPIN_ARM_IWRAM, INTRWAIT_THUMB_ROM };
   struct Case {
     const char* what;
     uint32_t stack, handler;
-    bool thumb_main;
+    Main main;
     bool at_once;  // the dispatch can run at once
   } cases[] = {
-      {"IWRAM stack, IWRAM handler, Thumb ROM main", 0x03007FA0, IWRAM + 0x100, true, true},
-      {"EWRAM stack, ROM handler, ARM IWRAM main", 0x02000100, ROM + 0x200, false, true},
-      {"stack across IWRAM's start", 0x03000010, IWRAM + 0x100, true, false},
+      {"IWRAM stack, IWRAM handler, Thumb ROM spin", 0x03007FA0, IWRAM + 0x100, SPIN_THUMB_ROM, true},
+      {"EWRAM stack, ROM handler, ARM IWRAM spin", 0x02000100, ROM + 0x200, SPIN_ARM_IWRAM, true},
+      {"stack across IWRAM's start", 0x03000010, IWRAM + 0x100, SPIN_THUMB_ROM, false},
+      {"IWRAM stack, IWRAM handler, IntrWait", 0x03007FA0, IWRAM + 0x100, INTRWAIT_THUMB_ROM, true},
+      {"EWRAM stack, ROM handler, IntrWait", 0x02000100, ROM + 0x200, INTRWAIT_THUMB_ROM, true},
   };
   struct Outcome {
     std::vector<uint32_t> seen;  // r8, r9 as each handler left them
@@ -296,28 +323,43 @@ TEST_F(GBARunLoop, BiosDispatchAtOnceIsChargedAsItsInstructions) {
     Load();
     GBA_CPUSkipBiosDispatch = at_once;
     GBA_MemPoke32(0x03007FFC, c.handler);
-    for (uint32_t i = 0; i < 11; i++) GBA_MemPoke32(c.handler + 4 * i, handler[i]);
-    if (c.thumb_main) {
+    const bool wait = c.main == INTRWAIT_THUMB_ROM;
+    const uint32_t* words = wait ? acknowledge_all : acknowledge_timer0;
+    const uint32_t count = wait ? 19 : 11;
+    for (uint32_t i = 0; i < count; i++) GBA_MemPoke32(c.handler + 4 * i, words[i]);
+    if (c.main == SPIN_ARM_IWRAM) {
+      Arm(IWRAM + 0x400, {0xE2844001, 0xEAFFFFFD});  // add r4, r4, #1; b back
+    } else if (c.main == SPIN_THUMB_ROM) {
       GBA_MemPoke16(ROM, 0x3401);      // adds r4, #1
       GBA_MemPoke16(ROM + 2, 0xE7FD);  // b ROM
       Thumb(ROM, {});
     } else {
-      Arm(IWRAM + 0x400, {0xE2844001, 0xEAFFFFFD});  // add r4, r4, #1; b back
+      const uint16_t code[] = {
+          0x2001,  // movs r0, #1 (old flags discarded)
+          0x2108,  // movs r1, #8 (timer 0)
+          0xDF04,  // swi 4 (IntrWait)
+          0x3401,  // adds r4, #1
+          0xE7FA,  // b ROM
+      };
+      for (uint32_t i = 0; i < 5; i++) GBA_MemPoke16(ROM + 2 * i, code[i]);
+      Thumb(ROM, {});
     }
     Cpu().IRQBank[0] = c.stack;
     Cpu().R[4] = Cpu().R[8] = Cpu().R[9] = Cpu().R[10] = 0;
     GBA_MemWrite16(0x04000106, 0x0080);  // timer 1 counts every clock
     GBA_MemWrite16(0x04000100, 0xFD00);  // timer 0: 768 clocks to each overflow
     GBA_MemWrite16(0x04000102, 0x00C0);
-    GBA_MemWrite16(0x04000200, GBA_IRQ_TIMER0);
+    GBA_MemWrite16(0x04000108, 0xFC18);  // timer 2: 1000 clocks, while waiting only
+    GBA_MemWrite16(0x0400010A, wait ? 0x00C0 : 0);
+    GBA_MemWrite16(0x04000200, GBA_IRQ_TIMER0 | GBA_IRQ_TIMER2);
     GBA_MemWrite16(0x04000208, 1);
     GBA_CPUExitRequest = false;
     Outcome o;
     const uint64_t before = GBA_CPUBiosDispatchRuns;
     const uint32_t reads_before = GBA_MemReads, effects_before = GBA_MemEffects;
-    for (int n = 0; n < 10; n++) {
+    for (int n = 0; n < 100; n++) {
       const uint32_t handled = Cpu().R[10];
-      GBA_RunClocks(400);
+      GBA_RunClocks(100);
       if (Cpu().R[10] != handled) o.seen.insert(o.seen.end(), {Cpu().R[8], Cpu().R[9]});
     }
     o.at_once = GBA_CPUBiosDispatchRuns - before;
@@ -328,10 +370,11 @@ TEST_F(GBARunLoop, BiosDispatchAtOnceIsChargedAsItsInstructions) {
     keep(GBA_IO, sizeof GBA_IO);
     keep(GBA_IWRAM, GBA_IWRAM_SIZE);
     keep(GBA_EWRAM, 0x1000);
-    const uint32_t words[] = {(uint32_t)GBA_ClockCarry, (uint32_t)GBA_NextEventClocks,
-                              GBA_MemEffects - effects_before, GBA_MemReads - reads_before,
-                              GBA_BiosLastOpcode, GBA_CPUExitRequest, GBA_TimerCounter(1)};
-    keep(words, sizeof words);
+    const uint32_t values[] = {(uint32_t)GBA_ClockCarry,          (uint32_t)GBA_NextEventClocks,
+                               GBA_MemEffects - effects_before,   GBA_MemReads - reads_before,
+                               GBA_BiosLastOpcode,                GBA_CPUExitRequest,
+                               GBA_TimerCounter(1),               (uint32_t)GBA_HaltState};
+    keep(values, sizeof values);
     GBA_CPUSkipBiosDispatch = true;
     return o;
   };
@@ -339,16 +382,17 @@ TEST_F(GBARunLoop, BiosDispatchAtOnceIsChargedAsItsInstructions) {
     const Outcome steps = run(c, false), once = run(c, true);
     EXPECT_EQ(steps.at_once, 0u) << c.what;
     if (c.at_once)
-      EXPECT_GE(once.at_once, 5u) << c.what;  // of five entries and five returns (the rest cut by budgets)
+      EXPECT_GE(once.at_once, 5u) << c.what;  // of five entries and five returns or more
     else
       EXPECT_EQ(once.at_once, 0u) << c.what;
-    ASSERT_EQ(steps.seen.size(), 10u) << c.what;  // five handlers ran
+    ASSERT_GE(steps.seen.size(), 10u) << c.what;  // five handlers ran or more
     EXPECT_EQ(steps.seen[0], GBA_BuiltinBios[0x74 / 4]) << c.what;
     EXPECT_EQ(once.seen, steps.seen) << c.what;
     ASSERT_EQ(once.state.size(), steps.state.size());
     size_t same = 0;
     while (same < steps.state.size() && once.state[same] == steps.state[same]) same++;
     EXPECT_EQ(same, steps.state.size()) << c.what << ": the states differ from this byte on";
+    if (c.main == INTRWAIT_THUMB_ROM) EXPECT_GE(Cpu().R[4], 1u) << c.what;  // a wait returned
   }
 }
 

@@ -493,6 +493,16 @@ TEST_F(GBAThumb, RomDataReadsInOneSliceAreChargedAsPerInstruction) {
       0x4368, 0x4368, 0x4368, 0x4368, 0x4368, 0x4368, 0x4368,  // muls r0, r5
       0x5D62,                                                  // ldrb r2, [r4, r5]
   };
+  // A read of unmapped memory (the open bus: the opcodes fetched ahead of R15) after
+  // forms that leave R15 to the loop.
+  const std::vector<uint16_t> open_bus = {
+      0x2201,  // movs r2, #1
+      0x0712,  // lsls r2, r2, #28
+      0x1809,  // adds r1, r1, r0
+      0x6811,  // ldr r1, [r2]
+      0x5D62,  // ldrb r2, [r4, r5]
+      0x1889,  // adds r1, r1, r2
+  };
   struct State {
     uint32_t r[8], pc;
     GBA_PrefetchBuffer buffer;
@@ -514,7 +524,9 @@ TEST_F(GBAThumb, RomDataReadsInOneSliceAreChargedAsPerInstruction) {
     EXPECT_EQ(a.left, b.left);
     EXPECT_EQ(a.sequential, b.sequential);
     EXPECT_EQ(a.buffer.valid, b.buffer.valid);
-    if (a.buffer.valid && b.buffer.valid) EXPECT_EQ(a.buffer.next, b.buffer.next);
+    if (a.buffer.valid && b.buffer.valid) {
+      EXPECT_EQ(a.buffer.next, b.buffer.next);
+    }
     EXPECT_EQ(a.buffer.count, b.buffer.count);
     EXPECT_EQ(a.buffer.progress, b.buffer.progress);
     EXPECT_EQ(a.buffer.busy, b.buffer.busy);
@@ -533,13 +545,13 @@ TEST_F(GBAThumb, RomDataReadsInOneSliceAreChargedAsPerInstruction) {
   constexpr uint32_t kTable = ROM + 0x3000;
   for (uint32_t a = 0; a < 16; a += 2) GBA_MemPoke16(kTable + a, (uint16_t)(0x8181 + a * 0x1357));
   GBA_SaveType = SAVE_EEPROM;
-  for (const std::vector<uint16_t>* body : {&forms, &filling}) {
+  for (const std::vector<uint16_t>* body : {&forms, &filling, &open_bus}) {
     for (uint16_t waitcnt : {0x4317, 0x0317}) {
       // The second over a 128 KB block start; the last across IWRAM's mirror end, with
       // the filling's last load on the mirror's last halfword.
       for (uint32_t at : {ROM + 0x1000, ROM + 0x1FFE0, IWRAM + 0x1000, IWRAM + 0x7FEE}) {
         SCOPED_TRACE("WAITCNT " + std::to_string(waitcnt) + ", code at " + std::to_string(at) +
-                     (body == &forms ? "" : ", filling"));
+                     (body == &forms ? "" : body == &filling ? ", filling" : ", open bus"));
         std::vector<uint16_t> code = *body;
         const int n = (int)code.size();
         code.push_back((uint16_t)(0xE000 | ((uint32_t)(-(2 * n + 4) / 2) & 0x7FF)));  // b to the start
@@ -569,7 +581,9 @@ TEST_F(GBAThumb, RomDataReadsInOneSliceAreChargedAsPerInstruction) {
           total.push_back(sum);
           after.push_back(now(0));
         }
-        if (body == &forms) EXPECT_NE(after.back().r[1], 0u);
+        if (body == &forms) {
+          EXPECT_NE(after.back().r[1], 0u);
+        }
         if (body == &filling && at < IWRAM && (waitcnt & 0x4000)) {
           int most = 0;
           for (const State& st : after) most = std::max(most, st.buffer.count);
@@ -584,7 +598,9 @@ TEST_F(GBAThumb, RomDataReadsInOneSliceAreChargedAsPerInstruction) {
             EXPECT_EQ(total[k] - (k ? total[k - 1] : 0), want[k]) << "instruction " << k;
         }
         // The literal, read from the ROM copy or from IWRAM.
-        EXPECT_EQ(after[0].r[0], 0x12345678u);
+        if (body != &open_bus) {
+          EXPECT_EQ(after[0].r[0], 0x12345678u);
+        }
         // One slice of each budget: it ends after instruction k.
         for (size_t k = 0; k < total.size(); k++) {
           for (int budget : {total[k], k ? total[k - 1] + 1 : 1}) {
@@ -596,6 +612,49 @@ TEST_F(GBAThumb, RomDataReadsInOneSliceAreChargedAsPerInstruction) {
             expect_same(now(left), want);
           }
         }
+      }
+    }
+  }
+}
+
+// A timer read in the middle of a slice sees the clocks charged before it and its own
+// fetch's, as the charges of one instruction per slice add up: in IWRAM and in ROM with the buffer on and off, first and after four instructions
+// with an internal cycle each (with the buffer on, the load's opcode is then held).
+TEST_F(GBAThumb, TimerReadInOneSliceSeesTheClocksBeforeIt) {
+  for (uint16_t waitcnt : {0x4317, 0x0317}) {
+    for (uint32_t at : {IWRAM + 0x1000, ROM + 0x1000}) {
+      for (int before : {0, 4}) {
+        SCOPED_TRACE("WAITCNT " + std::to_string(waitcnt) + ", code at " + std::to_string(at) + ", after " +
+                     std::to_string(before));
+        auto run = [&](bool stepped) {
+          std::vector<uint16_t> code(before, 0x409A);  // lsls r2, r3: an internal cycle
+          code.push_back(0x8808);                      // ldrh r0, [r1]
+          code.push_back(0xE7FE);                      // b .
+          for (size_t i = 0; i < code.size(); i++) GBA_MemPoke16(at + 2 * (uint32_t)i, code[i]);
+          GBA_MemWrite16(0x04000204, waitcnt);
+          GBA_Prefetch = {};
+          Thumb(at, {});
+          Sequential(false);
+          Cpu().R[1] = 0x04000100;  // TM0CNT_L
+          Cpu().R[2] = 1;
+          Cpu().R[3] = 0;
+          GBA_MemWrite16(0x04000102, 0);
+          GBA_MemWrite16(0x04000100, 0);
+          GBA_MemWrite16(0x04000102, 0x0080);  // on, every clock
+          if (stepped) {
+            // The clocks before the load, and its fetch's: all of its charge but the
+            // I/O access (1) and the internal cycle.
+            int clocks = 0;
+            for (int i = 0; i < before; i++) clocks += Step();
+            return (uint32_t)(clocks + Step() - 2);
+          }
+          GBA_CPUExitRequest = false;  // the timer's start asked the run loop to look
+          GBA_Execute(1000);
+          return Cpu().R[0];
+        };
+        const uint32_t want = run(true);
+        EXPECT_GT(want, (uint32_t)before);
+        EXPECT_EQ(run(false), want);
       }
     }
   }
