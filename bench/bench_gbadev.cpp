@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   run("scene (4 BGs, 128 OBJ)", dir + "/scene.gba", frames, 0, true);
   run("scene, skip 1 of 2", dir + "/scene.gba", frames, 2, true);
   run("picture (+WIN0, HDMA)", dir + "/picture.gba", frames, 0, true);
-  run("affine (2 rot BGs, 64 OBJ)", dir + "/affine.gba", frames, 0, true);
+  run("affine (rot BGs, 64 OBJ)", dir + "/affine.gba", frames, 0, true);
   run("dsound (DMA 1 FIFO A)", dir + "/dsound.gba", frames, 0, true);
   run("cpubound (ARM+Thumb)", dir + "/cpubound.gba", frames, 0, true);
   run("cpuprefetch (+prefetch)", dir + "/cpuprefetch.gba", frames, 0, true);

@@ -262,9 +262,14 @@ static void clear_layers() {
 // Text layer: map line and column after scrolling, mosaic in map coordinates.
 // Without horizontal mosaic the line is drawn a tile row at a time: one map entry and
 // one 4- or 8-byte read of the tile's row give 8 pixels.
-// Without basic-block vectorising: it packs the 8 gathered colours into a vector, which
-// costs more than storing them one by one.
-__attribute__((optimize("no-tree-slp-vectorize"))) static void draw_text_bg(int bg, int y) {
+// Without GCC's basic-block vectorising: it packs the 8 gathered colours into a vector,
+// which costs more than storing them one by one.
+#if defined(__GNUC__) && !defined(__clang__)
+#define TEXT_BG_NO_SLP __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define TEXT_BG_NO_SLP
+#endif
+TEXT_BG_NO_SLP static void draw_text_bg(int bg, int y) {
   uint16_t cnt = io(GBA_IO_BG0CNT + 2 * bg);
   uint16_t* colour = GBA_Layers.bg_colour[bg];
   uint8_t* present = GBA_Layers.bg_present[bg];
@@ -374,9 +379,12 @@ static void affine_start(int i, int y, bool mosaic, int32_t* x0, int32_t* y0, in
 // A line of an affine layer without mosaic. With wrap the texel is taken modulo the
 // layer's size; without, the span where it stays inside is found once and the rest of
 // the line is transparent.
-template <bool wrap>
-static void draw_affine_line(uint16_t* colour, uint8_t* present, uint32_t char_base, uint32_t screen_base, int size,
+// Compiled per size (128 << size_code) so the map's row shift and the wrap mask are
+// constants.
+template <bool wrap, int size_code>
+static void draw_affine_line(uint16_t* colour, uint8_t* present, uint32_t char_base, uint32_t screen_base,
                              int32_t px, int32_t py, int32_t pa, int32_t pc) {
+  constexpr int size = 128 << size_code;
   int first = 0, end = 240;
   if (!wrap) {
     int fx, ex, fy, ey;
@@ -390,7 +398,7 @@ static void draw_affine_line(uint16_t* colour, uint8_t* present, uint32_t char_b
     px += pa * first;
     py += pc * first;
   }
-  const uint32_t mask = (uint32_t)size - 1, map_shift = (uint32_t)__builtin_ctz((unsigned)size) - 3;
+  constexpr uint32_t mask = (uint32_t)size - 1, map_shift = 4 + size_code;  // map rows of size / 8 entries
   // Both stay inside VRAM with no mask: a map ends by 0xF800 + 0x4000, a character
   // block's last tile by 0xC000 + 0x4000.
   static_assert(0xF800 + 0x4000 <= GBA_VRAM_SIZE && 0xC000 + 0x4000 <= GBA_VRAM_SIZE);
@@ -424,10 +432,11 @@ static void draw_affine_bg(int bg, int y) {
   affine_start(bg - 2, y, mosaic, &px, &py, &pa, &pc);
   const int mw = mosaic ? GBA_Mosaic.bg_width : 1;
   if (mw == 1) {  // vertical mosaic, if any, is in the held start point
-    if (wrap)
-      draw_affine_line<true>(colour, present, char_base, screen_base, size, px, py, pa, pc);
-    else
-      draw_affine_line<false>(colour, present, char_base, screen_base, size, px, py, pa, pc);
+    typedef void (*LineFn)(uint16_t*, uint8_t*, uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t);
+    static const LineFn lines[2][4] = {
+        {draw_affine_line<false, 0>, draw_affine_line<false, 1>, draw_affine_line<false, 2>, draw_affine_line<false, 3>},
+        {draw_affine_line<true, 0>, draw_affine_line<true, 1>, draw_affine_line<true, 2>, draw_affine_line<true, 3>}};
+    lines[wrap][(cnt >> 14) & 3](colour, present, char_base, screen_base, px, py, pa, pc);
     return;
   }
   // Horizontal mosaic: each block of mw pixels shows the sample at its first pixel.

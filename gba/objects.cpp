@@ -428,9 +428,13 @@ void GBA_ApplyWindows(int y, bool win0, bool win1, bool objwin) {
   // The enable bits (BG0-3, OBJ, effects) of each area, innermost window winning.
   uint8_t enables[240];
   memset(enables, winout & 0x3F, sizeof enables);
-  if (objwin)
-    for (int x = 0; x < 240; x++)
-      if (L.obj_window[x]) enables[x] = (winout >> 8) & 0x3F;
+  if (objwin) {  // a select without branches (obj_window holds 0 or 1), so it vectorises
+    const uint8_t inside = (winout >> 8) & 0x3F;
+    for (int x = 0; x < 240; x++) {
+      const uint8_t in = (uint8_t)(0 - L.obj_window[x]);
+      enables[x] = (uint8_t)((inside & in) | (enables[x] & ~in));
+    }
+  }
   for (int w = 1; w >= 0; w--) {
     bool on = w ? win1 : win0;
     if (!on || y < GBA_Windows.top[w] || y >= GBA_Windows.bottom[w]) continue;
