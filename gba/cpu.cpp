@@ -2,6 +2,7 @@
 // and the one loop that runs the ARM and Thumb interpreters in turn.
 #include "gba/cpu.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -23,11 +24,18 @@ static unsigned BusySlices;  // slices since GBA_IdleLoopBusy (idle loops, below
 const uint32_t GBA_ModeNumbers[7] = {GBA_MODE_USER,  GBA_MODE_FIQ,       GBA_MODE_IRQ,   GBA_MODE_SUPERVISOR,
                                      GBA_MODE_ABORT, GBA_MODE_UNDEFINED, GBA_MODE_SYSTEM};
 
-static int ModeIndexOf(uint32_t mode) {
-  for (int i = 0; i < 7; i++)
-    if (GBA_ModeNumbers[i] == mode) return i;
-  return -1;
-}
+// The bank of each 5-bit mode number; -1 for the numbers that are no mode. Every IRQ
+// entry and return looks one up.
+static constexpr auto kModeIndex = [] {
+  std::array<int8_t, 32> index{};
+  index.fill(-1);
+  const uint32_t modes[7] = {GBA_MODE_USER,  GBA_MODE_FIQ,       GBA_MODE_IRQ,   GBA_MODE_SUPERVISOR,
+                             GBA_MODE_ABORT, GBA_MODE_UNDEFINED, GBA_MODE_SYSTEM};
+  for (int i = 0; i < 7; i++) index[modes[i]] = (int8_t)i;
+  return index;
+}();
+
+static int ModeIndexOf(uint32_t mode) { return mode < 32 ? kModeIndex[mode] : -1; }
 
 // R13, R14, SPSR bank of IRQ, Supervisor, Abort and Undefined mode.
 static uint32_t* SmallBank(int index) {
