@@ -1545,6 +1545,17 @@ static inline int BankedWordFetch(int bank, int s16) {
   const int rest = bank - s16;
   return GBA_PrefetchBankedFetch(bank, s16) + GBA_PrefetchBankedFetch(rest > 0 ? rest : 0, s16);
 }
+// ArmFast's buffer figures for the window's sequential halfword cost, outside its frame:
+// the cost itself, what a fetch in step takes from the bank (two halfwords), the bank's
+// cap, and each bank's fetch cost. ROM's sequential wait states are at most 8.
+static int BankS16, BankWord, BankCap;
+static uint8_t BankFetch[GBA_PREFETCH_HALFWORDS * 9 + 1];
+static void BankFor(int s16) {
+  BankS16 = s16;
+  BankWord = 2 * s16;
+  BankCap = GBA_PREFETCH_HALFWORDS * s16;
+  for (int bank = 0; bank <= BankCap; bank++) BankFetch[bank] = (uint8_t)BankedWordFetch(bank, s16);
+}
 
 // Whether ArmFast of the kind given runs the code window just entered.
 template <bool prefetch>
@@ -1597,15 +1608,15 @@ static int ArmFast(int clocks, bool& switched) {
   // bankable form (FastTakesTheBuffer).
   // (Set and read only in that build.)
   GBA_PrefetchBuffer pf;
-  int s16, cost, bank, fetched;
+  int bank, fetched;
   uint32_t flushes;
   if constexpr (prefetch) {
     pf = GBA_Prefetch;
-    s16 = GBA_Cost16S(CodeRegion);
+    if (BankS16 != GBA_Cost16S(CodeRegion)) BankFor(GBA_Cost16S(CodeRegion));
     flushes = GBA_PrefetchFlushes;
-    cost = bank = fetched = 0;
+    bank = fetched = 0;
     if (pf.valid && pf.next == pc)
-      bank = GBA_PrefetchBanked(pf, s16);
+      bank = GBA_PrefetchBanked(pf, BankS16);
     else
       pf.valid = false;  // the first fetch is a first access either way
   }
@@ -1621,26 +1632,25 @@ fetch:  // any fetch: out of sequence, or with the buffer not in step
   memcpy(&op, reinterpret_cast<const uint8_t*>(host + pc), 4);
   if constexpr (prefetch) {
     if (GBA_SequentialFetch && pf.valid) {
-      cost = BankedWordFetch(bank, s16);
-      fetched = bank - 2 * s16;
+      CodeCost = BankFetch[bank];
+      fetched = bank - BankWord;
     } else {
       // Read from the cartridge (N16 + S16 as a first access), the buffer started at pc.
-      cost = GBA_SequentialFetch ? 2 * s16 : CodeCostN;
-      fetched = -cost;
+      CodeCost = GBA_SequentialFetch ? BankWord : CodeCostN;
+      fetched = -CodeCost;
       bank = 0;
       pf.valid = true;
     }
-    CodeCost = cost;
   }
   index = TableIndex(op);
   goto* dispatch[index];
 
 // The fetch cost of the executing instruction.
-#define FETCH_COST (prefetch ? cost : CodeCost)
+#define FETCH_COST CodeCost
 // The read-ahead after an instruction of `spent` clocks that left the cartridge bus
 // idle.
 #define READ_AHEAD(spent) \
-  if constexpr (prefetch) bank = std::min(fetched + (spent), GBA_PREFETCH_HALFWORDS * s16)
+  if constexpr (prefetch) bank = std::min(fetched + (spent), BankCap)
 // An instruction of fewer clocks than its fetch kept the bus (a store, whose fetch is
 // charged as N, after a fetch that waited longer on a slow cartridge) leaves the
 // buffer in a form the bank does not hold: the marked end takes it exactly.
@@ -1669,8 +1679,8 @@ fetch:  // any fetch: out of sequence, or with the buffer not in step
 // The fetch in straight code: in sequence, the buffer valid and in step.
 #define FETCH_IN_STEP()                                 \
   if constexpr (prefetch) {                             \
-    cost = CodeCost = BankedWordFetch(bank, s16);       \
-    fetched = bank - 2 * s16;                           \
+    CodeCost = BankFetch[bank];                         \
+    fetched = bank - BankWord;                          \
   }
 #define FAST_PASSED (op - 0xE0000000u < 0x10000000u || ConditionPassed(op >> 28, cpsr))
 // A data-processing form: the body gives 0, or the marked clocks of a write of R15.
@@ -1736,7 +1746,7 @@ fetch:  // any fetch: out of sequence, or with the buffer not in step
         s.R[15] = pc;                                        \
         s.CPSR = cpsr;                                       \
         GBA_CPUClocksLeft = clocks;                          \
-        if constexpr (prefetch) GBA_CPUFetchClocks = cost;   \
+        if constexpr (prefetch) GBA_CPUFetchClocks = CodeCost; \
         used = any;                                          \
         goto called;                                         \
       }                                                      \
@@ -1792,7 +1802,7 @@ call:  // any other form; it may access memory, so the devices need its place in
   s.R[15] = pc;
   s.CPSR = cpsr;
   GBA_CPUClocksLeft = clocks;
-  if constexpr (prefetch) GBA_CPUFetchClocks = cost;
+  if constexpr (prefetch) GBA_CPUFetchClocks = CodeCost;
   used = FAST_PASSED ? kArmTable[index](op) : FETCH_COST;
 called:
   if (used >= SLOW) goto marked;
@@ -1824,7 +1834,7 @@ plain_end: {  // no mark: out of clocks, out of sequence before, or past the win
   if (clocks <= 0) goto stop;
   EnterCode(w, pc, GBA_SequentialFetch);
   // The bank is in the old window's halfwords: another cost leaves the loop.
-  if (!FastForm<prefetch>() || (prefetch && GBA_Cost16S(CodeRegion) != s16)) {
+  if (!FastForm<prefetch>() || (prefetch && GBA_Cost16S(CodeRegion) != BankS16)) {
     switched = true;
     goto stop;
   }
@@ -1848,8 +1858,8 @@ marked:
       // entry after a change, work it out afresh).
       if constexpr (prefetch) {
         memcpy(&op, reinterpret_cast<const uint8_t*>(host + pc), 4);
-        cost = CodeCost = CodeCostN;
-        fetched = -cost;
+        CodeCost = CodeCostN;
+        fetched = -CodeCostN;
         bank = 0;
         pf.valid = true;
         index = TableIndex(op);
@@ -1862,6 +1872,7 @@ marked:
   if constexpr (prefetch) {
     // The fields as the fetch left them, then as GBA_PrefetchAfter leaves them: a data
     // access on the cartridge bus ends the buffer's run; so does a WAITCNT write.
+    const int s16 = BankS16;
     GBA_PrefetchUnbank(pf, fetched, fetched, s16);
     pf.next = pc + 4;
     if (GBA_GamePakBusUsed || GBA_PrefetchFlushes != flushes)
@@ -1905,7 +1916,7 @@ marked:
     }
     if (pc >= WindowLimit) {
       EnterCode(w, pc, GBA_SequentialFetch);
-      if (!FastForm<prefetch>() || (prefetch && GBA_Cost16S(CodeRegion) != s16)) {
+      if (!FastForm<prefetch>() || (prefetch && GBA_Cost16S(CodeRegion) != BankS16)) {
         s.GBA_PreviousPC = pc - 4;
         switched = true;
         goto stop;
@@ -1957,7 +1968,9 @@ marked:
     }
     host = CodeHost;
     GuardOn = CodeWritable;
-    if constexpr (prefetch) s16 = GBA_Cost16S(CodeRegion);
+    if constexpr (prefetch) {
+      if (BankS16 != GBA_Cost16S(CodeRegion)) BankFor(GBA_Cost16S(CodeRegion));
+    }
   }
   RESTART();
   if (clocks <= 0) goto stop;
@@ -1970,7 +1983,7 @@ marked:
 stop:
   if constexpr (prefetch) {
     pf.next = pc;
-    GBA_PrefetchUnbank(pf, bank, fetched, s16);
+    GBA_PrefetchUnbank(pf, bank, fetched, BankS16);
     GBA_Prefetch = pf;
   }
 stop_kept:  // the buffer stored or as it was
