@@ -2025,6 +2025,15 @@ stop_left:  // after an instruction that left the buffer in a form ArmRun takes 
 #undef FAST_HEX32
 #undef FAST_HEX16
 
+// ROM read through the prefetch buffer: ArmFast while it can fetch the code and takes
+// the buffer, else ArmRun. Apart, so the other forms' dispatch stays as lean.
+[[gnu::noinline]] static int RunPrefetch(int clocks, bool& switched) {
+  const GBA_CPURegisters& s = GBA_CPUState;
+  if (PrefetchDirect() && FastTakesTheBuffer(s.R[15]) && PipelineInMemory(s.R[15], s.Pipeline[0], s.Pipeline[1]))
+    return ArmFast<true>(clocks, switched);
+  return ArmRun<FORM_PREFETCH>(clocks, switched);
+}
+
 int GBA_ARMExecute(int clocks) {
   GBA_CPURegisters& s = GBA_CPUState;
   const uint32_t pc = s.R[15];
@@ -2046,11 +2055,7 @@ int GBA_ARMExecute(int clocks) {
     bool switched = false;
     switch (CodeForm) {
       case FORM_PREFETCH:
-        if (PrefetchDirect() && FastTakesTheBuffer(s.R[15]) &&
-            PipelineInMemory(s.R[15], s.Pipeline[0], s.Pipeline[1]))
-          clocks = ArmFast<true>(clocks, switched);
-        else
-          clocks = ArmRun<FORM_PREFETCH>(clocks, switched);
+        clocks = RunPrefetch(clocks, switched);
         break;
       case FORM_BIOS:
         clocks = ArmRun<FORM_BIOS>(clocks, switched);
