@@ -60,6 +60,7 @@ void GBA_LCDInit() {
   GBA_LCDPhase = GBA_LCD_PHASE_DRAW;
   GBA_LCDLineEvent = false;
   GBA_IOReg(GBA_IO_VCOUNT) = 0;
+  GBA_ClearObjectLines();  // whatever filled them before the load
 }
 
 static void vcount_compare() {
@@ -567,7 +568,7 @@ static void finish_line(int y, bool bitmap) {
     else
       GBA_RenderObjects(y);
   } else {
-    GBA_ClearObjectLines();
+    GBA_ObjectLinesOff();
   }
   GBA_ApplyWindows(y, dispcnt & GBA_DISPCNT_WIN0, dispcnt & GBA_DISPCNT_WIN1, dispcnt & GBA_DISPCNT_OBJWIN);
   GBA_ComposeLine(GBA_FrameBuffers.pixels[GBA_FrameBuffers.drawing] + y * 240);

@@ -44,10 +44,25 @@ static uint16_t obj_palette(uint32_t index) {
   return v & 0x7FFF;
 }
 
+// Whether an object may have drawn into the object lines since they were last cleared.
+static bool object_lines_written = true;
+
 void GBA_ClearObjectLines() {
   memset(GBA_Layers.obj_present, 0, sizeof GBA_Layers.obj_present);
   memset(GBA_Layers.obj_semi, 0, sizeof GBA_Layers.obj_semi);
   memset(GBA_Layers.obj_window, 0, sizeof GBA_Layers.obj_window);
+  GBA_Layers.objects_drawn = false;
+  GBA_Layers.any_semi = false;
+  object_lines_written = false;
+}
+
+// Lines with no object on them (or objects off) are the rule, and their clear cost more
+// than some whole layers: it is left out while the lines are still clear.
+void GBA_ObjectLinesOff() {
+  if (object_lines_written) {
+    GBA_ClearObjectLines();
+    return;
+  }
   GBA_Layers.objects_drawn = false;
   GBA_Layers.any_semi = false;
 }
@@ -327,12 +342,13 @@ static void draw_affine_object_line(const ObjectFetch& o, int x_start, int x_end
 }
 
 static void render_objects(int y, bool bitmap_mode) {
-  GBA_ClearObjectLines();
+  GBA_ObjectLinesOff();
   GBA_Layers.objects_drawn = true;
   if (GBA_OAMChanged || y == 0) gather_line_objects();
   uint16_t dispcnt = GBA_IOReg(GBA_IO_DISPCNT);
   int mw = GBA_Mosaic.obj_width, mh = GBA_Mosaic.obj_height;
   const uint64_t* mask = line_objects[y < 0 || y > 159 ? 0 : y];
+  if (y >= 0 && y <= 159 && (mask[0] | mask[1])) object_lines_written = true;
   for (int word = 0; word < 2; word++)
   for (uint64_t bits = (y < 0 || y > 159) ? 0 : mask[word]; bits; bits &= bits - 1) {
     const int i = word * 64 + std::countr_zero(bits);
