@@ -596,7 +596,7 @@ __attribute__((noinline)) static void apply_effects(uint16_t* __restrict out, co
 // the effect applied in one pass, with no line of marks in between. Layer 0 is in front;
 // an absent layer has no present pixel.
 template <int mode>  // 1 only, for now: see GBA_ComposeLine
-__attribute__((noinline)) static void compose_two(uint16_t* __restrict out, const uint8_t* __restrict present0,
+__attribute__((always_inline)) static inline void compose_two_pass(uint16_t* __restrict out, const uint8_t* __restrict present0,
                                                   const uint16_t* __restrict colour0, uint8_t marks0,
                                                   const uint8_t* __restrict present1,
                                                   const uint16_t* __restrict colour1, uint8_t marks1,
@@ -618,6 +618,36 @@ __attribute__((noinline)) static void compose_two(uint16_t* __restrict out, cons
     out[x] = effect_pixel<mode, false>(t, t_marks, u, u_marks, effects[x], a, b, y);
   }
 }
+
+template <int mode>
+__attribute__((noinline)) static void compose_two(uint16_t* __restrict out, const uint8_t* __restrict present0,
+                                                  const uint16_t* __restrict colour0, uint8_t marks0,
+                                                  const uint8_t* __restrict present1,
+                                                  const uint16_t* __restrict colour1, uint8_t marks1,
+                                                  const uint16_t* __restrict backdrop, uint8_t backdrop_marks,
+                                                  const uint8_t* __restrict effects, int eva, int evb, int evy) {
+  compose_two_pass<mode>(out, present0, colour0, marks0, present1, colour1, marks1, backdrop, backdrop_marks, effects,
+                         eva, evb, evy);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same pass compiled for AVX2 where the CPU has it: 16 pixels a step, with
+// three-operand forms, for about a third of the instructions.
+__attribute__((target("avx2"), noinline)) static void compose_two_blend_avx2(
+    uint16_t* __restrict out, const uint8_t* __restrict present0, const uint16_t* __restrict colour0,
+    uint8_t marks0, const uint8_t* __restrict present1, const uint16_t* __restrict colour1, uint8_t marks1,
+    const uint16_t* __restrict backdrop, uint8_t backdrop_marks, const uint8_t* __restrict effects, int eva, int evb,
+    int evy) {
+  compose_two_pass<1>(out, present0, colour0, marks0, present1, colour1, marks1, backdrop, backdrop_marks, effects,
+                      eva, evb, evy);
+}
+bool GBA_ComposeSimd = [] {
+  __builtin_cpu_init();  // this runs among the static constructors
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#else
+bool GBA_ComposeSimd = false;
+#endif
 
 typedef void (*ApplyEffectsFn)(uint16_t*, const uint16_t*, const uint8_t*, const uint16_t*, const uint8_t*,
                                const uint8_t*, int, int, int);
@@ -688,6 +718,13 @@ void GBA_ComposeLine(uint16_t* out) {
     const OrderedLayer absent = {none, L.backdrop, nullptr, LAYER_BACKDROP};
     const OrderedLayer& front = n > 0 ? order[0] : absent;
     const OrderedLayer& back = n > 1 ? order[1] : absent;
+#if defined(__x86_64__) || defined(__i386__)
+    if (GBA_ComposeSimd) {
+      compose_two_blend_avx2(out, front.present, front.colour, targets(front.code), back.present, back.colour,
+                             targets(back.code), L.backdrop, targets(LAYER_BACKDROP), L.effects, eva, evb, evy);
+      return;
+    }
+#endif
     compose_two<1>(out, front.present, front.colour, targets(front.code), back.present, back.colour, targets(back.code),
                 L.backdrop, targets(LAYER_BACKDROP), L.effects, eva, evb, evy);
     return;

@@ -77,3 +77,6 @@ void GBA_ApplyWindows(int y, bool win0, bool win1, bool objwin);
 // Priority order, semi-transparent objects, alpha blending and brightness, and the
 // paint of the line into `out` (240 BGR555 pixels).
 void GBA_ComposeLine(uint16_t* out);
+// Whether the composition takes its AVX2 forms (on where the CPU has them); tests turn
+// it off to check them against the plain loops.
+extern bool GBA_ComposeSimd;
