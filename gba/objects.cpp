@@ -473,6 +473,14 @@ void GBA_ApplyWindows(int y, bool win0, bool win1, bool objwin) {
   for (int x = 0; x < 240; x++) L.effects[x] = (uint8_t)(effects_bit & (enables[x] >> 5));
 }
 
+// The whole-line passes of the composition, also compiled for AVX2 and picked when the
+// program loads where the CPU has it (16 pixels a step, three-operand forms).
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__)
+#define PASS_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define PASS_CLONES
+#endif
+
 // One layer of the line in front-to-back order.
 struct OrderedLayer {
   const uint8_t* present;
@@ -487,7 +495,7 @@ enum { FIRST_TARGET = 1, SECOND_TARGET = 2, TOP_SEMI = 0x80 };
 // The same with effects: where the layer is present the covered pixel moves to
 // below/below_code and the layer's marks (target bits, semi-transparent) go on top.
 template <bool with_semi>  // an object line: its pixels may carry the semi-transparent mark
-__attribute__((noinline)) static void paint_over_keeping(uint16_t* __restrict top, uint8_t* __restrict top_code,
+PASS_CLONES __attribute__((noinline)) static void paint_over_keeping(uint16_t* __restrict top, uint8_t* __restrict top_code,
                                                          uint16_t* __restrict below, uint8_t* __restrict below_code,
                                                          const uint8_t* __restrict present,
                                                          const uint16_t* __restrict colour,
@@ -505,7 +513,7 @@ __attribute__((noinline)) static void paint_over_keeping(uint16_t* __restrict to
 
 // The same for brightening and darkening with no semi-transparent pixel on the line:
 // only the top pixel and its marks count, nothing needs the one below.
-__attribute__((noinline)) static void paint_over_marking(uint16_t* __restrict top, uint8_t* __restrict top_code,
+PASS_CLONES __attribute__((noinline)) static void paint_over_marking(uint16_t* __restrict top, uint8_t* __restrict top_code,
                                                          const uint8_t* __restrict present,
                                                          const uint16_t* __restrict colour, uint8_t marks) {
   for (int x = 0; x < 240; x++) {
@@ -517,7 +525,7 @@ __attribute__((noinline)) static void paint_over_marking(uint16_t* __restrict to
 }
 
 // line[x] = colour[x] where the layer is present; branch-free so it vectorises.
-__attribute__((noinline)) static void paint_over(uint16_t* __restrict line, const uint8_t* __restrict present,
+PASS_CLONES __attribute__((noinline)) static void paint_over(uint16_t* __restrict line, const uint8_t* __restrict present,
                        const uint16_t* __restrict colour) {
   for (int x = 0; x < 240; x++) {
     uint16_t keep = (uint16_t)((present[x] != 0) - 1);  // 0xFFFF where absent
@@ -580,7 +588,7 @@ __attribute__((always_inline)) static inline uint16_t effect_pixel(uint16_t t, u
 }
 
 template <int mode, bool with_semi>
-__attribute__((noinline)) static void apply_effects(uint16_t* __restrict out, const uint16_t* __restrict top,
+PASS_CLONES __attribute__((noinline)) static void apply_effects(uint16_t* __restrict out, const uint16_t* __restrict top,
                                                     const uint8_t* __restrict top_marks,
                                                     const uint16_t* __restrict below,
                                                     const uint8_t* __restrict below_marks,
