@@ -44,10 +44,25 @@ static uint16_t obj_palette(uint32_t index) {
   return v & 0x7FFF;
 }
 
+// Whether an object may have drawn into the object lines since they were last cleared.
+static bool object_lines_written = true;
+
 void GBA_ClearObjectLines() {
   memset(GBA_Layers.obj_present, 0, sizeof GBA_Layers.obj_present);
   memset(GBA_Layers.obj_semi, 0, sizeof GBA_Layers.obj_semi);
   memset(GBA_Layers.obj_window, 0, sizeof GBA_Layers.obj_window);
+  GBA_Layers.objects_drawn = false;
+  GBA_Layers.any_semi = false;
+  object_lines_written = false;
+}
+
+// Lines with no object on them (or objects off) are the rule, and their clear cost more
+// than some whole layers: it is left out while the lines are still clear.
+void GBA_ObjectLinesOff() {
+  if (object_lines_written) {
+    GBA_ClearObjectLines();
+    return;
+  }
   GBA_Layers.objects_drawn = false;
   GBA_Layers.any_semi = false;
 }
@@ -327,12 +342,13 @@ static void draw_affine_object_line(const ObjectFetch& o, int x_start, int x_end
 }
 
 static void render_objects(int y, bool bitmap_mode) {
-  GBA_ClearObjectLines();
+  GBA_ObjectLinesOff();
   GBA_Layers.objects_drawn = true;
   if (GBA_OAMChanged || y == 0) gather_line_objects();
   uint16_t dispcnt = GBA_IOReg(GBA_IO_DISPCNT);
   int mw = GBA_Mosaic.obj_width, mh = GBA_Mosaic.obj_height;
   const uint64_t* mask = line_objects[y < 0 || y > 159 ? 0 : y];
+  if (y >= 0 && y <= 159 && (mask[0] | mask[1])) object_lines_written = true;
   for (int word = 0; word < 2; word++)
   for (uint64_t bits = (y < 0 || y > 159) ? 0 : mask[word]; bits; bits &= bits - 1) {
     const int i = word * 64 + std::countr_zero(bits);
@@ -457,6 +473,14 @@ void GBA_ApplyWindows(int y, bool win0, bool win1, bool objwin) {
   for (int x = 0; x < 240; x++) L.effects[x] = (uint8_t)(effects_bit & (enables[x] >> 5));
 }
 
+// The whole-line passes of the composition, also compiled for AVX2 and picked when the
+// program loads where the CPU has it (16 pixels a step, three-operand forms).
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__)
+#define PASS_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define PASS_CLONES
+#endif
+
 // One layer of the line in front-to-back order.
 struct OrderedLayer {
   const uint8_t* present;
@@ -471,7 +495,7 @@ enum { FIRST_TARGET = 1, SECOND_TARGET = 2, TOP_SEMI = 0x80 };
 // The same with effects: where the layer is present the covered pixel moves to
 // below/below_code and the layer's marks (target bits, semi-transparent) go on top.
 template <bool with_semi>  // an object line: its pixels may carry the semi-transparent mark
-__attribute__((noinline)) static void paint_over_keeping(uint16_t* __restrict top, uint8_t* __restrict top_code,
+PASS_CLONES __attribute__((noinline)) static void paint_over_keeping(uint16_t* __restrict top, uint8_t* __restrict top_code,
                                                          uint16_t* __restrict below, uint8_t* __restrict below_code,
                                                          const uint8_t* __restrict present,
                                                          const uint16_t* __restrict colour,
@@ -489,7 +513,7 @@ __attribute__((noinline)) static void paint_over_keeping(uint16_t* __restrict to
 
 // The same for brightening and darkening with no semi-transparent pixel on the line:
 // only the top pixel and its marks count, nothing needs the one below.
-__attribute__((noinline)) static void paint_over_marking(uint16_t* __restrict top, uint8_t* __restrict top_code,
+PASS_CLONES __attribute__((noinline)) static void paint_over_marking(uint16_t* __restrict top, uint8_t* __restrict top_code,
                                                          const uint8_t* __restrict present,
                                                          const uint16_t* __restrict colour, uint8_t marks) {
   for (int x = 0; x < 240; x++) {
@@ -501,7 +525,7 @@ __attribute__((noinline)) static void paint_over_marking(uint16_t* __restrict to
 }
 
 // line[x] = colour[x] where the layer is present; branch-free so it vectorises.
-__attribute__((noinline)) static void paint_over(uint16_t* __restrict line, const uint8_t* __restrict present,
+PASS_CLONES __attribute__((noinline)) static void paint_over(uint16_t* __restrict line, const uint8_t* __restrict present,
                        const uint16_t* __restrict colour) {
   for (int x = 0; x < 240; x++) {
     uint16_t keep = (uint16_t)((present[x] != 0) - 1);  // 0xFFFF where absent
@@ -515,50 +539,123 @@ __attribute__((noinline)) static void paint_over(uint16_t* __restrict line, cons
 // effect area blends (mode 1, with a second target behind it), brightens (2) or
 // darkens (3). Compiled per mode, and with_semi says whether the line has
 // semi-transparent pixels at all, so each form computes only the results it can use.
+// One pixel's effect from all-ones masks: `effect` the top pixel is a first target inside
+// the effect area, `second` the one behind it is a second target, `semi` the top is a
+// semi-transparent object pixel with a second target behind it.
 template <int mode, bool with_semi>
-__attribute__((noinline)) static void apply_effects(uint16_t* __restrict out, const uint16_t* __restrict top,
+__attribute__((always_inline)) static inline uint16_t effect_core(uint16_t t, uint16_t u, uint16_t effect,
+                                                                  uint16_t second, uint16_t semi, uint16_t a,
+                                                                  uint16_t b, uint16_t y) {
+  constexpr bool blends = mode == 1 || with_semi, lights = mode >= 2;
+  const uint16_t tr = t & 31, tg = (t >> 5) & 31, tb = (t >> 10) & 31;
+  uint16_t result = t;
+  if (blends) {
+    const uint16_t alpha = (uint16_t)((with_semi ? semi : 0) | (mode == 1 ? effect & second : 0));
+    const uint16_t ur = u & 31, ug = (u >> 5) & 31, ub = (u >> 10) & 31;
+    // Signed: the sums stay below 63, and a signed 16-bit minimum is one instruction.
+    int16_t mr = (int16_t)(((uint16_t)(tr * a) >> 4) + ((uint16_t)(ur * b) >> 4));
+    int16_t mg = (int16_t)(((uint16_t)(tg * a) >> 4) + ((uint16_t)(ug * b) >> 4));
+    int16_t mb = (int16_t)(((uint16_t)(tb * a) >> 4) + ((uint16_t)(ub * b) >> 4));
+    mr = mr < 31 ? mr : (int16_t)31;
+    mg = mg < 31 ? mg : (int16_t)31;
+    mb = mb < 31 ? mb : (int16_t)31;
+    const uint16_t blended = (uint16_t)(mr | mg << 5 | mb << 10);
+    result = (uint16_t)((blended & alpha) | (result & ~alpha));
+  }
+  if (lights) {
+    const uint16_t bright = (uint16_t)((with_semi ? ~semi : 0xFFFF) & effect);
+    uint16_t lit;
+    if (mode == 2)
+      lit = (uint16_t)((tr + ((uint16_t)((31 - tr) * y) >> 4)) | (tg + ((uint16_t)((31 - tg) * y) >> 4)) << 5 |
+                       (tb + ((uint16_t)((31 - tb) * y) >> 4)) << 10);
+    else
+      lit = (uint16_t)((tr - ((uint16_t)(tr * y) >> 4)) | (tg - ((uint16_t)(tg * y) >> 4)) << 5 |
+                       (tb - ((uint16_t)(tb * y) >> 4)) << 10);
+    result = (uint16_t)((lit & bright) | (result & ~bright));
+  }
+  return result;
+}
+
+// The same from the painted marks (effects holds 0 or 1).
+template <int mode, bool with_semi>
+__attribute__((always_inline)) static inline uint16_t effect_pixel(uint16_t t, uint8_t t_marks, uint16_t u,
+                                                                   uint8_t u_marks, uint8_t effects, uint16_t a,
+                                                                   uint16_t b, uint16_t y) {
+  const uint16_t effect = (uint16_t)(0 - (effects & t_marks & FIRST_TARGET));
+  const uint16_t second = (uint16_t)(0 - ((u_marks >> 1) & 1));  // SECOND_TARGET
+  const uint16_t semi = with_semi ? (uint16_t)((uint16_t)(0 - (t_marks >> 7)) & second) : 0;  // TOP_SEMI
+  return effect_core<mode, with_semi>(t, u, effect, second, semi, a, b, y);
+}
+
+template <int mode, bool with_semi>
+PASS_CLONES __attribute__((noinline)) static void apply_effects(uint16_t* __restrict out, const uint16_t* __restrict top,
                                                     const uint8_t* __restrict top_marks,
                                                     const uint16_t* __restrict below,
                                                     const uint8_t* __restrict below_marks,
                                                     const uint8_t* __restrict effects, int eva, int evb, int evy) {
-  constexpr bool blends = mode == 1 || with_semi, lights = mode >= 2;
+  const uint16_t a = (uint16_t)eva, b = (uint16_t)evb, y = (uint16_t)evy;
+  for (int x = 0; x < 240; x++)
+    out[x] = effect_pixel<mode, with_semi>(top[x], top_marks[x], mode == 1 || with_semi ? below[x] : 0,
+                                           mode == 1 || with_semi ? below_marks[x] : 0, effects[x], a, b, y);
+}
+
+// At most two layers over the backdrop and no semi-transparent pixel (a line of two
+// backgrounds with a blend, say): the top pixel and the one behind it are selected and
+// the effect applied in one pass, with no line of marks in between. Layer 0 is in front;
+// an absent layer has no present pixel.
+template <int mode>  // 1 only, for now: see GBA_ComposeLine
+__attribute__((always_inline)) static inline void compose_two_pass(uint16_t* __restrict out, const uint8_t* __restrict present0,
+                                                  const uint16_t* __restrict colour0, uint8_t marks0,
+                                                  const uint8_t* __restrict present1,
+                                                  const uint16_t* __restrict colour1, uint8_t marks1,
+                                                  const uint16_t* __restrict backdrop, uint8_t backdrop_marks,
+                                                  const uint8_t* __restrict effects, int eva, int evb, int evy) {
   const uint16_t a = (uint16_t)eva, b = (uint16_t)evb, y = (uint16_t)evy;
   for (int x = 0; x < 240; x++) {
-    const uint16_t t = top[x];
-    const uint16_t tr = t & 31, tg = (t >> 5) & 31, tb = (t >> 10) & 31;
-    // All-ones masks from the marks (effects[] holds 0 or 1).
-    const uint16_t effect = (uint16_t)(0 - (effects[x] & top_marks[x] & FIRST_TARGET));
-    uint16_t result = t, semi = 0;
-    if (blends) {
-      const uint16_t u = below[x];
-      const uint16_t second = (uint16_t)(0 - ((below_marks[x] >> 1) & 1));  // SECOND_TARGET
-      if (with_semi) semi = (uint16_t)(0 - (top_marks[x] >> 7)) & second;  // TOP_SEMI
-      const uint16_t alpha = (uint16_t)(semi | (mode == 1 ? effect & second : 0));
-      const uint16_t ur = u & 31, ug = (u >> 5) & 31, ub = (u >> 10) & 31;
-      // Signed: the sums stay below 63, and a signed 16-bit minimum is one instruction.
-      int16_t mr = (int16_t)(((uint16_t)(tr * a) >> 4) + ((uint16_t)(ur * b) >> 4));
-      int16_t mg = (int16_t)(((uint16_t)(tg * a) >> 4) + ((uint16_t)(ug * b) >> 4));
-      int16_t mb = (int16_t)(((uint16_t)(tb * a) >> 4) + ((uint16_t)(ub * b) >> 4));
-      mr = mr < 31 ? mr : (int16_t)31;
-      mg = mg < 31 ? mg : (int16_t)31;
-      mb = mb < 31 ? mb : (int16_t)31;
-      const uint16_t blended = (uint16_t)(mr | mg << 5 | mb << 10);
-      result = (uint16_t)((blended & alpha) | (result & ~alpha));
-    }
-    if (lights) {
-      const uint16_t bright = (uint16_t)(~semi & effect);
-      uint16_t lit;
-      if (mode == 2)
-        lit = (uint16_t)((tr + ((uint16_t)((31 - tr) * y) >> 4)) | (tg + ((uint16_t)((31 - tg) * y) >> 4)) << 5 |
-                         (tb + ((uint16_t)((31 - tb) * y) >> 4)) << 10);
-      else
-        lit = (uint16_t)((tr - ((uint16_t)(tr * y) >> 4)) | (tg - ((uint16_t)(tg * y) >> 4)) << 5 |
-                         (tb - ((uint16_t)(tb * y) >> 4)) << 10);
-      result = (uint16_t)((lit & bright) | (result & ~bright));
-    }
-    out[x] = result;
+    const uint8_t on0 = (uint8_t)(0 - (present0[x] != 0)), on1 = (uint8_t)(0 - (present1[x] != 0));
+    const uint16_t on0_16 = (uint16_t)(int16_t)(int8_t)on0, on1_16 = (uint16_t)(int16_t)(int8_t)on1;
+    const uint16_t d = backdrop[x];
+    // What shows where layer 0 is absent, and what lies right behind layer 0.
+    const uint16_t back = (uint16_t)((colour1[x] & on1_16) | (d & ~on1_16));
+    const uint8_t back_marks = (uint8_t)((marks1 & on1) | (backdrop_marks & ~on1));
+    const uint16_t t = (uint16_t)((colour0[x] & on0_16) | (back & ~on0_16));
+    const uint8_t t_marks = (uint8_t)((marks0 & on0) | (back_marks & ~on0));
+    // Behind the top: layer 0 covers `back`; else layer 1 covers the backdrop; else nothing.
+    const uint16_t u = (uint16_t)((back & on0_16) | (d & on1_16 & ~on0_16));
+    const uint8_t u_marks = (uint8_t)((back_marks & on0) | (backdrop_marks & on1 & ~on0));
+    out[x] = effect_pixel<mode, false>(t, t_marks, u, u_marks, effects[x], a, b, y);
   }
 }
+
+template <int mode>
+__attribute__((noinline)) static void compose_two(uint16_t* __restrict out, const uint8_t* __restrict present0,
+                                                  const uint16_t* __restrict colour0, uint8_t marks0,
+                                                  const uint8_t* __restrict present1,
+                                                  const uint16_t* __restrict colour1, uint8_t marks1,
+                                                  const uint16_t* __restrict backdrop, uint8_t backdrop_marks,
+                                                  const uint8_t* __restrict effects, int eva, int evb, int evy) {
+  compose_two_pass<mode>(out, present0, colour0, marks0, present1, colour1, marks1, backdrop, backdrop_marks, effects,
+                         eva, evb, evy);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same pass compiled for AVX2 where the CPU has it: 16 pixels a step, with
+// three-operand forms, for about a third of the instructions.
+__attribute__((target("avx2"), noinline)) static void compose_two_blend_avx2(
+    uint16_t* __restrict out, const uint8_t* __restrict present0, const uint16_t* __restrict colour0,
+    uint8_t marks0, const uint8_t* __restrict present1, const uint16_t* __restrict colour1, uint8_t marks1,
+    const uint16_t* __restrict backdrop, uint8_t backdrop_marks, const uint8_t* __restrict effects, int eva, int evb,
+    int evy) {
+  compose_two_pass<1>(out, present0, colour0, marks0, present1, colour1, marks1, backdrop, backdrop_marks, effects,
+                      eva, evb, evy);
+}
+bool GBA_ComposeSimd = [] {
+  __builtin_cpu_init();  // this runs among the static constructors
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#else
+bool GBA_ComposeSimd = false;
+#endif
 
 typedef void (*ApplyEffectsFn)(uint16_t*, const uint16_t*, const uint8_t*, const uint16_t*, const uint8_t*,
                                const uint8_t*, int, int, int);
@@ -622,6 +719,24 @@ void GBA_ComposeLine(uint16_t* out) {
   auto targets = [bldcnt](int code) {
     return (uint8_t)(((bldcnt >> code) & 1 ? FIRST_TARGET : 0) | ((bldcnt >> (8 + code)) & 1 ? SECOND_TARGET : 0));
   };
+  // Brightening and darkening pay little for their paint (paint_over_marking); a
+  // blend's two lines of marks and colours cost more than the fused pass.
+  if (mode == 1 && !any_semi && n <= 2) {
+    static const uint8_t none[240] = {};
+    const OrderedLayer absent = {none, L.backdrop, nullptr, LAYER_BACKDROP};
+    const OrderedLayer& front = n > 0 ? order[0] : absent;
+    const OrderedLayer& back = n > 1 ? order[1] : absent;
+#if defined(__x86_64__) || defined(__i386__)
+    if (GBA_ComposeSimd) {
+      compose_two_blend_avx2(out, front.present, front.colour, targets(front.code), back.present, back.colour,
+                             targets(back.code), L.backdrop, targets(LAYER_BACKDROP), L.effects, eva, evb, evy);
+      return;
+    }
+#endif
+    compose_two<1>(out, front.present, front.colour, targets(front.code), back.present, back.colour, targets(back.code),
+                L.backdrop, targets(LAYER_BACKDROP), L.effects, eva, evb, evy);
+    return;
+  }
   uint16_t top[240], below[240];
   uint8_t top_marks[240], below_marks[240];
   memcpy(top, L.backdrop, sizeof top);
