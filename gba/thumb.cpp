@@ -47,16 +47,102 @@ static inline uint32_t JumpThumb(uint32_t target) {
   return GBA_CPUState.R[15];
 }
 
+// The condition flags as the lean handlers keep them: N and Z from one saved result,
+// C and V apart, so a flag-setting form stores two to four values instead of merging
+// bits into the CPSR word, and a branch tests its condition on them directly. `nz` is
+// the result sign-extended to host width: N is its sign, Z its low 32 bits being zero
+// (so N and Z both set, which an exception return or a state can leave, fits too).
+// The word is made (Word) only where something outside the lean forms reads the CPSR.
+struct ThumbFlags {
+  int64_t nz;
+  uint32_t c, v;  // 0 or 1
+  explicit ThumbFlags(uint32_t cpsr)
+      : nz((cpsr & GBA_CPSR_Z) ? ((cpsr & GBA_CPSR_N) ? (int64_t)(~(uint64_t)0 << 32) : 0)
+                               : ((cpsr & GBA_CPSR_N) ? -1 : 1)),
+        c((cpsr >> 29) & 1),
+        v((cpsr >> 28) & 1) {}
+  // The CPSR word `cpsr` with these flags.
+  uint32_t Word(uint32_t cpsr) const {
+    return (cpsr & 0x0FFFFFFFu) | (uint32_t)(nz < 0) << 31 | (uint32_t)((uint32_t)nz == 0) << 30 | c << 29 |
+           v << 28;
+  }
+  bool N() const { return nz < 0; }
+  bool Z() const { return (uint32_t)nz == 0; }
+  void NZ(uint32_t r) { nz = (int32_t)r; }
+  void NZC(uint32_t r, bool carry) {
+    nz = (int32_t)r;
+    c = carry;
+  }
+  void NZCV(uint32_t r, bool carry, bool overflow) {
+    nz = (int32_t)r;
+    c = carry;
+    v = overflow;
+  }
+  // As kConditionTable has them (AL and NV are not branch conditions in Thumb state).
+  template <uint32_t cond>
+  bool Passed() const {
+    switch (cond) {
+      case 0x0: return Z();
+      case 0x1: return !Z();
+      case 0x2: return c;
+      case 0x3: return !c;
+      case 0x4: return N();
+      case 0x5: return !N();
+      case 0x6: return v;
+      case 0x7: return !v;
+      case 0x8: return c && !Z();
+      case 0x9: return !c || Z();
+      case 0xA: return N() == (bool)v;
+      case 0xB: return N() != (bool)v;
+      case 0xC: return !Z() && N() == (bool)v;
+      default: return Z() || N() != (bool)v;
+    }
+  }
+};
+
+// The flag-setting adds and subtracts on ThumbFlags, as cpu_alu.h's give them.
+static inline uint32_t AddFlags(ThumbFlags& f, uint32_t a, uint32_t b) {
+  uint32_t r;
+  int32_t signed_r;
+  const bool c = __builtin_add_overflow(a, b, &r);
+  const bool v = __builtin_add_overflow((int32_t)a, (int32_t)b, &signed_r);
+  f.NZCV(r, c, v);
+  return r;
+}
+static inline uint32_t SubFlags(ThumbFlags& f, uint32_t a, uint32_t b) {
+  uint32_t r;
+  int32_t signed_r;
+  const bool borrow = __builtin_sub_overflow(a, b, &r);
+  const bool v = __builtin_sub_overflow((int32_t)a, (int32_t)b, &signed_r);
+  f.NZCV(r, !borrow, v);
+  return r;
+}
+static inline uint32_t AdcFlags(ThumbFlags& f, uint32_t a, uint32_t b) {
+  const uint64_t wide = (uint64_t)a + b + f.c;
+  const uint32_t r = (uint32_t)wide;
+  f.NZCV(r, wide >> 32, (~(a ^ b) & (a ^ r)) >> 31);
+  return r;
+}
+static inline uint32_t SbcFlags(ThumbFlags& f, uint32_t a, uint32_t b) {
+  const uint64_t wide = (uint64_t)a - b - (1 - f.c);
+  const uint32_t r = (uint32_t)wide;
+  f.NZCV(r, !(wide >> 32), ((a ^ b) & (a ^ r)) >> 31);
+  return r;
+}
+
 // The lean handlers: forms that touch no memory and leave R15 alone, charged their fetch
 // and a fixed number of clocks more. They return those clocks beyond the fetch (F16()),
-// so ThumbFast charges the fetch from its own bookkeeping, and take the CPSR word they
-// work on (ThumbFast keeps it in a register); the table's build works on the state's.
+// so ThumbFast charges the fetch from its own bookkeeping, and take the flags they work
+// on (ThumbFast keeps them in locals); the table's build works on the state's.
 // kFull: the form must go through its full handler this time (a write to R15).
-typedef int (*ThumbLeanHandler)(uint32_t op, uint32_t& cpsr);
+typedef int (*ThumbLeanHandler)(uint32_t op, ThumbFlags& flags);
 enum : int { kFull = 0x10000 };
 template <ThumbLeanHandler handler>
 static int OnState(uint32_t op) {
-  return F16() + handler(op, GBA_CPUState.CPSR);
+  ThumbFlags f(GBA_CPUState.CPSR);
+  const int extra = handler(op, f);
+  GBA_CPUState.CPSR = f.Word(GBA_CPUState.CPSR);
+  return F16() + extra;
 }
 
 // ----------------------------------------------------------------------------------
@@ -65,40 +151,40 @@ static int OnState(uint32_t op) {
 // The shift type (bits 11-12), the immediate and subtract bits (9-10) and the branch
 // condition (8-11) are part of the handler table's index: each form has its own code.
 template <uint32_t type>
-[[gnu::always_inline]] static inline int ThumbShiftImm(uint32_t op, uint32_t& p) {
-  bool c = CarryFlag(p);
+[[gnu::always_inline]] static inline int ThumbShiftImm(uint32_t op, ThumbFlags& p) {
+  bool c = p.c;
   uint32_t r = ShiftByImmediate(type, Low(op, 3), (op >> 6) & 31, c);
   Low(op, 0) = r;
-  SetNZC(p, r, c);
+  p.NZC(r, c);
   return 0;
 }
 
 template <bool immediate, bool subtract>
-[[gnu::always_inline]] static inline int ThumbAddSub(uint32_t op, uint32_t& p) {
+[[gnu::always_inline]] static inline int ThumbAddSub(uint32_t op, ThumbFlags& p) {
   uint32_t a = Low(op, 3);
   uint32_t b = immediate ? ((op >> 6) & 7) : GBA_CPUState.R[(op >> 6) & 7];
-  Low(op, 0) = subtract ? SubWithFlags(p, a, b, 1, true) : AddWithFlags(p, a, b, 0, true);
+  Low(op, 0) = subtract ? SubFlags(p, a, b) : AddFlags(p, a, b);
   return 0;
 }
 
-[[gnu::always_inline]] static inline int ThumbMovImm(uint32_t op, uint32_t& p) {
+[[gnu::always_inline]] static inline int ThumbMovImm(uint32_t op, ThumbFlags& p) {
   uint32_t r = op & 0xFF;
   Low(op, 8) = r;
-  SetNZ(p, r);
+  p.NZ(r);
   return 0;
 }
-[[gnu::always_inline]] static inline int ThumbCmpImm(uint32_t op, uint32_t& p) {
-  SubWithFlags(p, Low(op, 8), op & 0xFF, 1, true);
+[[gnu::always_inline]] static inline int ThumbCmpImm(uint32_t op, ThumbFlags& p) {
+  SubFlags(p, Low(op, 8), op & 0xFF);
   return 0;
 }
-[[gnu::always_inline]] static inline int ThumbAddImm(uint32_t op, uint32_t& p) {
+[[gnu::always_inline]] static inline int ThumbAddImm(uint32_t op, ThumbFlags& p) {
   uint32_t& rd = Low(op, 8);
-  rd = AddWithFlags(p, rd, op & 0xFF, 0, true);
+  rd = AddFlags(p, rd, op & 0xFF);
   return 0;
 }
-[[gnu::always_inline]] static inline int ThumbSubImm(uint32_t op, uint32_t& p) {
+[[gnu::always_inline]] static inline int ThumbSubImm(uint32_t op, ThumbFlags& p) {
   uint32_t& rd = Low(op, 8);
-  rd = SubWithFlags(p, rd, op & 0xFF, 1, true);
+  rd = SubFlags(p, rd, op & 0xFF);
   return 0;
 }
 
@@ -107,72 +193,72 @@ template <bool immediate, bool subtract>
 
 // The operation (bits 6-9) is part of the handler table's index.
 template <uint32_t operation>
-[[gnu::always_inline]] static inline int ThumbAlu(uint32_t op, uint32_t& p) {
+[[gnu::always_inline]] static inline int ThumbAlu(uint32_t op, ThumbFlags& p) {
   uint32_t& rd = Low(op, 0);
   const uint32_t rs = Low(op, 3);
-  bool c = CarryFlag(p);
+  bool c = p.c;
   uint32_t r;
   switch (operation) {
     case 0x0:  // AND
       rd &= rs;
-      SetNZ(p, rd);
+      p.NZ(rd);
       return 0;
     case 0x1:  // EOR
       rd ^= rs;
-      SetNZ(p, rd);
+      p.NZ(rd);
       return 0;
     case 0x2:  // LSL
       rd = ShiftByRegister(0, rd, rs & 0xFF, c);
-      SetNZC(p, rd, c);
+      p.NZC(rd, c);
       return FetchBug + 1;
     case 0x3:  // LSR
       rd = ShiftByRegister(1, rd, rs & 0xFF, c);
-      SetNZC(p, rd, c);
+      p.NZC(rd, c);
       return FetchBug + 1;
     case 0x4:  // ASR
       rd = ShiftByRegister(2, rd, rs & 0xFF, c);
-      SetNZC(p, rd, c);
+      p.NZC(rd, c);
       return FetchBug + 1;
     case 0x5:  // ADC
-      rd = AddWithFlags(p, rd, rs, c, true);
+      rd = AdcFlags(p, rd, rs);
       return 0;
     case 0x6:  // SBC
-      rd = SubWithFlags(p, rd, rs, c, true);
+      rd = SbcFlags(p, rd, rs);
       return 0;
     case 0x7:  // ROR
       rd = ShiftByRegister(3, rd, rs & 0xFF, c);
-      SetNZC(p, rd, c);
+      p.NZC(rd, c);
       return FetchBug + 1;
     case 0x8:  // TST
       r = rd & rs;
-      SetNZ(p, r);
+      p.NZ(r);
       return 0;
     case 0x9:  // NEG
-      rd = SubWithFlags(p, 0, rs, 1, true);
+      rd = SubFlags(p, 0, rs);
       return 0;
     case 0xA:  // CMP
-      SubWithFlags(p, rd, rs, 1, true);
+      SubFlags(p, rd, rs);
       return 0;
     case 0xB:  // CMN
-      AddWithFlags(p, rd, rs, 0, true);
+      AddFlags(p, rd, rs);
       return 0;
     case 0xC:  // ORR
       rd |= rs;
-      SetNZ(p, rd);
+      p.NZ(rd);
       return 0;
     case 0xD: {  // MUL
       int m = MultiplyCycles(rd, true);
       rd *= rs;
-      SetNZ(p, rd);
+      p.NZ(rd);
       return FetchBug + m;
     }
     case 0xE:  // BIC
       rd &= ~rs;
-      SetNZ(p, rd);
+      p.NZ(rd);
       return 0;
     default:  // MVN
       rd = ~rs;
-      SetNZ(p, rd);
+      p.NZ(rd);
       return 0;
   }
 }
@@ -184,13 +270,13 @@ static inline uint32_t HighReg(uint32_t n) { return n == 15 ? GBA_CPUState.R[15]
 
 // ThumbFast's builds of the high-register add and move: their full handlers for a write
 // to R15 only.
-[[gnu::always_inline]] static inline int ThumbHiAddLean(uint32_t op, uint32_t&) {
+[[gnu::always_inline]] static inline int ThumbHiAddLean(uint32_t op, ThumbFlags&) {
   uint32_t rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 15;
   if (rd == 15) return kFull;
   GBA_CPUState.R[rd] = GBA_CPUState.R[rd] + HighReg(rs);
   return 0;
 }
-[[gnu::always_inline]] static inline int ThumbHiMovLean(uint32_t op, uint32_t&) {
+[[gnu::always_inline]] static inline int ThumbHiMovLean(uint32_t op, ThumbFlags&) {
   uint32_t rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 15;
   if (rd == 15) return kFull;
   GBA_CPUState.R[rd] = HighReg(rs);
@@ -208,9 +294,9 @@ static int ThumbHiAdd(uint32_t op) {
   return kJump | (F16() + N16(r) + S16(r));
 }
 
-[[gnu::always_inline]] static inline int ThumbHiCmp(uint32_t op, uint32_t& p) {
+[[gnu::always_inline]] static inline int ThumbHiCmp(uint32_t op, ThumbFlags& p) {
   uint32_t rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 15;
-  SubWithFlags(p, HighReg(rd), HighReg(rs), 1, true);
+  SubFlags(p, HighReg(rd), HighReg(rs));
   return 0;
 }
 
@@ -558,15 +644,15 @@ static int ThumbStrImm(uint32_t op) { return StoreWord(Low(op, 3) + Imm5(op) * 4
 [[gnu::always_inline]] static inline int ThumbStrhImm(uint32_t op) { return StoreHalf(Low(op, 3) + Imm5(op) * 2, Low(op, 0)); }
 static int ThumbStrSp(uint32_t op) { return StoreWord(GBA_CPUState.R[13] + (op & 0xFF) * 4, Low(op, 8)); }
 
-[[gnu::always_inline]] static inline int ThumbAddPc(uint32_t op, uint32_t&) {
+[[gnu::always_inline]] static inline int ThumbAddPc(uint32_t op, ThumbFlags&) {
   Low(op, 8) = ((GBA_CPUState.R[15] + 4) & ~2u) + (op & 0xFF) * 4;
   return 0;
 }
-[[gnu::always_inline]] static inline int ThumbAddSp(uint32_t op, uint32_t&) {
+[[gnu::always_inline]] static inline int ThumbAddSp(uint32_t op, ThumbFlags&) {
   Low(op, 8) = GBA_CPUState.R[13] + (op & 0xFF) * 4;
   return 0;
 }
-[[gnu::always_inline]] static inline int ThumbAdjustSp(uint32_t op, uint32_t&) {
+[[gnu::always_inline]] static inline int ThumbAdjustSp(uint32_t op, ThumbFlags&) {
   uint32_t offset = (op & 0x7F) * 4;
   GBA_CPUState.R[13] += (op & 0x80) ? -offset : offset;
   return 0;
@@ -709,7 +795,7 @@ static int ThumbBranch(uint32_t op) {
   return kJump | (F16() + N16(target) + S16(target));
 }
 
-[[gnu::always_inline]] static inline int ThumbBranchLinkHigh(uint32_t op, uint32_t&) {
+[[gnu::always_inline]] static inline int ThumbBranchLinkHigh(uint32_t op, ThumbFlags&) {
   GBA_CPURegisters& s = GBA_CPUState;
   s.R[14] = s.R[15] + 4 + ((uint32_t)((int32_t)(op << 21) >> 9));
   return 0;
@@ -1134,9 +1220,9 @@ static int ThumbFast(int clocks, bool& switched) {
   uint32_t op;
   uintptr_t from;
   int result;
-  // The CPSR, written back before anything else can look at it: the table's handlers,
-  // the idle-loop check, and the loop's return.
-  uint32_t cpsr = s.CPSR;
+  // The flags, written back into the CPSR (PUT_FLAGS) before anything else can look at
+  // it: the table's and the full handlers, the idle-loop check, and the loop's return.
+  ThumbFlags flags(s.CPSR);
   // With the buffer on: the window's sequential halfword cost and the buffer. In
   // straight code it is banked (cpu.h): `bank` as the last read-ahead left it, before
   // the next fetch, which costs GBA_PrefetchBankedFetch(bank, s16) and leaves
@@ -1176,6 +1262,7 @@ static int ThumbFast(int clocks, bool& switched) {
   }
   goto dispatch;
 
+#define PUT_FLAGS() s.CPSR = flags.Word(s.CPSR)
 #define NEXT_AT(a) \
   if constexpr (prefetch) pf.next = (a)
 // A jump's refill: the buffer is empty at the target.
@@ -1248,7 +1335,7 @@ static int ThumbFast(int clocks, bool& switched) {
   f##n : {                                                                              \
     if constexpr (kInlineForms[n].lean != nullptr) {                                    \
       if (kInlineForms[n].pc) s.R[15] = pc;                                             \
-      const int extra = kInlineForms[n].lean(op, cpsr);                                 \
+      const int extra = kInlineForms[n].lean(op, flags);                                 \
       if (kInlineForms[n].marks && extra >= kFull) {                                    \
         if constexpr (prefetch) CodeCost = FETCH_COST;                                  \
         result = kInlineForms[n].handler(op);                                           \
@@ -1278,9 +1365,9 @@ static int ThumbFast(int clocks, bool& switched) {
       }                                                                                 \
       if (kInlineForms[n].access) GBA_CPUClocksLeft = prefetch ? left - bank : left; /* cpu.h */ \
       if constexpr (n == 0) {                                                           \
-        s.CPSR = cpsr;                                                                  \
+        PUT_FLAGS();                                                                    \
         result = kThumbTable[op >> 6](op);                                              \
-        cpsr = s.CPSR;                                                                  \
+        flags = ThumbFlags(s.CPSR);                                                     \
       } else {                                                                          \
         result = kInlineForms[n].handler(op);                                           \
       }                                                                                 \
@@ -1302,7 +1389,7 @@ static int ThumbFast(int clocks, bool& switched) {
     if (pc - DirectStart >= DirectSpan || !GBA_SequentialFetch) {        \
       pc = from;                                                         \
       s.R[15] = pc;                                                      \
-      s.CPSR = cpsr;                                                     \
+      PUT_FLAGS();                                                     \
       if constexpr (prefetch) CodeCost = FETCH_COST;                     \
       result = kInlineForms[n].handler(op);                              \
       LEAVE();                                                           \
@@ -1315,7 +1402,7 @@ static int ThumbFast(int clocks, bool& switched) {
     RESTART();                                                           \
     if (pc <= from && from - pc <= IDLE_LOOP_BYTES) {                    \
       s.R[15] = pc; /* the check compares the registers */               \
-      s.CPSR = cpsr;                                                     \
+      PUT_FLAGS();                                                     \
       clocks = IdleLoopCheck(from, pc, clocks);                          \
     }                                                                    \
     if ((pc ^ from) >> 17) end = resume = FastEnd(pc); /* another block */ \
@@ -1331,20 +1418,20 @@ static int ThumbFast(int clocks, bool& switched) {
   INLINE_FORM(8) INLINE_FORM(9) INLINE_FORM(10) INLINE_FORM(11) INLINE_FORM(12) INLINE_FORM(13) INLINE_FORM(14) INLINE_FORM(15)
   INLINE_FORM(16) INLINE_FORM(17) INLINE_FORM(18) INLINE_FORM(19) INLINE_FORM(20) INLINE_FORM(21) INLINE_FORM(22) INLINE_FORM(23)
   INLINE_FORM(24) INLINE_FORM(25) INLINE_FORM(26) INLINE_FORM(27) INLINE_FORM(28) INLINE_FORM(29) INLINE_FORM(30)
-  BRANCH_FORM(31, ConditionPassed(0, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(32, ConditionPassed(1, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(33, ConditionPassed(2, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(34, ConditionPassed(3, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(35, ConditionPassed(4, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(36, ConditionPassed(5, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(37, ConditionPassed(6, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(38, ConditionPassed(7, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(39, ConditionPassed(8, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(40, ConditionPassed(9, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(41, ConditionPassed(10, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(42, ConditionPassed(11, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(43, ConditionPassed(12, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(44, ConditionPassed(13, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(31, flags.Passed<0>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(32, flags.Passed<1>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(33, flags.Passed<2>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(34, flags.Passed<3>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(35, flags.Passed<4>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(36, flags.Passed<5>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(37, flags.Passed<6>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(38, flags.Passed<7>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(39, flags.Passed<8>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(40, flags.Passed<9>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(41, flags.Passed<10>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(42, flags.Passed<11>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(43, flags.Passed<12>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(44, flags.Passed<13>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
   BRANCH_FORM(45, true, (uint32_t)((int32_t)(op << 21) >> 20))
   INLINE_FORM(46) INLINE_FORM(47) INLINE_FORM(48) INLINE_FORM(49) INLINE_FORM(50) INLINE_FORM(51) INLINE_FORM(52) INLINE_FORM(53)
   INLINE_FORM(54) INLINE_FORM(55) INLINE_FORM(56) INLINE_FORM(57) INLINE_FORM(58) INLINE_FORM(59) INLINE_FORM(60) INLINE_FORM(61)
@@ -1478,7 +1565,7 @@ marked:
       s.Pipeline[1] = Held[1];
       s.PipelineTag = pc | 1;
       if constexpr (prefetch) GBA_Prefetch = pf;
-      s.CPSR = cpsr;
+      PUT_FLAGS();
       switched = true;  // ThumbCareful executes what the pipeline holds
       return clocks;
     }
@@ -1499,14 +1586,14 @@ marked:
     GBA_GamePakBusUsed = false;
     GBA_CPUFlushPipeline();
     if constexpr (prefetch) GBA_Prefetch = pf;
-    s.CPSR = cpsr;  // as the handler left it (form 0 took it back)
+    PUT_FLAGS();  // as the handler left it (form 0 took it back)
     return clocks;
   }
   from = pc;
   pc = s.R[15];
   s.GBA_PreviousPC = from;
   if (pc <= from && from - pc <= IDLE_LOOP_BYTES) {
-    s.CPSR = cpsr;
+    PUT_FLAGS();
     clocks = IdleLoopCheck(from, pc, clocks);
   }
   goto jumped;
@@ -1520,7 +1607,7 @@ branched:  // B or B<cond> taken (R15 = target - 2); a plain branch touches no m
   s.R[15] = pc;
   s.GBA_PreviousPC = from;
   if (pc <= from && from - pc <= IDLE_LOOP_BYTES) {
-    s.CPSR = cpsr;
+    PUT_FLAGS();
     clocks = IdleLoopCheck(from, pc, clocks);
   }
   if (pc - DirectStart >= DirectSpan || !GBA_SequentialFetch) goto jumped;
@@ -1573,7 +1660,7 @@ stop:
     GBA_Prefetch = pf;
   }
 stop_kept:  // the buffer as it was
-  s.CPSR = cpsr;
+  PUT_FLAGS();
   s.R[15] = pc;
   s.Pipeline[0] = WindowFetch16(Window, pc);
   s.Pipeline[1] = WindowFetch16(Window, pc + 2);
@@ -1590,6 +1677,7 @@ stop_left:  // after a data access at pc: the buffer in a form ThumbCareful take
   goto stop_kept;
 #undef RESTART
 #undef NEXT_AT
+#undef PUT_FLAGS
 }
 
 int GBA_ThumbExecute(int clocks) {
