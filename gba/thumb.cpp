@@ -57,8 +57,7 @@ struct ThumbFlags {
   int64_t nz;
   uint32_t c, v;  // 0 or 1
   explicit ThumbFlags(uint32_t cpsr)
-      : nz((cpsr & GBA_CPSR_Z) ? ((cpsr & GBA_CPSR_N) ? (int64_t)(~(uint64_t)0 << 32) : 0)
-                               : ((cpsr & GBA_CPSR_N) ? -1 : 1)),
+      : nz((int64_t)(-(uint64_t)(cpsr >> 31) << 32 | (uint64_t)(~cpsr >> 30 & 1))),
         c((cpsr >> 29) & 1),
         v((cpsr >> 28) & 1) {}
   // The CPSR word `cpsr` with these flags.
@@ -496,6 +495,12 @@ template <bool rom = false, typename A = TableAccess>
       }
     }
     a.Publish();
+    if ((address >> 24) == GBA_REGION_IO) {  // polling: the register without the bus's dispatch
+      GBA_MemReads++;
+      const uint32_t v = GBA_IORegisterRead16(address & ~1u);
+      rd = (address & 1) ? Ror32(v, 8) : v;
+      return Checked(a.Fetch() + N16(address) + 1);
+    }
     return LoadHalfAny(rd, address);
   }
   GBA_MemReads++;
@@ -574,7 +579,7 @@ template <bool rom = false, typename A = TableAccess>
 }
 
 // The loads: the table's builds (Thumb...) and ThumbFast's (Fast...), which take plain
-// ROM in line but for the halfword immediate form and the stack's. The literal pool's
+// ROM in line but for the stack's (always RAM). The literal pool's
 // word: R15 is even, so the address is word-aligned.
 template <bool rom, typename A>
 [[gnu::always_inline]] static inline int LoadPcRelative(uint32_t op, const A& a) {
@@ -609,10 +614,10 @@ template <bool rom, typename A>
 [[gnu::always_inline]] static inline int LdrbImm(uint32_t op, const A& a) {
   return LoadByte<rom>(Low(op, 0), Low(op, 3) + Imm5(op), a);
 }
-// Mostly I/O (polling) and halfword fields: no ROM looked for.
-template <bool, typename A>
+// I/O (polling), halfword fields in RAM, and const structures in ROM.
+template <bool rom, typename A>
 [[gnu::always_inline]] static inline int LdrhImm(uint32_t op, const A& a) {
-  return LoadHalf<false>(Low(op, 0), Low(op, 3) + Imm5(op) * 2, a);
+  return LoadHalf<rom>(Low(op, 0), Low(op, 3) + Imm5(op) * 2, a);
 }
 template <bool, typename A>
 [[gnu::always_inline]] static inline int LdrSp(uint32_t op, const A& a) {
@@ -930,8 +935,16 @@ static inline void Sequence(bool sequential) {
 // no one-instruction window.
 static bool CodeFast;
 
+// ThumbFast's mirror of the window (DirectAt): it serves the next slices for as long as
+// the window stays, so a new window empties it.
+static uintptr_t DirectStart, DirectSpan;  // host-width, as ThumbFast's pc
+static uintptr_t Direct;
+
 static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential, bool same_window = false) {
-  if (!same_window) w = CodeWindowAt(pc, 4);
+  if (!same_window) {
+    w = CodeWindowAt(pc, 4);
+    DirectSpan = 0;
+  }
   CodeRegion = GBA_Region(pc);
   CodeJump = GBA_Cost16N(CodeRegion) + GBA_Cost16S(CodeRegion);
   CodeStoreFetch = GBA_Cost16N(CodeRegion);
@@ -1057,8 +1070,6 @@ static int ThumbCareful(int clocks, bool& switched) {
 
 // ThumbFast fetches within one mirror of its window at a time, where the opcode at pc
 // is at Direct + pc with no mask to apply. Every fast window starts on a mirror.
-static uintptr_t DirectStart, DirectSpan;  // host-width, as ThumbFast's pc
-static uintptr_t Direct;
 static inline void DirectAt(uint32_t pc) {
   const uint32_t mirror = pc & ~Window.mask;
   const uint32_t start = mirror > Window.start ? mirror : Window.start;
@@ -1150,7 +1161,7 @@ static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true, false}
                                               {ThumbStrbImm, true, true, true, false},
                                               {ThumbLdrbImm, true, true, true, false, nullptr, FastLdrbImm, true},
                                               {ThumbStrhImm, true, true, true, false},
-                                              {ThumbLdrhImm, true, true, true, false, nullptr, FastLdrhImm},
+                                              {ThumbLdrhImm, true, true, true, false, nullptr, FastLdrhImm, true},
                                               {ThumbStrSp, true, true, true, false},
                                               {ThumbLdrSp, true, true, true, false, nullptr, FastLdrSp},
                                               {ThumbPush, true, true, true, false},
@@ -1204,7 +1215,7 @@ static int ThumbFast(int clocks, bool& switched) {
   // pc and from are host-width (below 2^32, wrapped where they are computed), so the
   // fetch indexes with them as they are.
   uintptr_t pc = s.R[15];
-  DirectAt(pc);
+  if (pc - DirectStart >= DirectSpan) DirectAt(pc);  // else the last slice's serves
   uintptr_t direct = Direct;
   // Where the loop must next look before an instruction (FastEnd), and `end`, the
   // same but for the instruction after a ROM load taken in line (rom_data): fetched as a
@@ -1263,6 +1274,13 @@ static int ThumbFast(int clocks, bool& switched) {
   goto dispatch;
 
 #define PUT_FLAGS() s.CPSR = flags.Word(s.CPSR)
+// IdleLoopCheck after a backward jump from `from` to pc, the CPSR written back only for
+// the part of it that compares the registers (its first test needs none).
+#define IDLE_CHECK()                                            \
+  if (GBA_MemReads != GBA_IdleLoopReads || pc == from) {        \
+    PUT_FLAGS();                                                \
+    clocks = IdleLoopCheck((uint32_t)from, (uint32_t)pc, clocks); \
+  }
 #define NEXT_AT(a) \
   if constexpr (prefetch) pf.next = (a)
 // A jump's refill: the buffer is empty at the target.
@@ -1402,8 +1420,7 @@ static int ThumbFast(int clocks, bool& switched) {
     RESTART();                                                           \
     if (pc <= from && from - pc <= IDLE_LOOP_BYTES) {                    \
       s.R[15] = pc; /* the check compares the registers */               \
-      PUT_FLAGS();                                                     \
-      clocks = IdleLoopCheck(from, pc, clocks);                          \
+      IDLE_CHECK();                                                      \
     }                                                                    \
     if ((pc ^ from) >> 17) end = resume = FastEnd(pc); /* another block */ \
     if (clocks <= 0) {                                                   \
@@ -1592,10 +1609,7 @@ marked:
   from = pc;
   pc = s.R[15];
   s.GBA_PreviousPC = from;
-  if (pc <= from && from - pc <= IDLE_LOOP_BYTES) {
-    PUT_FLAGS();
-    clocks = IdleLoopCheck(from, pc, clocks);
-  }
+  if (pc <= from && from - pc <= IDLE_LOOP_BYTES) IDLE_CHECK();
   goto jumped;
 
 branched:  // B or B<cond> taken (R15 = target - 2); a plain branch touches no memory
@@ -1606,10 +1620,7 @@ branched:  // B or B<cond> taken (R15 = target - 2); a plain branch touches no m
   pc = s.R[15] + 2;
   s.R[15] = pc;
   s.GBA_PreviousPC = from;
-  if (pc <= from && from - pc <= IDLE_LOOP_BYTES) {
-    PUT_FLAGS();
-    clocks = IdleLoopCheck(from, pc, clocks);
-  }
+  if (pc <= from && from - pc <= IDLE_LOOP_BYTES) IDLE_CHECK();
   if (pc - DirectStart >= DirectSpan || !GBA_SequentialFetch) goto jumped;
   RESTART();
   if ((pc ^ from) >> 17) end = resume = FastEnd(pc);  // another 128 KB block; else the same end
@@ -1677,6 +1688,7 @@ stop_left:  // after a data access at pc: the buffer in a form ThumbCareful take
   goto stop_kept;
 #undef RESTART
 #undef NEXT_AT
+#undef IDLE_CHECK
 #undef PUT_FLAGS
 }
 
