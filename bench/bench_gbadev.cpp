@@ -14,6 +14,7 @@
 //   buffer on), as most games start;
 // - romdata.gba: Thumb code in ROM with the buffer on that reads ROM for data (literal
 //   pools, const tables); romdatanopf.gba the same with the buffer off;
+// - romdataarm.gba, romdataarmnopf.gba: the same two compiled as ARM code;
 // - armbound.gba: a game's inner loops in ARM code in IWRAM (block copy, palette fade,
 //   table lookup, vertex transform), never waiting;
 // - busywait.gba: a small game's frame loop that waits for the V-blank by polling
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
   run("cpuprefetch (+prefetch)", dir + "/cpuprefetch.gba", frames, 0, true);
   run("romdata (ROM tables)", dir + "/romdata.gba", frames, 0, true);
   run("romdatanopf (no prefetch)", dir + "/romdatanopf.gba", frames, 0, true);
+  run("romdataarm (ARM in ROM)", dir + "/romdataarm.gba", frames, 0, true);
+  run("romdataarmnopf (ARM, no pf)", dir + "/romdataarmnopf.gba", frames, 0, true);
   run("armbound (ARM in IWRAM)", dir + "/armbound.gba", frames, 0, true);
   run("busywait (polls V-blank)", dir + "/busywait.gba", frames, 0, true);
   run("rasterirq (H-blank IRQs)", dir + "/rasterirq.gba", frames, 0, true);

@@ -1,5 +1,6 @@
 // The ARM-state interpreter: one 4096-entry handler table indexed by opcode bits 20-27
 // and 4-7, handlers that charge their own clocks from the wait-state tables.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -1198,6 +1199,26 @@ static inline bool PipelineInMemory(uint32_t pc, uint32_t next, uint32_t after) 
   return next == WindowFetch32(Window, pc) && after == WindowFetch32(Window, pc + 4);
 }
 
+// A window of ROM read through the prefetch buffer (FORM_PREFETCH) that ArmFast can
+// fetch from: memory it finds at CodeHost + pc, as for FORM_DIRECT.
+static inline bool PrefetchDirect() { return Window.base && Window.mask; }
+
+// ArmFast keeps the prefetch buffer banked (cpu.h), which takes it in the form the
+// fetches leave it in; one loaded in another form runs in ArmRun until it is.
+static inline bool FastTakesTheBuffer(uint32_t pc) {
+  const GBA_PrefetchBuffer& p = GBA_Prefetch;
+  return !p.valid || p.next != pc || GBA_PrefetchBankable(p, GBA_Cost16S(CodeRegion));
+}
+
+// Whether ArmRun of `form` can hand the code at pc to ArmFast: code it fetches directly
+// whose pipeline is what memory holds, with the prefetch buffer in a form it takes.
+template <int form>
+static inline bool FastAgain(uint32_t pc, uint32_t next, uint32_t after) {
+  if (form == FORM_PLAIN) return CodeForm == FORM_DIRECT && PipelineInMemory(pc, next, after);
+  if (form == FORM_PREFETCH) return PrefetchDirect() && FastTakesTheBuffer(pc) && PipelineInMemory(pc, next, after);
+  return false;
+}
+
 // The built-in BIOS's fixed code around every interrupt handler: at 0x018 its jump to
 // the dispatch and at 0x060 "stmfd sp!, {r0-r3, r12, lr}; mov r0, #0x04000000; add lr,
 // pc, #0" (the loop then runs the load of the handler's address into R15), and at 0x070
@@ -1371,7 +1392,7 @@ static int ArmRun(int clocks, bool& switched) {
       s.R[15] = pc;
       if (pc < WindowEnd) {
         if (clocks > 0) {
-          if (form != FORM_PLAIN || CodeForm != FORM_DIRECT || !PipelineInMemory(pc, next, after)) continue;
+          if (!FastAgain<form>(pc, next, after)) continue;
           switched = true;  // the pipeline is what memory holds again
         }
         s.GBA_PreviousPC = pc - 4;
@@ -1414,7 +1435,7 @@ static int ArmRun(int clocks, bool& switched) {
           switched = true;
           break;
         }
-      } else if (form == FORM_PLAIN && CodeForm == FORM_DIRECT && PipelineInMemory(pc, next, after)) {
+      } else if (FastAgain<form>(pc, next, after)) {
         s.GBA_PreviousPC = pc - 4;
         switched = true;
         break;
@@ -1460,6 +1481,10 @@ static int ArmRun(int clocks, bool& switched) {
     if (clocks <= 0) break;
     if (GBA_CPUExitRequest) {
       GBA_CPUExitRequest = false;
+      break;
+    }
+    if (prefetch && FastAgain<form>(pc, next, after)) {
+      switched = true;  // the refill left the buffer in the form ArmFast takes
       break;
     }
   }
@@ -1513,11 +1538,31 @@ static size_t FastFormOf(uint32_t index) {
 #define FAST_LABEL(x, a, b) &&x##a##b,
 // clang-format on
 
-// The direct loop: code in ROM (prefetch buffer off) or RAM, each opcode fetched as it
-// executes (nothing writes ROM; GuardAhead catches a store into RAM already fetched).
+// An ARM opcode fetch in step with the prefetch buffer banked as `bank` (cpu.h): two
+// halfwords, the first from the bank and the second from what is left of it (when the
+// first waited for its read, none is under way for the second).
+static inline int BankedWordFetch(int bank, int s16) {
+  const int rest = bank - s16;
+  return GBA_PrefetchBankedFetch(bank, s16) + GBA_PrefetchBankedFetch(rest > 0 ? rest : 0, s16);
+}
+
+// Whether ArmFast of the kind given runs the code window just entered.
+template <bool prefetch>
+static inline bool FastForm() {
+  return prefetch ? CodeForm == FORM_PREFETCH && PrefetchDirect() : CodeForm == FORM_DIRECT;
+}
+
+// The direct loop: code in ROM or RAM, each opcode fetched as it executes (nothing
+// writes ROM; GuardAhead catches a store into RAM already fetched).
 // An instruction that returns no mark goes on to the next one's dispatch within its
 // own form; the marks and the window's end are taken at the shared ends below, as
 // ArmRun takes them.
+// `prefetch`: ROM with the prefetch buffer on. The buffer is held in locals for the
+// slice: each fetch (two halfwords) and the read-ahead after each instruction are
+// charged as GBA_PrefetchFetch and GBA_PrefetchAfter charge them, and it is stored back
+// before the loop returns. Nothing the handlers call reads it; a WAITCNT write, which
+// empties it, ends the slice and is seen by GBA_PrefetchFlushes.
+template <bool prefetch>
 static int ArmFast(int clocks, bool& switched) {
   // clang-format off
   static const void* const kLabels[kFastFormCount] = {
@@ -1543,22 +1588,74 @@ static int ArmFast(int clocks, bool& switched) {
   // here; they write both back before anything else can look (a call through the
   // table, the shared ends below).
   uint32_t cpsr;
+  // With the buffer on: the window's sequential halfword cost, the executing
+  // instruction's fetch (CodeCost too, for the handlers), and the buffer. In straight
+  // code it is banked (cpu.h): `bank` as the last fetch or read-ahead left it, `fetched`
+  // as the last fetch left it (below 0: the clocks it kept the bus); pf holds whether
+  // it is valid (its next address is then pc). The fields go back to pf, and pf to
+  // GBA_Prefetch, before the loop returns; the caller runs ArmRun for a buffer not in
+  // bankable form (FastTakesTheBuffer).
+  // (Set and read only in that build.)
+  GBA_PrefetchBuffer pf;
+  int s16, cost, bank, fetched;
+  uint32_t flushes;
+  if constexpr (prefetch) {
+    pf = GBA_Prefetch;
+    s16 = GBA_Cost16S(CodeRegion);
+    flushes = GBA_PrefetchFlushes;
+    cost = bank = fetched = 0;
+    if (pf.valid && pf.next == pc)
+      bank = GBA_PrefetchBanked(pf, s16);
+    else
+      pf.valid = false;  // the first fetch is a first access either way
+  }
   GuardOn = CodeWritable;
   AheadHeld = false;
-  if (clocks <= 0) goto stop;
+  if (clocks <= 0) goto stop_kept;
   if (GBA_CPUExitRequest) {
     GBA_CPUExitRequest = false;
-    goto stop;
+    goto stop_kept;
   }
-fetch:
+fetch:  // any fetch: out of sequence, or with the buffer not in step
   cpsr = s.CPSR;
   memcpy(&op, reinterpret_cast<const uint8_t*>(host + pc), 4);
+  if constexpr (prefetch) {
+    if (GBA_SequentialFetch && pf.valid) {
+      cost = BankedWordFetch(bank, s16);
+      fetched = bank - 2 * s16;
+    } else {
+      // Read from the cartridge (N16 + S16 as a first access), the buffer started at pc.
+      cost = GBA_SequentialFetch ? 2 * s16 : CodeCostN;
+      fetched = -cost;
+      bank = 0;
+      pf.valid = true;
+    }
+    CodeCost = cost;
+  }
   index = TableIndex(op);
   goto* dispatch[index];
+
+// The fetch cost of the executing instruction.
+#define FETCH_COST (prefetch ? cost : CodeCost)
+// The read-ahead after an instruction of `spent` clocks that left the cartridge bus
+// idle.
+#define READ_AHEAD(spent) \
+  if constexpr (prefetch) bank = std::min(fetched + (spent), GBA_PREFETCH_HALFWORDS * s16)
+// An instruction of fewer clocks than its fetch kept the bus (a store, whose fetch is
+// charged as N, after a fetch that waited longer on a slow cartridge) leaves the
+// buffer in a form the bank does not hold: the marked end takes it exactly.
+#define SHORT(spent) (prefetch && fetched + (spent) < 0)
+// A jump's refill: the buffer is empty at the target.
+#define RESTART()           \
+  if constexpr (prefetch) { \
+    bank = 0;               \
+    pf.valid = true;        \
+  }
 
 // The next instruction's fetch and dispatch, `spent` clocks on.
 #define FAST_NEXT(spent)                                       \
   clocks -= spent;                                             \
+  READ_AHEAD(spent);                                           \
   pc += 4;                                                     \
   if (pc >= WindowEnd || clocks <= 0) [[unlikely]] {           \
     s.R[15] = pc;                                              \
@@ -1566,8 +1663,15 @@ fetch:
     goto plain_end;                                            \
   }                                                            \
   memcpy(&op, reinterpret_cast<const uint8_t*>(host + pc), 4); \
+  FETCH_IN_STEP();                                             \
   index = TableIndex(op);                                      \
   goto* dispatch[index];
+// The fetch in straight code: in sequence, the buffer valid and in step.
+#define FETCH_IN_STEP()                                 \
+  if constexpr (prefetch) {                             \
+    cost = CodeCost = BankedWordFetch(bank, s16);       \
+    fetched = bank - 2 * s16;                           \
+  }
 #define FAST_PASSED (op - 0xE0000000u < 0x10000000u || ConditionPassed(op >> 28, cpsr))
 // A data-processing form: the body gives 0, or the marked clocks of a write of R15.
 #define DATA_FORM(label, body)                                     \
@@ -1579,7 +1683,7 @@ fetch:
         goto marked;                                               \
       }                                                            \
     }                                                              \
-    FAST_NEXT(CodeCost)                                            \
+    FAST_NEXT(FETCH_COST)                                          \
   }
 // B, BL: a jump whenever the condition holds. One inside the window with the fetch in
 // sequence goes on from here, as the shared end for jumps would (nothing is held and
@@ -1590,14 +1694,14 @@ fetch:
       const uint32_t target = BranchTarget(op, pc);                          \
       if (target - w.start >= w.span || !GBA_SequentialFetch) [[unlikely]] { \
         s.CPSR = cpsr;                                                       \
-        used = body(op, pc, CodeCost);                                       \
+        used = body(op, pc, FETCH_COST);                                     \
         goto marked;                                                         \
       }                                                                      \
       if (link)                                                              \
         s.R[14] = pc + 4;                                                    \
       else if (target == pc)                                                 \
         GBA_CPUIdleLoop = true;                                              \
-      clocks -= CodeCost + Refill(target - 4);                               \
+      clocks -= FETCH_COST + Refill(target - 4);                             \
       s.GBA_PreviousPC = pc;                                                 \
       s.R[15] = target;                                                      \
       if (target <= pc && pc - target <= IDLE_LOOP_BYTES) {                  \
@@ -1607,39 +1711,47 @@ fetch:
       }                                                                      \
       pc = target;                                                           \
       GBA_GamePakBusUsed = false;                                            \
+      RESTART();                                                             \
       if (clocks <= 0 || GBA_CPUExitRequest) [[unlikely]] {                  \
         if (clocks > 0) GBA_CPUExitRequest = false;                          \
         s.CPSR = cpsr;                                                       \
         goto stop;                                                           \
       }                                                                      \
       memcpy(&op, reinterpret_cast<const uint8_t*>(host + pc), 4);           \
+      FETCH_IN_STEP();                                                       \
       index = TableIndex(op);                                                \
       goto* dispatch[index];                                                 \
     }                                                                        \
-    FAST_NEXT(CodeCost)                                                      \
+    FAST_NEXT(FETCH_COST)                                                    \
   }
 // A form that charges its own clocks, with the marks; a transfer's body gives -1 for
 // an address outside work RAM, which `any` (a call, with everything written back for
 // the devices) then takes.
-#define CLOCKED_FORM(label, body, any)  \
-  label : {                             \
-    int spent = CodeCost;               \
-    if (FAST_PASSED) {                  \
-      spent = body;                     \
-      if (spent < 0) [[unlikely]] {     \
-        s.R[15] = pc;                   \
-        s.CPSR = cpsr;                  \
-        GBA_CPUClocksLeft = clocks;     \
-        used = any;                     \
-        goto called;                    \
-      }                                 \
-      if (spent >= SLOW) [[unlikely]] { \
-        s.CPSR = cpsr;                  \
-        used = spent;                   \
-        goto marked;                    \
-      }                                 \
-    }                                   \
-    FAST_NEXT(spent)                    \
+#define CLOCKED_FORM(label, body, any)                       \
+  label : {                                                  \
+    int spent = FETCH_COST;                                  \
+    if (FAST_PASSED) {                                       \
+      spent = body;                                          \
+      if (spent < 0) [[unlikely]] {                          \
+        s.R[15] = pc;                                        \
+        s.CPSR = cpsr;                                       \
+        GBA_CPUClocksLeft = clocks;                          \
+        if constexpr (prefetch) GBA_CPUFetchClocks = cost;   \
+        used = any;                                          \
+        goto called;                                         \
+      }                                                      \
+      if (spent >= SLOW) [[unlikely]] {                      \
+        s.CPSR = cpsr;                                       \
+        used = spent;                                        \
+        goto marked;                                         \
+      }                                                      \
+      if (SHORT(spent)) [[unlikely]] {                       \
+        s.CPSR = cpsr;                                       \
+        used = spent | SLOW;                                 \
+        goto marked;                                         \
+      }                                                      \
+    }                                                        \
+    FAST_NEXT(spent)                                         \
   }
 #define SHIFT_FORM(x, a, b) \
   DATA_FORM(x##a##b, (DataProcImmShift<(0x##a##b >> 3) & 15, ((0x##a##b >> 2) & 1) != 0, 0x##a##b & 3>))
@@ -1674,19 +1786,29 @@ fetch:
 #undef BRANCH_FORM
 #undef DATA_FORM
 #undef FAST_NEXT
+#undef FETCH_IN_STEP
 
 call:  // any other form; it may access memory, so the devices need its place in the slice
   s.R[15] = pc;
   s.CPSR = cpsr;
   GBA_CPUClocksLeft = clocks;
-  used = FAST_PASSED ? kArmTable[index](op) : CodeCost;
+  if constexpr (prefetch) GBA_CPUFetchClocks = cost;
+  used = FAST_PASSED ? kArmTable[index](op) : FETCH_COST;
 called:
   if (used >= SLOW) goto marked;
+  if (SHORT(used)) {
+    used |= SLOW;
+    goto marked;
+  }
   clocks -= used;
+  READ_AHEAD(used);
   pc += 4;
   s.R[15] = pc;
   if (pc < WindowEnd && clocks > 0) goto fetch;
 #undef FAST_PASSED
+#undef SHORT
+#undef READ_AHEAD
+#undef FETCH_COST
 
 plain_end: {  // no mark: out of clocks, out of sequence before, or past the window
   if (pc < WindowEnd) {
@@ -1701,7 +1823,8 @@ plain_end: {  // no mark: out of clocks, out of sequence before, or past the win
   s.GBA_PreviousPC = pc - 4;
   if (clocks <= 0) goto stop;
   EnterCode(w, pc, GBA_SequentialFetch);
-  if (CodeForm != FORM_DIRECT) {
+  // The bank is in the old window's halfwords: another cost leaves the loop.
+  if (!FastForm<prefetch>() || (prefetch && GBA_Cost16S(CodeRegion) != s16)) {
     switched = true;
     goto stop;
   }
@@ -1716,11 +1839,38 @@ marked:
     if (used < JUMPED && clocks - (used - SLOW) > 0 && pc + 4 < WindowLimit) [[likely]] {
       clocks -= used - SLOW;
       pc += 4;
-      // The next fetch is a first access; the plain end after it puts the sequence back.
       GBA_GamePakBusUsed = false;
-      if (GBA_SequentialFetch) Sequence(false);
+      // The next fetch is a first access. With the buffer on it starts the buffer's run
+      // again (here); without, it costs more than one in sequence only in ROM (its
+      // fetch cost then changes), and the plain end after it puts the sequence back.
+      // Otherwise the sequence flag stays as it is: the next instruction's end would put
+      // it back, and nothing looks at it before (the marked ends, and the other state's
+      // entry after a change, work it out afresh).
+      if constexpr (prefetch) {
+        memcpy(&op, reinterpret_cast<const uint8_t*>(host + pc), 4);
+        cost = CodeCost = CodeCostN;
+        fetched = -cost;
+        bank = 0;
+        pf.valid = true;
+        index = TableIndex(op);
+        goto* dispatch[index];
+      }
+      if (CodeCost != CodeCostN) Sequence(false);
       goto fetch;
     }
+  }
+  if constexpr (prefetch) {
+    // The fields as the fetch left them, then as GBA_PrefetchAfter leaves them: a data
+    // access on the cartridge bus ends the buffer's run; so does a WAITCNT write.
+    GBA_PrefetchUnbank(pf, fetched, fetched, s16);
+    pf.next = pc + 4;
+    if (GBA_GamePakBusUsed || GBA_PrefetchFlushes != flushes)
+      pf.valid = false;
+    else
+      GBA_PrefetchReadAhead(pf, used & CLOCKS, s16);
+    if (used < JUMPED && !GBA_PrefetchBankable(pf, s16)) goto stop_left;
+    bank = GBA_PrefetchBanked(pf, s16);
+    fetched = -pf.busy;
   }
   if (used < JUMPED) {
     used -= SLOW;
@@ -1755,7 +1905,7 @@ marked:
     }
     if (pc >= WindowLimit) {
       EnterCode(w, pc, GBA_SequentialFetch);
-      if (CodeForm != FORM_DIRECT) {
+      if (!FastForm<prefetch>() || (prefetch && GBA_Cost16S(CodeRegion) != s16)) {
         s.GBA_PreviousPC = pc - 4;
         switched = true;
         goto stop;
@@ -1773,6 +1923,7 @@ marked:
   GuardOn = CodeWritable;
   if (Leave) {
     GuardOn = false;
+    if constexpr (prefetch) GBA_Prefetch = pf;  // as it read on
     s.R[15] += 4;
     // Thumb code follows with the refill charged: its first fetch is in sequence.
     s.GBA_PreviousPC = s.R[15] - 2;
@@ -1792,14 +1943,23 @@ marked:
     if (!GBA_SequentialFetch) Sequence(true);
   } else {
     EnterCode(w, pc, true);
-    if (CodeForm != FORM_DIRECT) {
-      if (CodePrefetch) GBA_PrefetchRestart(pc);
+    if (!FastForm<prefetch>()) {
+      // The refill leaves the buffer empty at a target read through it, else as it
+      // read on.
+      if constexpr (prefetch) {
+        if (CodePrefetch) GBA_PrefetchRestartAt(pf, pc);
+        GBA_Prefetch = pf;
+      } else if (CodePrefetch) {
+        GBA_PrefetchRestart(pc);
+      }
       switched = true;
-      goto stop;
+      goto stop_kept;
     }
     host = CodeHost;
     GuardOn = CodeWritable;
+    if constexpr (prefetch) s16 = GBA_Cost16S(CodeRegion);
   }
+  RESTART();
   if (clocks <= 0) goto stop;
   if (GBA_CPUExitRequest) {
     GBA_CPUExitRequest = false;
@@ -1808,6 +1968,12 @@ marked:
   goto fetch;
 
 stop:
+  if constexpr (prefetch) {
+    pf.next = pc;
+    GBA_PrefetchUnbank(pf, bank, fetched, s16);
+    GBA_Prefetch = pf;
+  }
+stop_kept:  // the buffer stored or as it was
   GuardOn = false;
   if (!held) {
     next = WindowFetch32(w, pc);
@@ -1817,7 +1983,29 @@ stop:
   s.Pipeline[1] = after;
   s.PipelineTag = pc;
   return clocks;
+
+stop_left:  // after an instruction that left the buffer in a form ArmRun takes on
+  __attribute__((unused));
+  if constexpr (!prefetch) __builtin_unreachable();
+  clocks -= used & CLOCKS;
+  pc += 4;
+  s.R[15] = pc;
+  {
+    const bool sequential = !GBA_GamePakBusUsed && (pc < WindowLimit || (pc & 0x1FFFF) != 0);
+    GBA_GamePakBusUsed = false;
+    if (sequential != GBA_SequentialFetch) Sequence(sequential);
+  }
+  s.GBA_PreviousPC = pc - 4;
+  GBA_Prefetch = pf;
+  if (clocks <= 0 || GBA_CPUExitRequest) {
+    if (clocks > 0) GBA_CPUExitRequest = false;
+    goto stop_kept;
+  }
+  if (pc >= WindowLimit) EnterCode(w, pc, GBA_SequentialFetch);
+  switched = true;
+  goto stop_kept;
 }
+#undef RESTART
 
 #undef FAST_LABEL
 #undef FAST_HEX128
@@ -1845,14 +2033,18 @@ int GBA_ARMExecute(int clocks) {
     bool switched = false;
     switch (CodeForm) {
       case FORM_PREFETCH:
-        clocks = ArmRun<FORM_PREFETCH>(clocks, switched);
+        if (PrefetchDirect() && FastTakesTheBuffer(s.R[15]) &&
+            PipelineInMemory(s.R[15], s.Pipeline[0], s.Pipeline[1]))
+          clocks = ArmFast<true>(clocks, switched);
+        else
+          clocks = ArmRun<FORM_PREFETCH>(clocks, switched);
         break;
       case FORM_BIOS:
         clocks = ArmRun<FORM_BIOS>(clocks, switched);
         break;
       case FORM_DIRECT:
         if (PipelineInMemory(s.R[15], s.Pipeline[0], s.Pipeline[1]))
-          clocks = ArmFast(clocks, switched);
+          clocks = ArmFast<false>(clocks, switched);
         else
           clocks = ArmRun<FORM_PLAIN>(clocks, switched);
         break;

@@ -4,6 +4,10 @@
 #include "gba/lcd.h"
 
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define TEXT_ROWS_SSSE3 1
+#endif
 
 #include "gba/gba.h"
 #include "gba/memory.h"
@@ -264,6 +268,57 @@ static void clear_layers() {
 // one 4- or 8-byte read of the tile's row give 8 pixels.
 // Without GCC's basic-block vectorising: it packs the 8 gathered colours into a vector,
 // which costs more than storing them one by one.
+#ifdef TEXT_ROWS_SSSE3
+bool GBA_TextRowsSimd = [] {
+  __builtin_cpu_init();  // this runs among the static constructors
+  return __builtin_cpu_supports("ssse3") != 0;
+}();
+
+// The 31 tile rows of a 4 bpp line, as the plain loop below makes them: byte shuffles
+// spread a row's nibbles into 8 indices, mirror them for a horizontal flip and look
+// their colours up in the tile's palette bank, held as 16 low and 16 high bytes (bit 15
+// already cleared). A clear row's colours are zero.
+__attribute__((target("ssse3"))) static void text_rows_4bpp_ssse3(uint8_t* indices, uint16_t* colours,
+                                                                  uint32_t row_base, uint32_t char_base,
+                                                                  int width, int u, int v) {
+  alignas(16) uint8_t low[16][16], high[16][16];
+  const __m128i byte_mask = _mm_set1_epi16(0x00FF), high_mask = _mm_set1_epi16(0x007F);
+  for (int bank = 0; bank < 16; bank++) {
+    __m128i c0, c1;
+    memcpy(&c0, GBA_Palette + bank * 32, 16);
+    memcpy(&c1, GBA_Palette + bank * 32 + 16, 16);
+    _mm_store_si128((__m128i*)low[bank],
+                    _mm_packus_epi16(_mm_and_si128(c0, byte_mask), _mm_and_si128(c1, byte_mask)));
+    _mm_store_si128((__m128i*)high[bank], _mm_packus_epi16(_mm_and_si128(_mm_srli_epi16(c0, 8), high_mask),
+                                                           _mm_and_si128(_mm_srli_epi16(c1, 8), high_mask)));
+  }
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i mirror = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 8, 9, 10, 11, 12, 13, 14, 15);
+  for (int t = 0; t < 31; t++, u = (u + 8) & (width - 1)) {
+    const uint16_t entry = vram16(row_base + (uint32_t)(u / 256) * 0x800u + ((u / 8) & 31) * 2u);
+    const int row = (entry & 0x0800) ? 7 - (v & 7) : (v & 7);
+    uint32_t w;
+    memcpy(&w, GBA_VRAM + ((char_base + (entry & 0x3FFu) * 32 + row * 4) & (GBA_VRAM_SIZE - 4)), 4);
+    if (w == 0) {
+      memset(indices + t * 8, 0, 8);
+      memset(colours + t * 8, 0, 8 * sizeof(uint16_t));
+      continue;
+    }
+    const __m128i packed = _mm_cvtsi32_si128((int)w);
+    __m128i index = _mm_unpacklo_epi8(_mm_and_si128(packed, nibble),
+                                      _mm_and_si128(_mm_srli_epi16(packed, 4), nibble));  // pixel k in byte k
+    if (entry & 0x0400) index = _mm_shuffle_epi8(index, mirror);
+    _mm_storel_epi64((__m128i*)(indices + t * 8), index);
+    const int bank = entry >> 12;
+    const __m128i lo = _mm_shuffle_epi8(_mm_load_si128((const __m128i*)low[bank]), index);
+    const __m128i hi = _mm_shuffle_epi8(_mm_load_si128((const __m128i*)high[bank]), index);
+    _mm_storeu_si128((__m128i*)(colours + t * 8), _mm_unpacklo_epi8(lo, hi));
+  }
+}
+#else
+bool GBA_TextRowsSimd = false;
+#endif
+
 #if defined(__GNUC__) && !defined(__clang__)
 #define TEXT_BG_NO_SLP __attribute__((optimize("no-tree-slp-vectorize")))
 #else
@@ -319,6 +374,15 @@ TEXT_BG_NO_SLP static void draw_text_bg(int bg, int y) {
   uint16_t banks[31];  // per tile, the palette bank's byte offset, or CLEAR_TILE
   constexpr uint16_t CLEAR_TILE = 0xFFFF;
   int u = (hofs & (width - 1)) & ~7;
+#ifdef TEXT_ROWS_SSSE3
+  if (!bpp8 && GBA_TextRowsSimd) {
+    text_rows_4bpp_ssse3(indices, colours, row_base, char_base, width, u, v);
+    const int skip = hofs & 7;
+    memcpy(present, indices + skip, 240);
+    memcpy(colour, colours + skip, 240 * sizeof(uint16_t));
+    return;
+  }
+#endif
   for (int t = 0; t < 31; t++, u = (u + 8) & (width - 1)) {
     uint16_t entry = vram16(row_base + (uint32_t)(u / 256) * 0x800u + ((u / 8) & 31) * 2u);
     int row = (entry & 0x0800) ? 7 - (v & 7) : (v & 7);

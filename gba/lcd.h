@@ -41,6 +41,10 @@ void GBA_LCDRegisterWrite(uint32_t address, uint16_t value);
 // Renders line y now, as the end of its drawing period would (tests, benchmarks).
 void GBA_LCDRenderLineNow(int y);
 
+// Whether 4 bpp text layers take the byte-shuffle tile rows (on when the CPU has them);
+// tests turn it off to check them against the plain loop.
+extern bool GBA_TextRowsSimd;
+
 // Save states (gba/state.cpp).
 void GBA_LCDStateSave(std::vector<uint8_t>& out);
 int GBA_LCDStateLoad(const uint8_t* data, size_t size, int apply);

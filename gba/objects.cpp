@@ -515,48 +515,91 @@ __attribute__((noinline)) static void paint_over(uint16_t* __restrict line, cons
 // effect area blends (mode 1, with a second target behind it), brightens (2) or
 // darkens (3). Compiled per mode, and with_semi says whether the line has
 // semi-transparent pixels at all, so each form computes only the results it can use.
+// One pixel's effect from all-ones masks: `effect` the top pixel is a first target inside
+// the effect area, `second` the one behind it is a second target, `semi` the top is a
+// semi-transparent object pixel with a second target behind it.
+template <int mode, bool with_semi>
+__attribute__((always_inline)) static inline uint16_t effect_core(uint16_t t, uint16_t u, uint16_t effect,
+                                                                  uint16_t second, uint16_t semi, uint16_t a,
+                                                                  uint16_t b, uint16_t y) {
+  constexpr bool blends = mode == 1 || with_semi, lights = mode >= 2;
+  const uint16_t tr = t & 31, tg = (t >> 5) & 31, tb = (t >> 10) & 31;
+  uint16_t result = t;
+  if (blends) {
+    const uint16_t alpha = (uint16_t)((with_semi ? semi : 0) | (mode == 1 ? effect & second : 0));
+    const uint16_t ur = u & 31, ug = (u >> 5) & 31, ub = (u >> 10) & 31;
+    // Signed: the sums stay below 63, and a signed 16-bit minimum is one instruction.
+    int16_t mr = (int16_t)(((uint16_t)(tr * a) >> 4) + ((uint16_t)(ur * b) >> 4));
+    int16_t mg = (int16_t)(((uint16_t)(tg * a) >> 4) + ((uint16_t)(ug * b) >> 4));
+    int16_t mb = (int16_t)(((uint16_t)(tb * a) >> 4) + ((uint16_t)(ub * b) >> 4));
+    mr = mr < 31 ? mr : (int16_t)31;
+    mg = mg < 31 ? mg : (int16_t)31;
+    mb = mb < 31 ? mb : (int16_t)31;
+    const uint16_t blended = (uint16_t)(mr | mg << 5 | mb << 10);
+    result = (uint16_t)((blended & alpha) | (result & ~alpha));
+  }
+  if (lights) {
+    const uint16_t bright = (uint16_t)((with_semi ? ~semi : 0xFFFF) & effect);
+    uint16_t lit;
+    if (mode == 2)
+      lit = (uint16_t)((tr + ((uint16_t)((31 - tr) * y) >> 4)) | (tg + ((uint16_t)((31 - tg) * y) >> 4)) << 5 |
+                       (tb + ((uint16_t)((31 - tb) * y) >> 4)) << 10);
+    else
+      lit = (uint16_t)((tr - ((uint16_t)(tr * y) >> 4)) | (tg - ((uint16_t)(tg * y) >> 4)) << 5 |
+                       (tb - ((uint16_t)(tb * y) >> 4)) << 10);
+    result = (uint16_t)((lit & bright) | (result & ~bright));
+  }
+  return result;
+}
+
+// The same from the painted marks (effects holds 0 or 1).
+template <int mode, bool with_semi>
+__attribute__((always_inline)) static inline uint16_t effect_pixel(uint16_t t, uint8_t t_marks, uint16_t u,
+                                                                   uint8_t u_marks, uint8_t effects, uint16_t a,
+                                                                   uint16_t b, uint16_t y) {
+  const uint16_t effect = (uint16_t)(0 - (effects & t_marks & FIRST_TARGET));
+  const uint16_t second = (uint16_t)(0 - ((u_marks >> 1) & 1));  // SECOND_TARGET
+  const uint16_t semi = with_semi ? (uint16_t)((uint16_t)(0 - (t_marks >> 7)) & second) : 0;  // TOP_SEMI
+  return effect_core<mode, with_semi>(t, u, effect, second, semi, a, b, y);
+}
+
 template <int mode, bool with_semi>
 __attribute__((noinline)) static void apply_effects(uint16_t* __restrict out, const uint16_t* __restrict top,
                                                     const uint8_t* __restrict top_marks,
                                                     const uint16_t* __restrict below,
                                                     const uint8_t* __restrict below_marks,
                                                     const uint8_t* __restrict effects, int eva, int evb, int evy) {
-  constexpr bool blends = mode == 1 || with_semi, lights = mode >= 2;
+  const uint16_t a = (uint16_t)eva, b = (uint16_t)evb, y = (uint16_t)evy;
+  for (int x = 0; x < 240; x++)
+    out[x] = effect_pixel<mode, with_semi>(top[x], top_marks[x], mode == 1 || with_semi ? below[x] : 0,
+                                           mode == 1 || with_semi ? below_marks[x] : 0, effects[x], a, b, y);
+}
+
+// At most two layers over the backdrop and no semi-transparent pixel (a line of two
+// backgrounds with a blend, say): the top pixel and the one behind it are selected and
+// the effect applied in one pass, with no line of marks in between. Layer 0 is in front;
+// an absent layer has no present pixel.
+template <int mode>  // 1 only, for now: see GBA_ComposeLine
+__attribute__((noinline)) static void compose_two(uint16_t* __restrict out, const uint8_t* __restrict present0,
+                                                  const uint16_t* __restrict colour0, uint8_t marks0,
+                                                  const uint8_t* __restrict present1,
+                                                  const uint16_t* __restrict colour1, uint8_t marks1,
+                                                  const uint16_t* __restrict backdrop, uint8_t backdrop_marks,
+                                                  const uint8_t* __restrict effects, int eva, int evb, int evy) {
   const uint16_t a = (uint16_t)eva, b = (uint16_t)evb, y = (uint16_t)evy;
   for (int x = 0; x < 240; x++) {
-    const uint16_t t = top[x];
-    const uint16_t tr = t & 31, tg = (t >> 5) & 31, tb = (t >> 10) & 31;
-    // All-ones masks from the marks (effects[] holds 0 or 1).
-    const uint16_t effect = (uint16_t)(0 - (effects[x] & top_marks[x] & FIRST_TARGET));
-    uint16_t result = t, semi = 0;
-    if (blends) {
-      const uint16_t u = below[x];
-      const uint16_t second = (uint16_t)(0 - ((below_marks[x] >> 1) & 1));  // SECOND_TARGET
-      if (with_semi) semi = (uint16_t)(0 - (top_marks[x] >> 7)) & second;  // TOP_SEMI
-      const uint16_t alpha = (uint16_t)(semi | (mode == 1 ? effect & second : 0));
-      const uint16_t ur = u & 31, ug = (u >> 5) & 31, ub = (u >> 10) & 31;
-      // Signed: the sums stay below 63, and a signed 16-bit minimum is one instruction.
-      int16_t mr = (int16_t)(((uint16_t)(tr * a) >> 4) + ((uint16_t)(ur * b) >> 4));
-      int16_t mg = (int16_t)(((uint16_t)(tg * a) >> 4) + ((uint16_t)(ug * b) >> 4));
-      int16_t mb = (int16_t)(((uint16_t)(tb * a) >> 4) + ((uint16_t)(ub * b) >> 4));
-      mr = mr < 31 ? mr : (int16_t)31;
-      mg = mg < 31 ? mg : (int16_t)31;
-      mb = mb < 31 ? mb : (int16_t)31;
-      const uint16_t blended = (uint16_t)(mr | mg << 5 | mb << 10);
-      result = (uint16_t)((blended & alpha) | (result & ~alpha));
-    }
-    if (lights) {
-      const uint16_t bright = (uint16_t)(~semi & effect);
-      uint16_t lit;
-      if (mode == 2)
-        lit = (uint16_t)((tr + ((uint16_t)((31 - tr) * y) >> 4)) | (tg + ((uint16_t)((31 - tg) * y) >> 4)) << 5 |
-                         (tb + ((uint16_t)((31 - tb) * y) >> 4)) << 10);
-      else
-        lit = (uint16_t)((tr - ((uint16_t)(tr * y) >> 4)) | (tg - ((uint16_t)(tg * y) >> 4)) << 5 |
-                         (tb - ((uint16_t)(tb * y) >> 4)) << 10);
-      result = (uint16_t)((lit & bright) | (result & ~bright));
-    }
-    out[x] = result;
+    const uint8_t on0 = (uint8_t)(0 - (present0[x] != 0)), on1 = (uint8_t)(0 - (present1[x] != 0));
+    const uint16_t on0_16 = (uint16_t)(int16_t)(int8_t)on0, on1_16 = (uint16_t)(int16_t)(int8_t)on1;
+    const uint16_t d = backdrop[x];
+    // What shows where layer 0 is absent, and what lies right behind layer 0.
+    const uint16_t back = (uint16_t)((colour1[x] & on1_16) | (d & ~on1_16));
+    const uint8_t back_marks = (uint8_t)((marks1 & on1) | (backdrop_marks & ~on1));
+    const uint16_t t = (uint16_t)((colour0[x] & on0_16) | (back & ~on0_16));
+    const uint8_t t_marks = (uint8_t)((marks0 & on0) | (back_marks & ~on0));
+    // Behind the top: layer 0 covers `back`; else layer 1 covers the backdrop; else nothing.
+    const uint16_t u = (uint16_t)((back & on0_16) | (d & on1_16 & ~on0_16));
+    const uint8_t u_marks = (uint8_t)((back_marks & on0) | (backdrop_marks & on1 & ~on0));
+    out[x] = effect_pixel<mode, false>(t, t_marks, u, u_marks, effects[x], a, b, y);
   }
 }
 
@@ -622,6 +665,17 @@ void GBA_ComposeLine(uint16_t* out) {
   auto targets = [bldcnt](int code) {
     return (uint8_t)(((bldcnt >> code) & 1 ? FIRST_TARGET : 0) | ((bldcnt >> (8 + code)) & 1 ? SECOND_TARGET : 0));
   };
+  // Brightening and darkening pay little for their paint (paint_over_marking); a
+  // blend's two lines of marks and colours cost more than the fused pass.
+  if (mode == 1 && !any_semi && n <= 2) {
+    static const uint8_t none[240] = {};
+    const OrderedLayer absent = {none, L.backdrop, nullptr, LAYER_BACKDROP};
+    const OrderedLayer& front = n > 0 ? order[0] : absent;
+    const OrderedLayer& back = n > 1 ? order[1] : absent;
+    compose_two<1>(out, front.present, front.colour, targets(front.code), back.present, back.colour, targets(back.code),
+                L.backdrop, targets(LAYER_BACKDROP), L.effects, eva, evb, evy);
+    return;
+  }
   uint16_t top[240], below[240];
   uint8_t top_marks[240], below_marks[240];
   memcpy(top, L.backdrop, sizeof top);

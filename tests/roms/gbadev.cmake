@@ -14,10 +14,18 @@ if(GBADEV_ARM_GCC AND GBADEV_ARM_OBJCOPY)
   set(roms)
   foreach(program "layers;layers.c" "scene;scene.c" "dsound;dsound.c;sawtooth.s"
                   "intrwait;intrwait.c;intrwait_arm.s" "cycles;cycles.c;cycles_kernels.s"
-                  "cpubound;cpubound.c" "cpuprefetch;cpuprefetch.c" "romdata;romdata.c" "romdatanopf;romdatanopf.c" "armbound;armbound.c" "busywait;busywait.c" "pipeline;pipeline.c;pipeline_arm.s"
+                  "cpubound;cpubound.c" "cpuprefetch;cpuprefetch.c" "romdata;romdata.c" "romdatanopf;romdatanopf.c"
+                  "romdataarm;-marm;romdataarm.c" "romdataarmnopf;-marm;romdataarmnopf.c" "armbound;armbound.c" "busywait;busywait.c" "pipeline;pipeline.c;pipeline_arm.s"
                   "picture;picture.c" "affine;affine.c" "midframe;midframe.c" "rasterirq;rasterirq.c" "dmastall;dmastall.c;dmastall_arm.s")
     list(GET program 0 name)
     list(REMOVE_AT program 0)
+    # Thumb code unless the program asks for another instruction set (-marm).
+    set(mode -mthumb)
+    list(GET program 0 first)
+    if(first MATCHES "^-m")
+      set(mode ${first})
+      list(REMOVE_AT program 0)
+    endif()
     set(sources ${start})
     foreach(s ${program})
       list(APPEND sources ${src}/${s})
@@ -25,7 +33,7 @@ if(GBADEV_ARM_GCC AND GBADEV_ARM_OBJCOPY)
     set(elf ${GBADEV_ROMS_DIR}/${name}.elf)
     set(rom ${GBADEV_ROMS_DIR}/${name}.gba)
     add_custom_command(OUTPUT ${rom}
-      COMMAND ${GBADEV_ARM_GCC} -mcpu=arm7tdmi -mthumb -mthumb-interwork -O2 -Wall -ffreestanding
+      COMMAND ${GBADEV_ARM_GCC} -mcpu=arm7tdmi ${mode} -mthumb-interwork -O2 -Wall -ffreestanding
               -nostdlib -T ${script} ${sources} -lgcc -o ${elf}
       COMMAND ${GBADEV_ARM_OBJCOPY} -O binary ${elf} ${rom}
       DEPENDS ${sources} ${script} ${src}/gba_hw.h ${src}/hw_results.h ${src}/pipeline.h ${src}/midframe.h

@@ -2,7 +2,9 @@
 // write-back, block transfers, PSR transfers, exceptions and the clock charges.
 #include <bit>
 #include <string>
+#include <vector>
 
+#include "gba/cpu_alu.h"
 #include "gba_fixture.h"
 #include "shell/console.h"
 
@@ -638,6 +640,205 @@ TEST_F(GBAArm, CartridgeLoadsAreChargedAlikeInOneSliceAndInSteps) {
       GBA_CPUExitRequest = false;
       EXPECT_EQ(GBA_Execute(load + where.next + where.after), 0) << name;
       for (int r = 0; r < 16; r++) EXPECT_EQ(Cpu().R[r], stepped.R[r]) << name << " r" << r;
+    }
+  }
+}
+
+// ARM code in the cartridge with the prefetch buffer on: each opcode fetch takes two
+// halfwords from the buffer, which reads ahead while an instruction leaves the bus
+// idle. A program of loads from IWRAM and multiplies (the buffer gains, to its eight
+// halfwords), a load from the cartridge (its run ends), a jump over one word, a store,
+// loads of a halfword and of a literal and a jump back is run one instruction per
+// slice and, for every instruction's end, as slices of that budget: each must stop
+// after the same instruction with the same registers, clocks and buffer. The clocks
+// and the buffer (count/progress/busy/valid) after each of the first instructions are
+// those of the per-instruction loop (GBA_PrefetchFetch, GBA_PrefetchAfter), written
+// out here. Places: WS0 at 0x4317 (halfwords N 4, S 2); code over a 128 KB block start
+// (a first access there; the jump back leaves the window); WS2 at 0x4217 (N 3, S 9),
+// where a store's N fetch is shorter than the two halfwords it waited for; a WAITCNT
+// write in the run; and jumps out to Thumb and to ARM code in IWRAM and back.
+TEST_F(GBAArm, PrefetchBufferCostsInOneSliceAsInSteps) {
+  const uint32_t nop = 0xE1A00000, ldr_iwram = 0xE5930000, mul_long = 0xE0000995, add = 0xE0822001;
+  auto body = [&](bool waitcnt, uint32_t out) {
+    std::vector<uint32_t> code = {ldr_iwram,  ldr_iwram,  ldr_iwram,  // ldr r0, [r3]
+                                  mul_long,   mul_long,   mul_long,   // mul r0, r5, r9 (4 internal)
+                                  mul_long,   mul_long,   mul_long,  mul_long, mul_long, nop,
+                                  0xE08CC511,              // add r12, r12, r1, lsl r5 (through the table)
+                                  0xE5941000,              // ldr r1, [r4] (the cartridge)
+                                  add,                     // add r2, r2, r1
+                                  0xE0000695,              // mul r0, r5, r6
+                                  0xEA000000,              // b over the next word
+                                  0xE3A02000,              // mov r2, #0 (jumped over)
+                                  nop,        0xE5832004,  // str r2, [r3, #4]
+                                  0xE1D410B2,              // ldrh r1, [r4, #2]
+                                  add};
+    const size_t literal_load = code.size();
+    code.push_back(0);  // ldr r1, [pc, #...] (the literal below)
+    code.push_back(add);
+    if (waitcnt) code.push_back(0xE1C780B0);  // strh r8, [r7] (WAITCNT, unchanged)
+    code.push_back(nop);
+    const int n = (int)code.size();
+    if (out)
+      code.push_back(0xE12FFF1A);  // bx r10: code in IWRAM, which comes back with bx r11
+    else
+      code.push_back(0xEA000000 | ((uint32_t)(-(n + 2)) & 0xFFFFFF));  // b to the start
+    code.push_back(0x11223344);                                        // the literal
+    code[literal_load] = 0xE59F1000 | (uint32_t)(4 * (code.size() - 1 - literal_load - 2));
+    return code;
+  };
+  const struct {
+    const char* name;
+    uint16_t waitcnt;
+    uint32_t at;
+    bool write_waitcnt;
+    uint32_t out;             // the IWRAM code the run jumps out to (r10), or 0
+    std::vector<int> clocks;  // of the first instructions, one after another
+    const char* buffer;       // after each of them: count/progress/busy/valid@next - at
+  } cases[] = {
+      {"WS0",
+       0x4317,
+       ROM + 0x100,
+       false,
+       0,
+       {8, 5, 4, 6, 6, 6, 6, 6, 6, 6, 6, 2, 3, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 4, 14, 6, 5, 4},
+       "1/0/6/1@4 1/1/2/1@8 1/1/1/1@12 2/1/1/1@16 3/1/0/1@20 4/1/0/1@24 5/1/0/1@28 "
+       "6/1/0/1@32 7/1/0/1@36 8/0/0/1@40 8/0/0/1@44 7/0/0/1@48 6/1/0/1@52 4/1/0/0@56 "
+       "0/0/6/1@60 1/1/4/1@64 0/0/1/1@72 0/0/4/1@76 1/1/4/1@80 0/0/1/0@84 0/0/6/1@88 "
+       "0/0/4/0@92 0/0/6/1@96 0/0/4/1@100 0/0/4/1@0 1/0/4/1@4 1/1/2/1@8 1/1/1/1@12"},
+      {"over a 128 KB block start",
+       0x4317,
+       ROM + 0x20000 - 16,
+       false,
+       0,
+       {8, 5, 4, 6, 10, 6, 6, 6, 6, 6, 6, 2, 3, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 4, 14, 6, 5, 4},
+       "1/0/6/1@4 1/1/2/1@8 1/1/1/1@12 2/1/1/1@16 2/0/6/1@20 3/0/0/1@24 4/0/0/1@28 "
+       "5/0/0/1@32 6/0/0/1@36 7/0/0/1@40 8/0/0/1@44 7/0/0/1@48 6/1/0/1@52 4/1/0/0@56 "
+       "0/0/6/1@60 1/1/4/1@64 0/0/1/1@72 0/0/4/1@76 1/1/4/1@80 0/0/1/0@84 0/0/6/1@88 "
+       "0/0/4/0@92 0/0/6/1@96 0/0/4/1@100 0/0/4/1@0 1/0/4/1@4 1/1/2/1@8 1/1/1/1@12"},
+      {"WS2 with slow sequential reads",
+       0x4217,
+       0x0C000100,
+       false,
+       0,
+       {14, 18, 18, 20, 18, 18, 18, 18, 18, 18, 18, 14, 19, 24,
+        12, 21, 45, 18, 13, 23, 12, 31, 12, 18, 48, 20, 18, 18},
+       "0/2/12/1@4 0/2/16/1@8 0/2/16/1@12 0/4/16/1@16 0/4/14/1@20 0/4/14/1@24 0/4/14/1@28 "
+       "0/4/14/1@32 0/4/14/1@36 0/4/14/1@40 0/4/14/1@44 0/0/14/1@48 0/1/18/1@52 0/0/17/0@56 "
+       "0/0/12/1@60 0/3/18/1@64 0/0/15/1@72 0/0/18/1@76 0/-5/18/1@80 0/0/18/0@84 0/0/12/1@88 "
+       "0/0/18/0@92 0/0/12/1@96 0/0/18/1@100 0/0/18/1@0 0/2/18/1@4 0/2/16/1@8 0/2/16/1@12"},
+      {"a WAITCNT write",
+       0x4317,
+       ROM + 0x100,
+       true,
+       0,
+       {8, 5, 4, 6, 6, 6, 6, 6, 6, 6, 6, 2, 3, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 7, 4, 14, 6, 5},
+       "1/0/6/1@4 1/1/2/1@8 1/1/1/1@12 2/1/1/1@16 3/1/0/1@20 4/1/0/1@24 5/1/0/1@28 "
+       "6/1/0/1@32 7/1/0/1@36 8/0/0/1@40 8/0/0/1@44 7/0/0/1@48 6/1/0/1@52 4/1/0/0@56 "
+       "0/0/6/1@60 1/1/4/1@64 0/0/1/1@72 0/0/4/1@76 1/1/4/1@80 0/0/1/0@84 0/0/6/1@88 "
+       "0/0/4/0@92 0/0/6/1@96 0/0/4/0@100 0/0/4/1@104 0/0/4/1@0 1/0/4/1@4 1/1/2/1@8"},
+      {"a jump out to Thumb in IWRAM and back",
+       0x4317,
+       ROM + 0x100,
+       false,
+       IWRAM + 0x201,
+       {8, 5, 4, 6, 6, 6, 6, 6, 6, 6, 6, 2, 3, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 4, 6, 1, 11, 6},
+       "1/0/6/1@4 1/1/2/1@8 1/1/1/1@12 2/1/1/1@16 3/1/0/1@20 4/1/0/1@24 5/1/0/1@28 "
+       "6/1/0/1@32 7/1/0/1@36 8/0/0/1@40 8/0/0/1@44 7/0/0/1@48 6/1/0/1@52 4/1/0/0@56 "
+       "0/0/6/1@60 1/1/4/1@64 0/0/1/1@72 0/0/4/1@76 1/1/4/1@80 0/0/1/0@84 0/0/6/1@88 "
+       "0/0/4/0@92 0/0/6/1@96 0/0/4/1@100 1/0/4/1@104 1/0/4/1@104 1/0/4/1@104 1/0/4/1@4"},
+      {"a jump out to ARM in IWRAM and back",
+       0x4317,
+       ROM + 0x100,
+       false,
+       IWRAM + 0x300,
+       {8, 5, 4, 6, 6, 6, 6, 6, 6, 6, 6, 2, 3, 9, 6, 7, 12, 4, 7, 7, 6, 11, 6, 4, 6, 1, 11, 6},
+       "1/0/6/1@4 1/1/2/1@8 1/1/1/1@12 2/1/1/1@16 3/1/0/1@20 4/1/0/1@24 5/1/0/1@28 "
+       "6/1/0/1@32 7/1/0/1@36 8/0/0/1@40 8/0/0/1@44 7/0/0/1@48 6/1/0/1@52 4/1/0/0@56 "
+       "0/0/6/1@60 1/1/4/1@64 0/0/1/1@72 0/0/4/1@76 1/1/4/1@80 0/0/1/0@84 0/0/6/1@88 "
+       "0/0/4/0@92 0/0/6/1@96 0/0/4/1@100 1/0/4/1@104 1/0/4/1@104 0/0/4/1@0 1/0/4/1@4"},
+  };
+  struct State {
+    uint32_t r[16];
+    GBA_PrefetchBuffer buffer;
+    bool sequential;
+  };
+  auto now = [] {
+    State st{};
+    for (int i = 0; i < 16; i++) st.r[i] = Cpu().R[i];
+    st.buffer = GBA_Prefetch;
+    st.sequential = GBA_SequentialFetch;
+    return st;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint32_t> code = body(c.write_waitcnt, c.out);
+    auto start = [&] {
+      GBA_MemWrite16(0x04000204, c.waitcnt);
+      GBA_Prefetch = {};
+      GBA_GamePakBusUsed = false;
+      GBA_CPUExitRequest = false;
+      for (size_t i = 0; i < code.size(); i++) GBA_MemPoke32(c.at + 4 * (uint32_t)i, code[i]);
+      GBA_MemPoke32(ROM + 0x800, 0x55667788);
+      GBA_MemPoke16(IWRAM + 0x200, 0x46C0);  // mov r8, r8
+      GBA_MemPoke16(IWRAM + 0x202, 0x4758);  // bx r11
+      GBA_MemPoke32(IWRAM + 0x300, nop);
+      GBA_MemPoke32(IWRAM + 0x304, 0xE12FFF1B);  // bx r11
+      Arm(c.at, {});
+      Sequential(false);
+      for (int i = 0; i < 15; i++) Cpu().R[i] = 0;
+      Cpu().R[3] = IWRAM + 0x40;
+      Cpu().R[4] = ROM + 0x800;
+      Cpu().R[5] = 3;
+      Cpu().R[6] = 0x12345;
+      Cpu().R[7] = 0x04000204;
+      Cpu().R[8] = c.waitcnt;
+      Cpu().R[9] = 0x80000000u;
+      Cpu().R[10] = c.out;
+      Cpu().R[11] = c.at;
+    };
+    // One instruction per slice.
+    start();
+    const int steps = 3 * (int)code.size();
+    std::vector<int> total, each;
+    std::vector<State> after;
+    std::string buffer;
+    int sum = 0;
+    for (int k = 0; k < steps; k++) {
+      const int used = Step();
+      each.push_back(used);
+      sum += used;
+      total.push_back(sum);
+      after.push_back(now());
+      const GBA_PrefetchBuffer& b = GBA_Prefetch;
+      if ((size_t)k < c.clocks.size()) {
+        char fields[64];
+        snprintf(fields, sizeof fields, "%s%d/%d/%d/%d@%d", k ? " " : "", b.count, b.progress, b.busy,
+                 (int)b.valid, (int)(b.next - c.at));
+        buffer += fields;
+      }
+    }
+    const std::vector<int> first(each.begin(), each.begin() + (ptrdiff_t)c.clocks.size());
+    EXPECT_EQ(first, c.clocks);
+    EXPECT_EQ(buffer, c.buffer);
+    // Slices of each budget (an exit request ends one early: the rest runs on).
+    for (int k = 0; k < steps; k++) {
+      SCOPED_TRACE("budget of " + std::to_string(k + 1) + " instructions");
+      start();
+      int left = total[k];
+      while (left > 0) {
+        GBA_CPUExitRequest = false;
+        left = GBA_Execute(left);
+      }
+      EXPECT_EQ(left, 0);
+      const State& a = after[k];
+      const State b = now();
+      for (int i = 0; i < 16; i++) EXPECT_EQ(b.r[i], a.r[i]) << "r" << i;
+      EXPECT_EQ(b.sequential, a.sequential);
+      EXPECT_EQ(b.buffer.valid, a.buffer.valid);
+      EXPECT_EQ(b.buffer.next, a.buffer.next);
+      EXPECT_EQ(b.buffer.count, a.buffer.count);
+      EXPECT_EQ(b.buffer.progress, a.buffer.progress);
+      EXPECT_EQ(b.buffer.busy, a.buffer.busy);
     }
   }
 }

@@ -1,6 +1,7 @@
 // The paint of a line against a pixel-by-pixel model of the priority order and the
 // colour effects: alpha blending with and without a second target, brightening,
-// darkening, semi-transparent objects, the window's effect bit.
+// darkening, semi-transparent objects, the window's effect bit; every layer, or only
+// two, one or no backgrounds (the fused pass of a blend over at most two layers).
 #include <algorithm>
 #include <cstring>
 
@@ -14,23 +15,24 @@ class GBACompose : public GBAMachine {
   static uint16_t Colour(int layer, int x) { return (uint16_t)(((x * 7 + layer * 5) & 31) | ((x * 3 + layer) & 31) << 5 | ((x + layer * 9) & 31) << 10); }
 
   // BG0-BG2 with priorities 1, 0, 2, objects at priority 1 (every third of them
-  // semi-transparent), each present on its own pattern of pixels.
-  void Layers() {
+  // semi-transparent), each present on its own pattern of pixels; with `backgrounds`
+  // below 3, only that many backgrounds and no objects.
+  void Layers(int backgrounds = 3) {
     GBA_LineLayers& L = GBA_Layers;
     GBA_ClearObjectLines();
     static const int priority[4] = {1, 0, 2, 3};
     for (int bg = 0; bg < 4; bg++) {
-      L.bg_drawn[bg] = bg < 3;
+      L.bg_drawn[bg] = bg < backgrounds;
       GBA_IOReg(GBA_IO_BG0CNT + 2 * bg) = (uint16_t)priority[bg];
       for (int x = 0; x < 240; x++) {
         L.bg_present[bg][x] = (uint8_t)(((x >> bg) & 3) != 0);
         L.bg_colour[bg][x] = Colour(bg, x);
       }
     }
-    L.objects_drawn = true;
+    L.objects_drawn = backgrounds == 3;
     for (int x = 0; x < 240; x++) {
       L.backdrop[x] = Colour(5, 0);
-      bool on = (x % 7) < 3;
+      bool on = L.objects_drawn && (x % 7) < 3;
       L.obj_present[1][x] = on;
       L.obj_colour[1][x] = Colour(4, x);
       L.obj_semi[1][x] = on && (x % 21) < 7;
@@ -86,8 +88,10 @@ class GBACompose : public GBAMachine {
 };
 
 TEST_F(GBACompose, LineMatchesThePixelModel) {
+  for (int backgrounds : {3, 2, 1, 0})
   for (bool semi : {true, false}) {  // with and without semi-transparent object pixels
-    Layers();
+    if (backgrounds < 3 && semi) continue;  // no objects then
+    Layers(backgrounds);
     if (!semi) {
       memset(GBA_Layers.obj_semi, 0, sizeof GBA_Layers.obj_semi);
       GBA_Layers.any_semi = false;
@@ -99,6 +103,8 @@ TEST_F(GBACompose, LineMatchesThePixelModel) {
         {0x3E41, 0x0A06, 0},   // BG0 over BG1-3, OBJ and the backdrop
         {0x3F5F, 0x1010, 0},   // everything first and second target, 16/16 (saturates)
         {0x0250, 0x1F1F, 0},   // OBJ over BG1, factors above 16
+        {0x0142, 0x0C04, 0},   // BG1 over BG0 alone, not over the backdrop
+        {0x3F60, 0x0808, 0},   // the backdrop first target, with nothing behind it
         {0x0095, 0x0000, 7},   // brighten BG0, BG2 and OBJ
         {0x00E3, 0x0000, 16},  // darken BG0, BG1 and the backdrop fully
         {0x20DF, 0x0000, 20},  // darken, BLDY above 16
@@ -113,7 +119,7 @@ TEST_F(GBACompose, LineMatchesThePixelModel) {
       int wrong = 0;
       for (int x = 0; x < 240; x++)
         if (out[x] != Expected(x, c.bldcnt, eva, evb, evy) && wrong++ < 3)
-          ADD_FAILURE() << "semi " << semi << " BLDCNT " << std::hex << c.bldcnt << " at x " << std::dec << x << ": "
+          ADD_FAILURE() << "backgrounds " << backgrounds << " semi " << semi << " BLDCNT " << std::hex << c.bldcnt << " at x " << std::dec << x << ": "
                         << std::hex << out[x] << " instead of " << Expected(x, c.bldcnt, eva, evb, evy);
     }
   }

@@ -1,5 +1,7 @@
 // Text backgrounds against a pixel-by-pixel model: 4 and 8 bits per pixel, both flips,
-// palette banks, scroll offsets that split tiles at the screen edge and wrap the map.
+// palette banks, scroll offsets that split tiles at the screen edge and wrap the map, a
+// clear tile row, palette entries with bit 15 set; the byte-shuffle tile rows and the
+// plain loop alike.
 #include "gba/lcd.h"
 #include "gba_fixture.h"
 
@@ -8,18 +10,23 @@ namespace {
 class GBATextBackground : public GBAMachine {
  protected:
   static uint16_t Colour(uint32_t index) { return (uint16_t)((index * 37 + 5) & 0x7FFF); }
-  // The index of tile pixel (x, y): some are 0 (transparent).
-  static unsigned Pixel(int x, int y, bool bpp8) { return bpp8 ? (unsigned)((x * 29 + y * 7) & 0xFF) : (unsigned)((x * 3 + y) & 15); }
+  // The index of pixel (x, y) of tile 1 or 2: some are 0 (transparent), and tile 2's
+  // row 5 is clear.
+  static unsigned Pixel(int tile, int x, int y, bool bpp8) {
+    if (tile == 2 && y == 5) return 0;
+    x += tile;
+    return bpp8 ? (unsigned)((x * 29 + y * 7) & 0xFF) : (unsigned)((x * 3 + y) & 15);
+  }
   static uint16_t Entry(int col, int row) {
     return (uint16_t)((1 + ((col + row) & 1)) | ((col & 1) ? 0x0400 : 0) | ((col & 2) ? 0x0800 : 0) | ((col + row) & 7) << 12);
   }
 
   void Setup(bool bpp8, int hofs, int vofs) {
-    for (uint32_t i = 0; i < 512; i++) GBA_MemPoke16(0x05000000u + 2 * i, Colour(i));
+    for (uint32_t i = 0; i < 512; i++) GBA_MemPoke16(0x05000000u + 2 * i, (uint16_t)(Colour(i) | (i % 3 ? 0 : 0x8000)));
     for (int tile = 1; tile <= 2; tile++)
       for (int y = 0; y < 8; y++)
         for (int x = 0; x < 8; x++) {
-          unsigned p = Pixel(x + tile, y, bpp8);
+          unsigned p = Pixel(tile, x, y, bpp8);
           if (bpp8) {
             GBA_VRAM[tile * 64 + y * 8 + x] = (uint8_t)p;
           } else {
@@ -41,26 +48,30 @@ class GBATextBackground : public GBAMachine {
     int tx = u & 7, ty = v & 7;
     if (e & 0x0400) tx = 7 - tx;
     if (e & 0x0800) ty = 7 - ty;
-    unsigned index = Pixel(tx + (e & 0x3FF), ty, bpp8);
+    unsigned index = Pixel(e & 0x3FF, tx, ty, bpp8);
     if (index == 0) return Colour(0);  // the backdrop
     return Colour(bpp8 ? index : (e >> 12) * 16 + index);
   }
 };
 
 TEST_F(GBATextBackground, TileRowsMatchThePixelModel) {
+  const bool simd = GBA_TextRowsSimd;
+  for (bool shuffles : {simd, false})
   for (bool bpp8 : {false, true})
     for (int hofs : {0, 5, 251, 509})
       for (int vofs : {0, 3, 250}) {
         Setup(bpp8, hofs, vofs);
+        GBA_TextRowsSimd = shuffles;
         for (int y : {0, 1, 7, 100, 159}) {
           GBA_LCDRenderLineNow(y);
           const uint16_t* line = GBA_FrameBuffers.pixels[GBA_FrameBuffers.drawing] + y * 240;
           int wrong = 0;
           for (int x = 0; x < 240; x++)
             if (line[x] != Expected(x, y, bpp8, hofs, vofs) && wrong++ < 3)
-              ADD_FAILURE() << "bpp8 " << bpp8 << " hofs " << hofs << " vofs " << vofs << " at " << x << "," << y;
+              ADD_FAILURE() << "shuffles " << shuffles << " bpp8 " << bpp8 << " hofs " << hofs << " vofs " << vofs << " at " << x << "," << y;
         }
       }
+  GBA_TextRowsSimd = simd;
 }
 
 }  // namespace

@@ -338,14 +338,14 @@ TEST_F(GBARunLoop, BiosDispatchAtOnceIsChargedAsItsInstructions) {
           0x2001,  // movs r0, #1 (old flags discarded)
           0x2108,  // movs r1, #8 (timer 0)
           0xDF04,  // swi 4 (IntrWait)
-          0x3401,  // adds r4, #1
+          0x3501,  // adds r5, #1 (the wait's own code uses r4)
           0xE7FA,  // b ROM
       };
       for (uint32_t i = 0; i < 5; i++) GBA_MemPoke16(ROM + 2 * i, code[i]);
       Thumb(ROM, {});
     }
     Cpu().IRQBank[0] = c.stack;
-    Cpu().R[4] = Cpu().R[8] = Cpu().R[9] = Cpu().R[10] = 0;
+    Cpu().R[4] = Cpu().R[5] = Cpu().R[8] = Cpu().R[9] = Cpu().R[10] = 0;
     GBA_MemWrite16(0x04000106, 0x0080);  // timer 1 counts every clock
     GBA_MemWrite16(0x04000100, 0xFD00);  // timer 0: 768 clocks to each overflow
     GBA_MemWrite16(0x04000102, 0x00C0);
@@ -392,7 +392,7 @@ TEST_F(GBARunLoop, BiosDispatchAtOnceIsChargedAsItsInstructions) {
     size_t same = 0;
     while (same < steps.state.size() && once.state[same] == steps.state[same]) same++;
     EXPECT_EQ(same, steps.state.size()) << c.what << ": the states differ from this byte on";
-    if (c.main == INTRWAIT_THUMB_ROM) EXPECT_GE(Cpu().R[4], 1u) << c.what;  // a wait returned
+    if (c.main == INTRWAIT_THUMB_ROM) EXPECT_GE(Cpu().R[5], 4u) << c.what;  // waits returned
   }
 }
 
