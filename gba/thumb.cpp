@@ -267,18 +267,26 @@ template <uint32_t operation>
 
 static inline uint32_t HighReg(uint32_t n) { return n == 15 ? GBA_CPUState.R[15] + 4 : GBA_CPUState.R[n]; }
 
-// ThumbFast's builds of the high-register add and move: their full handlers for a write
-// to R15 only.
+// ThumbFast's builds of the high-register add and move, one for each of H1 and H2 (`h`,
+// H1 * 2 + H2, part of the handler table's index): only a high rs can be R15 (read as
+// the instruction's address + 4), and their full handlers serve a write to R15 only.
+template <uint32_t h>
+[[gnu::always_inline]] static inline uint32_t HiSource(uint32_t op) {
+  const uint32_t rs = ((op >> 3) & 7) | (h & 1 ? 8 : 0);
+  return (h & 1) ? HighReg(rs) : GBA_CPUState.R[rs];
+}
+template <uint32_t h>
 [[gnu::always_inline]] static inline int ThumbHiAddLean(uint32_t op, ThumbFlags&) {
-  uint32_t rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 15;
-  if (rd == 15) return kFull;
-  GBA_CPUState.R[rd] = GBA_CPUState.R[rd] + HighReg(rs);
+  const uint32_t rd = (op & 7) | (h & 2 ? 8 : 0);
+  if ((h & 2) && rd == 15) return kFull;
+  GBA_CPUState.R[rd] += HiSource<h>(op);
   return 0;
 }
+template <uint32_t h>
 [[gnu::always_inline]] static inline int ThumbHiMovLean(uint32_t op, ThumbFlags&) {
-  uint32_t rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 15;
-  if (rd == 15) return kFull;
-  GBA_CPUState.R[rd] = HighReg(rs);
+  const uint32_t rd = (op & 7) | (h & 2 ? 8 : 0);
+  if ((h & 2) && rd == 15) return kFull;
+  GBA_CPUState.R[rd] = HiSource<h>(op);
   return 0;
 }
 
@@ -1127,9 +1135,9 @@ static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true, false}
                                               {OnState<ThumbAlu<13>>, false, false, false, false, ThumbAlu<13>},
                                               {OnState<ThumbAlu<14>>, false, false, false, false, ThumbAlu<14>},
                                               {OnState<ThumbAlu<15>>, false, false, false, false, ThumbAlu<15>},
-                                              {ThumbHiAdd, true, false, true, false, ThumbHiAddLean},
+                                              {ThumbHiAdd, false, false, false, false, ThumbHiAddLean<0>},
                                               {OnState<ThumbHiCmp>, false, false, true, false, ThumbHiCmp},
-                                              {ThumbHiMov, true, false, true, false, ThumbHiMovLean},
+                                              {ThumbHiMov, false, false, false, false, ThumbHiMovLean<0>},
                                               {ThumbBranchConditional<0>, true, false, true, true},
                                               {ThumbBranchConditional<1>, true, false, true, true},
                                               {ThumbBranchConditional<2>, true, false, true, true},
@@ -1170,11 +1178,25 @@ static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true, false}
                                               {ThumbLdmia, true, true, true, false},
                                               {OnState<ThumbAddPc>, false, false, true, false, ThumbAddPc},
                                               {OnState<ThumbAddSp>, false, false, false, false, ThumbAddSp},
-                                              {OnState<ThumbAdjustSp>, false, false, false, false, ThumbAdjustSp}};
+                                              {OnState<ThumbAdjustSp>, false, false, false, false, ThumbAdjustSp},
+                                              {ThumbHiAdd, false, false, true, false, ThumbHiAddLean<1>},
+                                              {ThumbHiAdd, true, false, false, false, ThumbHiAddLean<2>},
+                                              {ThumbHiAdd, true, false, true, false, ThumbHiAddLean<3>},
+                                              {ThumbHiMov, false, false, true, false, ThumbHiMovLean<1>},
+                                              {ThumbHiMov, true, false, false, false, ThumbHiMovLean<2>},
+                                              {ThumbHiMov, true, false, true, false, ThumbHiMovLean<3>}};
 static constexpr size_t kInlineFormCount = sizeof kInlineForms / sizeof kInlineForms[0];
 
-// The form of the handler at each index of kThumbTable (0 when it has none).
+// The form of the handler at each index of kThumbTable (0 when it has none); the
+// high-register add and move by their H1 and H2 bits (the index's low two).
+enum : size_t { kHiAddForm = 28, kHiMovForm = 30, kHiAddForms = 72, kHiMovForms = 75 };
+static_assert(kInlineForms[kHiAddForm].handler == ThumbHiAdd && kInlineForms[kHiAddForms + 2].handler == ThumbHiAdd &&
+              kInlineForms[kHiMovForm].handler == ThumbHiMov && kInlineForms[kHiMovForms + 2].handler == ThumbHiMov &&
+              kInlineFormCount == kHiMovForms + 3);
 static size_t FormOf(uint32_t index) {
+  const uint32_t high = index >> 2, h = index & 3;
+  if (high == 0x44) return h ? kHiAddForms + h - 1 : kHiAddForm;
+  if (high == 0x46) return h ? kHiMovForms + h - 1 : kHiMovForm;
   for (size_t k = 1; k < kInlineFormCount; k++)
     if (kInlineForms[k].handler == kThumbTable[index]) return k;
   return 0;
@@ -1205,7 +1227,7 @@ static int ThumbFast(int clocks, bool& switched) {
       &&f15, &&f16, &&f17, &&f18, &&f19, &&f20, &&f21, &&f22, &&f23, &&f24, &&f25, &&f26, &&f27, &&f28, &&f29,
       &&f30, &&f31, &&f32, &&f33, &&f34, &&f35, &&f36, &&f37, &&f38, &&f39, &&f40, &&f41, &&f42, &&f43, &&f44,
       &&f45, &&f46, &&f47, &&f48, &&f49, &&f50, &&f51, &&f52, &&f53, &&f54, &&f55, &&f56, &&f57, &&f58, &&f59,
-      &&f60, &&f61, &&f62, &&f63, &&f64, &&f65, &&f66, &&f67, &&f68, &&f69, &&f70, &&f71};
+      &&f60, &&f61, &&f62, &&f63, &&f64, &&f65, &&f66, &&f67, &&f68, &&f69, &&f70, &&f71, &&f72, &&f73, &&f74, &&f75, &&f76, &&f77};
   // The labels by the table's index, one load per dispatch: short enough for the
   // compiler to give each form its own copy.
   static const void* dispatch[1024];
@@ -1453,7 +1475,8 @@ static int ThumbFast(int clocks, bool& switched) {
   INLINE_FORM(46) INLINE_FORM(47) INLINE_FORM(48) INLINE_FORM(49) INLINE_FORM(50) INLINE_FORM(51) INLINE_FORM(52) INLINE_FORM(53)
   INLINE_FORM(54) INLINE_FORM(55) INLINE_FORM(56) INLINE_FORM(57) INLINE_FORM(58) INLINE_FORM(59) INLINE_FORM(60) INLINE_FORM(61)
   INLINE_FORM(62) INLINE_FORM(63) INLINE_FORM(64) INLINE_FORM(65) INLINE_FORM(66) INLINE_FORM(67) INLINE_FORM(68) INLINE_FORM(69)
-  INLINE_FORM(70) INLINE_FORM(71)
+  INLINE_FORM(70) INLINE_FORM(71) INLINE_FORM(72) INLINE_FORM(73) INLINE_FORM(74) INLINE_FORM(75) INLINE_FORM(76)
+  INLINE_FORM(77)
 #undef BRANCH_FORM
 #undef INLINE_FORM
 #undef STEP_FETCH
