@@ -1101,7 +1101,8 @@ static inline uint32_t FastEnd(uint32_t pc) {
 struct InlineForm {
   ThumbHandler handler;
   bool marks, access;
-  bool pc;                  // reads R15 (which the loop stores only for such forms; loads are handed it)
+  bool pc;                  // reads R15 (stored by the loop for such forms and before a lean build's
+                            // full handler, kFull; loads are handed it)
   bool branch;              // B or B<cond>: a mark is a jump, most often within the window
   ThumbLeanHandler lean = nullptr;   // the lean build, on the loop's CPSR word
   ThumbFastLoad load = nullptr;      // a load's build on the loop's locals (FastAccess)
@@ -1377,6 +1378,7 @@ static int ThumbFast(int clocks, bool& switched) {
       if (kInlineForms[n].pc) s.R[15] = pc;                                             \
       const int extra = kInlineForms[n].lean(op, flags);                                 \
       if (kInlineForms[n].marks && extra >= kFull) {                                    \
+        s.R[15] = pc; /* the full handler reads it, whether the lean build did or not */ \
         if constexpr (prefetch) CodeCost = FETCH_COST;                                  \
         result = kInlineForms[n].handler(op);                                           \
         LEAVE();                                                                        \
