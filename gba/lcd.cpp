@@ -60,6 +60,7 @@ void GBA_LCDInit() {
   GBA_LCDPhase = GBA_LCD_PHASE_DRAW;
   GBA_LCDLineEvent = false;
   GBA_IOReg(GBA_IO_VCOUNT) = 0;
+  GBA_ClearObjectLines();  // whatever filled them before the load
 }
 
 static void vcount_compare() {
@@ -255,7 +256,23 @@ void GBA_LCDRegisterWrite(uint32_t address, uint16_t value) {
 
 // ---- Backgrounds ----
 
+#ifdef TEXT_ROWS_SSSE3
+// The background palette's 16 banks as 16 low and 16 high bytes each (bit 15 already
+// cleared), for byte-shuffle lookups; made at most once per line, when a 4 bpp text
+// layer first needs them (a line is drawn whole, so the palette can't change in it).
+struct BankTables {
+  alignas(16) uint8_t low[16][16];
+  alignas(16) uint8_t high[16][16];
+};
+static BankTables bank_tables;
+static bool bank_tables_made;
+
+#endif
+
 static void clear_layers() {
+#ifdef TEXT_ROWS_SSSE3
+  bank_tables_made = false;  // a new line: the palette may have changed
+#endif
   GBA_LineLayers& L = GBA_Layers;
   uint16_t backdrop = palette(0);
   for (int x = 0; x < 240; x++) L.backdrop[x] = backdrop;
@@ -274,45 +291,55 @@ bool GBA_TextRowsSimd = [] {
   return __builtin_cpu_supports("ssse3") != 0;
 }();
 
-// The 31 tile rows of a 4 bpp line, as the plain loop below makes them: byte shuffles
-// spread a row's nibbles into 8 indices, mirror them for a horizontal flip and look
-// their colours up in the tile's palette bank, held as 16 low and 16 high bytes (bit 15
-// already cleared). A clear row's colours are zero.
-__attribute__((target("ssse3"))) static void text_rows_4bpp_ssse3(uint8_t* indices, uint16_t* colours,
-                                                                  uint32_t row_base, uint32_t char_base,
-                                                                  int width, int u, int v) {
-  alignas(16) uint8_t low[16][16], high[16][16];
+__attribute__((target("ssse3"))) static void make_bank_tables() {
   const __m128i byte_mask = _mm_set1_epi16(0x00FF), high_mask = _mm_set1_epi16(0x007F);
   for (int bank = 0; bank < 16; bank++) {
     __m128i c0, c1;
     memcpy(&c0, GBA_Palette + bank * 32, 16);
     memcpy(&c1, GBA_Palette + bank * 32 + 16, 16);
-    _mm_store_si128((__m128i*)low[bank],
+    _mm_store_si128((__m128i*)bank_tables.low[bank],
                     _mm_packus_epi16(_mm_and_si128(c0, byte_mask), _mm_and_si128(c1, byte_mask)));
-    _mm_store_si128((__m128i*)high[bank], _mm_packus_epi16(_mm_and_si128(_mm_srli_epi16(c0, 8), high_mask),
-                                                           _mm_and_si128(_mm_srli_epi16(c1, 8), high_mask)));
+    _mm_store_si128((__m128i*)bank_tables.high[bank],
+                    _mm_packus_epi16(_mm_and_si128(_mm_srli_epi16(c0, 8), high_mask),
+                                     _mm_and_si128(_mm_srli_epi16(c1, 8), high_mask)));
   }
+  bank_tables_made = true;
+}
+
+// The 31 tile rows of a 4 bpp line, as the plain loop below makes them: byte shuffles
+// spread a row's nibbles into 8 indices, mirror them for a horizontal flip and look
+// their colours up in the tile's bank. A clear row's colours are zero. A map entry equal
+// to the one before it (a run of the same tile, common in maps) gives the same row.
+__attribute__((target("ssse3"))) static void text_rows_4bpp_ssse3(uint8_t* indices, uint16_t* colours,
+                                                                  uint32_t row_base, uint32_t char_base,
+                                                                  int width, int u, int v) {
+  if (!bank_tables_made) make_bank_tables();
   const __m128i nibble = _mm_set1_epi8(0x0F);
   const __m128i mirror = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 8, 9, 10, 11, 12, 13, 14, 15);
+  uint32_t last = 0x10000;  // no entry
+  __m128i index = _mm_setzero_si128(), colour = _mm_setzero_si128();
   for (int t = 0; t < 31; t++, u = (u + 8) & (width - 1)) {
     const uint16_t entry = vram16(row_base + (uint32_t)(u / 256) * 0x800u + ((u / 8) & 31) * 2u);
-    const int row = (entry & 0x0800) ? 7 - (v & 7) : (v & 7);
-    uint32_t w;
-    memcpy(&w, GBA_VRAM + ((char_base + (entry & 0x3FFu) * 32 + row * 4) & (GBA_VRAM_SIZE - 4)), 4);
-    if (w == 0) {
-      memset(indices + t * 8, 0, 8);
-      memset(colours + t * 8, 0, 8 * sizeof(uint16_t));
-      continue;
+    if (entry != last) {
+      last = entry;
+      const int row = (entry & 0x0800) ? 7 - (v & 7) : (v & 7);
+      uint32_t w;
+      memcpy(&w, GBA_VRAM + ((char_base + (entry & 0x3FFu) * 32 + row * 4) & (GBA_VRAM_SIZE - 4)), 4);
+      if (w == 0) {
+        index = colour = _mm_setzero_si128();
+      } else {
+        const __m128i packed = _mm_cvtsi32_si128((int)w);
+        index = _mm_unpacklo_epi8(_mm_and_si128(packed, nibble),
+                                  _mm_and_si128(_mm_srli_epi16(packed, 4), nibble));  // pixel k in byte k
+        if (entry & 0x0400) index = _mm_shuffle_epi8(index, mirror);
+        const int bank = entry >> 12;
+        const __m128i lo = _mm_shuffle_epi8(_mm_load_si128((const __m128i*)bank_tables.low[bank]), index);
+        const __m128i hi = _mm_shuffle_epi8(_mm_load_si128((const __m128i*)bank_tables.high[bank]), index);
+        colour = _mm_unpacklo_epi8(lo, hi);
+      }
     }
-    const __m128i packed = _mm_cvtsi32_si128((int)w);
-    __m128i index = _mm_unpacklo_epi8(_mm_and_si128(packed, nibble),
-                                      _mm_and_si128(_mm_srli_epi16(packed, 4), nibble));  // pixel k in byte k
-    if (entry & 0x0400) index = _mm_shuffle_epi8(index, mirror);
     _mm_storel_epi64((__m128i*)(indices + t * 8), index);
-    const int bank = entry >> 12;
-    const __m128i lo = _mm_shuffle_epi8(_mm_load_si128((const __m128i*)low[bank]), index);
-    const __m128i hi = _mm_shuffle_epi8(_mm_load_si128((const __m128i*)high[bank]), index);
-    _mm_storeu_si128((__m128i*)(colours + t * 8), _mm_unpacklo_epi8(lo, hi));
+    _mm_storeu_si128((__m128i*)(colours + t * 8), colour);
   }
 }
 #else
@@ -567,7 +594,7 @@ static void finish_line(int y, bool bitmap) {
     else
       GBA_RenderObjects(y);
   } else {
-    GBA_ClearObjectLines();
+    GBA_ObjectLinesOff();
   }
   GBA_ApplyWindows(y, dispcnt & GBA_DISPCNT_WIN0, dispcnt & GBA_DISPCNT_WIN1, dispcnt & GBA_DISPCNT_OBJWIN);
   GBA_ComposeLine(GBA_FrameBuffers.pixels[GBA_FrameBuffers.drawing] + y * 240);

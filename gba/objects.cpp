@@ -44,10 +44,25 @@ static uint16_t obj_palette(uint32_t index) {
   return v & 0x7FFF;
 }
 
+// Whether an object may have drawn into the object lines since they were last cleared.
+static bool object_lines_written = true;
+
 void GBA_ClearObjectLines() {
   memset(GBA_Layers.obj_present, 0, sizeof GBA_Layers.obj_present);
   memset(GBA_Layers.obj_semi, 0, sizeof GBA_Layers.obj_semi);
   memset(GBA_Layers.obj_window, 0, sizeof GBA_Layers.obj_window);
+  GBA_Layers.objects_drawn = false;
+  GBA_Layers.any_semi = false;
+  object_lines_written = false;
+}
+
+// Lines with no object on them (or objects off) are the rule, and their clear cost more
+// than some whole layers: it is left out while the lines are still clear.
+void GBA_ObjectLinesOff() {
+  if (object_lines_written) {
+    GBA_ClearObjectLines();
+    return;
+  }
   GBA_Layers.objects_drawn = false;
   GBA_Layers.any_semi = false;
 }
@@ -327,12 +342,13 @@ static void draw_affine_object_line(const ObjectFetch& o, int x_start, int x_end
 }
 
 static void render_objects(int y, bool bitmap_mode) {
-  GBA_ClearObjectLines();
+  GBA_ObjectLinesOff();
   GBA_Layers.objects_drawn = true;
   if (GBA_OAMChanged || y == 0) gather_line_objects();
   uint16_t dispcnt = GBA_IOReg(GBA_IO_DISPCNT);
   int mw = GBA_Mosaic.obj_width, mh = GBA_Mosaic.obj_height;
   const uint64_t* mask = line_objects[y < 0 || y > 159 ? 0 : y];
+  if (y >= 0 && y <= 159 && (mask[0] | mask[1])) object_lines_written = true;
   for (int word = 0; word < 2; word++)
   for (uint64_t bits = (y < 0 || y > 159) ? 0 : mask[word]; bits; bits &= bits - 1) {
     const int i = word * 64 + std::countr_zero(bits);
@@ -457,6 +473,14 @@ void GBA_ApplyWindows(int y, bool win0, bool win1, bool objwin) {
   for (int x = 0; x < 240; x++) L.effects[x] = (uint8_t)(effects_bit & (enables[x] >> 5));
 }
 
+// The whole-line passes of the composition, also compiled for AVX2 and picked when the
+// program loads where the CPU has it (16 pixels a step, three-operand forms).
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__)
+#define PASS_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define PASS_CLONES
+#endif
+
 // One layer of the line in front-to-back order.
 struct OrderedLayer {
   const uint8_t* present;
@@ -471,7 +495,7 @@ enum { FIRST_TARGET = 1, SECOND_TARGET = 2, TOP_SEMI = 0x80 };
 // The same with effects: where the layer is present the covered pixel moves to
 // below/below_code and the layer's marks (target bits, semi-transparent) go on top.
 template <bool with_semi>  // an object line: its pixels may carry the semi-transparent mark
-__attribute__((noinline)) static void paint_over_keeping(uint16_t* __restrict top, uint8_t* __restrict top_code,
+PASS_CLONES __attribute__((noinline)) static void paint_over_keeping(uint16_t* __restrict top, uint8_t* __restrict top_code,
                                                          uint16_t* __restrict below, uint8_t* __restrict below_code,
                                                          const uint8_t* __restrict present,
                                                          const uint16_t* __restrict colour,
@@ -489,7 +513,7 @@ __attribute__((noinline)) static void paint_over_keeping(uint16_t* __restrict to
 
 // The same for brightening and darkening with no semi-transparent pixel on the line:
 // only the top pixel and its marks count, nothing needs the one below.
-__attribute__((noinline)) static void paint_over_marking(uint16_t* __restrict top, uint8_t* __restrict top_code,
+PASS_CLONES __attribute__((noinline)) static void paint_over_marking(uint16_t* __restrict top, uint8_t* __restrict top_code,
                                                          const uint8_t* __restrict present,
                                                          const uint16_t* __restrict colour, uint8_t marks) {
   for (int x = 0; x < 240; x++) {
@@ -501,7 +525,7 @@ __attribute__((noinline)) static void paint_over_marking(uint16_t* __restrict to
 }
 
 // line[x] = colour[x] where the layer is present; branch-free so it vectorises.
-__attribute__((noinline)) static void paint_over(uint16_t* __restrict line, const uint8_t* __restrict present,
+PASS_CLONES __attribute__((noinline)) static void paint_over(uint16_t* __restrict line, const uint8_t* __restrict present,
                        const uint16_t* __restrict colour) {
   for (int x = 0; x < 240; x++) {
     uint16_t keep = (uint16_t)((present[x] != 0) - 1);  // 0xFFFF where absent
@@ -564,7 +588,7 @@ __attribute__((always_inline)) static inline uint16_t effect_pixel(uint16_t t, u
 }
 
 template <int mode, bool with_semi>
-__attribute__((noinline)) static void apply_effects(uint16_t* __restrict out, const uint16_t* __restrict top,
+PASS_CLONES __attribute__((noinline)) static void apply_effects(uint16_t* __restrict out, const uint16_t* __restrict top,
                                                     const uint8_t* __restrict top_marks,
                                                     const uint16_t* __restrict below,
                                                     const uint8_t* __restrict below_marks,
@@ -580,7 +604,7 @@ __attribute__((noinline)) static void apply_effects(uint16_t* __restrict out, co
 // the effect applied in one pass, with no line of marks in between. Layer 0 is in front;
 // an absent layer has no present pixel.
 template <int mode>  // 1 only, for now: see GBA_ComposeLine
-__attribute__((noinline)) static void compose_two(uint16_t* __restrict out, const uint8_t* __restrict present0,
+__attribute__((always_inline)) static inline void compose_two_pass(uint16_t* __restrict out, const uint8_t* __restrict present0,
                                                   const uint16_t* __restrict colour0, uint8_t marks0,
                                                   const uint8_t* __restrict present1,
                                                   const uint16_t* __restrict colour1, uint8_t marks1,
@@ -602,6 +626,36 @@ __attribute__((noinline)) static void compose_two(uint16_t* __restrict out, cons
     out[x] = effect_pixel<mode, false>(t, t_marks, u, u_marks, effects[x], a, b, y);
   }
 }
+
+template <int mode>
+__attribute__((noinline)) static void compose_two(uint16_t* __restrict out, const uint8_t* __restrict present0,
+                                                  const uint16_t* __restrict colour0, uint8_t marks0,
+                                                  const uint8_t* __restrict present1,
+                                                  const uint16_t* __restrict colour1, uint8_t marks1,
+                                                  const uint16_t* __restrict backdrop, uint8_t backdrop_marks,
+                                                  const uint8_t* __restrict effects, int eva, int evb, int evy) {
+  compose_two_pass<mode>(out, present0, colour0, marks0, present1, colour1, marks1, backdrop, backdrop_marks, effects,
+                         eva, evb, evy);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same pass compiled for AVX2 where the CPU has it: 16 pixels a step, with
+// three-operand forms, for about a third of the instructions.
+__attribute__((target("avx2"), noinline)) static void compose_two_blend_avx2(
+    uint16_t* __restrict out, const uint8_t* __restrict present0, const uint16_t* __restrict colour0,
+    uint8_t marks0, const uint8_t* __restrict present1, const uint16_t* __restrict colour1, uint8_t marks1,
+    const uint16_t* __restrict backdrop, uint8_t backdrop_marks, const uint8_t* __restrict effects, int eva, int evb,
+    int evy) {
+  compose_two_pass<1>(out, present0, colour0, marks0, present1, colour1, marks1, backdrop, backdrop_marks, effects,
+                      eva, evb, evy);
+}
+bool GBA_ComposeSimd = [] {
+  __builtin_cpu_init();  // this runs among the static constructors
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#else
+bool GBA_ComposeSimd = false;
+#endif
 
 typedef void (*ApplyEffectsFn)(uint16_t*, const uint16_t*, const uint8_t*, const uint16_t*, const uint8_t*,
                                const uint8_t*, int, int, int);
@@ -672,6 +726,13 @@ void GBA_ComposeLine(uint16_t* out) {
     const OrderedLayer absent = {none, L.backdrop, nullptr, LAYER_BACKDROP};
     const OrderedLayer& front = n > 0 ? order[0] : absent;
     const OrderedLayer& back = n > 1 ? order[1] : absent;
+#if defined(__x86_64__) || defined(__i386__)
+    if (GBA_ComposeSimd) {
+      compose_two_blend_avx2(out, front.present, front.colour, targets(front.code), back.present, back.colour,
+                             targets(back.code), L.backdrop, targets(LAYER_BACKDROP), L.effects, eva, evb, evy);
+      return;
+    }
+#endif
     compose_two<1>(out, front.present, front.colour, targets(front.code), back.present, back.colour, targets(back.code),
                 L.backdrop, targets(LAYER_BACKDROP), L.effects, eva, evb, evy);
     return;

@@ -42,6 +42,9 @@ extern bool GBA_OAMChanged;
 void GBA_RenderObjects(int y);
 void GBA_RenderObjectsBitmap(int y);
 void GBA_ClearObjectLines();
+// The object lines empty for a line without objects: cleared only if an object drew into
+// them since the last clear (only this part's renderers write them).
+void GBA_ObjectLinesOff();
 // The affine renderers' span: [*first, *end), the i in [0, n) for which
 // lo <= a + step * i < hi (empty when *first == *end). a, lo and hi stay below 2^30
 // in magnitude and step below 2^16 (reference points are 28 bits, matrix entries 16).
@@ -74,3 +77,6 @@ void GBA_ApplyWindows(int y, bool win0, bool win1, bool objwin);
 // Priority order, semi-transparent objects, alpha blending and brightness, and the
 // paint of the line into `out` (240 BGR555 pixels).
 void GBA_ComposeLine(uint16_t* out);
+// Whether the composition takes its AVX2 forms (on where the CPU has them); tests turn
+// it off to check them against the plain loops.
+extern bool GBA_ComposeSimd;

@@ -1,7 +1,8 @@
 // The paint of a line against a pixel-by-pixel model of the priority order and the
 // colour effects: alpha blending with and without a second target, brightening,
 // darkening, semi-transparent objects, the window's effect bit; every layer, or only
-// two, one or no backgrounds (the fused pass of a blend over at most two layers).
+// two, one or no backgrounds (the fused pass of a blend over at most two layers); the
+// AVX2 forms and the plain loops alike.
 #include <algorithm>
 #include <cstring>
 
@@ -88,10 +89,13 @@ class GBACompose : public GBAMachine {
 };
 
 TEST_F(GBACompose, LineMatchesThePixelModel) {
+  const bool simd = GBA_ComposeSimd;
+  for (bool vectors : {simd, false})
   for (int backgrounds : {3, 2, 1, 0})
   for (bool semi : {true, false}) {  // with and without semi-transparent object pixels
     if (backgrounds < 3 && semi) continue;  // no objects then
     Layers(backgrounds);
+    GBA_ComposeSimd = vectors;
     if (!semi) {
       memset(GBA_Layers.obj_semi, 0, sizeof GBA_Layers.obj_semi);
       GBA_Layers.any_semi = false;
@@ -119,10 +123,11 @@ TEST_F(GBACompose, LineMatchesThePixelModel) {
       int wrong = 0;
       for (int x = 0; x < 240; x++)
         if (out[x] != Expected(x, c.bldcnt, eva, evb, evy) && wrong++ < 3)
-          ADD_FAILURE() << "backgrounds " << backgrounds << " semi " << semi << " BLDCNT " << std::hex << c.bldcnt << " at x " << std::dec << x << ": "
+          ADD_FAILURE() << "simd " << vectors << " backgrounds " << backgrounds << " semi " << semi << " BLDCNT " << std::hex << c.bldcnt << " at x " << std::dec << x << ": "
                         << std::hex << out[x] << " instead of " << Expected(x, c.bldcnt, eva, evb, evy);
     }
   }
+  GBA_ComposeSimd = simd;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Text backgrounds against a pixel-by-pixel model: 4 and 8 bits per pixel, both flips,
 // palette banks, scroll offsets that split tiles at the screen edge and wrap the map, a
-// clear tile row, palette entries with bit 15 set; the byte-shuffle tile rows and the
-// plain loop alike.
+// clear tile row, palette entries with bit 15 set, runs of one map entry next to entries
+// that differ from it in one field, the palette changed between two draws of a line; the
+// byte-shuffle tile rows and the plain loop alike.
 #include "gba/lcd.h"
 #include "gba_fixture.h"
 
@@ -9,7 +10,12 @@ namespace {
 
 class GBATextBackground : public GBAMachine {
  protected:
-  static uint16_t Colour(uint32_t index) { return (uint16_t)((index * 37 + 5) & 0x7FFF); }
+  int salt = 0;  // changes every palette entry
+  uint16_t Colour(uint32_t index) const { return (uint16_t)((index * 37 + 5 + salt * 11) & 0x7FFF); }
+  void Palette() {
+    for (uint32_t i = 0; i < 512; i++) GBA_MemPoke16(0x05000000u + 2 * i, (uint16_t)(Colour(i) | (i % 3 ? 0 : 0x8000)));
+  }
+  bool runs = false;  // the map in runs of one entry
   // The index of pixel (x, y) of tile 1 or 2: some are 0 (transparent), and tile 2's
   // row 5 is clear.
   static unsigned Pixel(int tile, int x, int y, bool bpp8) {
@@ -17,12 +23,19 @@ class GBATextBackground : public GBAMachine {
     x += tile;
     return bpp8 ? (unsigned)((x * 29 + y * 7) & 0xFF) : (unsigned)((x * 3 + y) & 15);
   }
-  static uint16_t Entry(int col, int row) {
+  uint16_t Entry(int col, int row) const {
+    if (runs) {  // runs of 1-4 equal entries; each run changes one field of the last
+      static const uint16_t fields[] = {0x0003, 0x0400, 0x0800, 0x1000, 0x2000};  // tile 1 or 2
+      static const int lengths[] = {3, 1, 4, 2};
+      uint16_t e = 1;
+      for (int c = 0, k = 0; c + lengths[k % 4] <= col; c += lengths[k % 4], k++) e ^= fields[(k + row) % 5];
+      return e;
+    }
     return (uint16_t)((1 + ((col + row) & 1)) | ((col & 1) ? 0x0400 : 0) | ((col & 2) ? 0x0800 : 0) | ((col + row) & 7) << 12);
   }
 
   void Setup(bool bpp8, int hofs, int vofs) {
-    for (uint32_t i = 0; i < 512; i++) GBA_MemPoke16(0x05000000u + 2 * i, (uint16_t)(Colour(i) | (i % 3 ? 0 : 0x8000)));
+    Palette();
     for (int tile = 1; tile <= 2; tile++)
       for (int y = 0; y < 8; y++)
         for (int x = 0; x < 8; x++) {
@@ -42,7 +55,7 @@ class GBATextBackground : public GBAMachine {
     GBA_IORegisterWrite16(0x04000000u | GBA_IO_DISPCNT, 0x0100);  // mode 0, BG0
   }
 
-  static uint16_t Expected(int x, int y, bool bpp8, int hofs, int vofs) {
+  uint16_t Expected(int x, int y, bool bpp8, int hofs, int vofs) {
     int u = (x + hofs) & 255, v = (y + vofs) & 255;
     uint16_t e = Entry(u / 8, v / 8);
     int tx = u & 7, ty = v & 7;
@@ -57,18 +70,24 @@ class GBATextBackground : public GBAMachine {
 TEST_F(GBATextBackground, TileRowsMatchThePixelModel) {
   const bool simd = GBA_TextRowsSimd;
   for (bool shuffles : {simd, false})
+  for (bool map_runs : {false, true})
   for (bool bpp8 : {false, true})
     for (int hofs : {0, 5, 251, 509})
       for (int vofs : {0, 3, 250}) {
+        runs = map_runs;
+        salt = 0;
         Setup(bpp8, hofs, vofs);
         GBA_TextRowsSimd = shuffles;
-        for (int y : {0, 1, 7, 100, 159}) {
+        for (int y : {0, 1, 7, 100, 159})
+        for (int s : {0, 1}) {  // the line again with another palette
+          salt = (y + s) & 3;
+          Palette();
           GBA_LCDRenderLineNow(y);
           const uint16_t* line = GBA_FrameBuffers.pixels[GBA_FrameBuffers.drawing] + y * 240;
           int wrong = 0;
           for (int x = 0; x < 240; x++)
             if (line[x] != Expected(x, y, bpp8, hofs, vofs) && wrong++ < 3)
-              ADD_FAILURE() << "shuffles " << shuffles << " bpp8 " << bpp8 << " hofs " << hofs << " vofs " << vofs << " at " << x << "," << y;
+              ADD_FAILURE() << "shuffles " << shuffles << " runs " << runs << " salt " << salt << " bpp8 " << bpp8 << " hofs " << hofs << " vofs " << vofs << " at " << x << "," << y;
         }
       }
   GBA_TextRowsSimd = simd;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gba/lcd.h"
 #include "gba/objects.h"
 #include "gba_fixture.h"
 
@@ -59,6 +60,44 @@ TEST_F(GBAObjects, PlainObjectsMatchThePerPixelPath) {
       EXPECT_GT(drawn, 0) << "line " << y;  // the line shows objects at all
     }
   }
+}
+
+// The object lines are cleared only when an object drew into them since the last clear:
+// a line without objects after one with them, or with objects turned off, shows none.
+TEST_F(GBAObjects, LinesWithoutObjectsAreClear) {
+  for (uint32_t i = 0; i < 0x8000; i++) GBA_VRAM[0x10000 + i] = 0x11;
+  GBA_MemPoke16(0x05000202u, 0x1234);
+  for (int n = 0; n < 128; n++) GBA_MemPoke16(0x07000000u + n * 8, 0x0200);  // hidden
+  GBA_MemPoke16(0x07000000u, 10 | 1 << 10);  // semi-transparent, 8x8 at line 10
+  GBA_MemPoke16(0x07000002u, 20);
+  GBA_MemPoke16(0x07000004u, 2 << 10);
+  GBA_MemPoke16(0x07000008u, 10 | 2 << 10);  // object window, at x 100
+  GBA_MemPoke16(0x0700000Au, 100);
+  GBA_IOReg(GBA_IO_DISPCNT) = 0x1000;
+  Render(0);  // the first line of a frame gathers the lists
+  auto count = [](const Lines& l) {
+    int n = 0;
+    for (uint8_t p : l.present) n += p;
+    for (uint8_t p : l.semi) n += p;
+    for (uint8_t p : l.window) n += p;
+    return n;
+  };
+  const Lines with = Render(10);
+  EXPECT_EQ(count(with), 8 + 8 + 8);
+  EXPECT_EQ(count(Render(30)), 0) << "a line without objects after one with them";
+  EXPECT_EQ(count(Render(31)), 0);
+  EXPECT_EQ(count(Render(10)), 8 + 8 + 8);
+  // Objects off: the LCD's line leaves the object lines empty.
+  GBA_IORegisterWrite16(0x04000000u | GBA_IO_DISPCNT, 0x0100);
+  GBA_LCDRenderLineNow(10);
+  int left = 0;
+  for (int p = 0; p < 4; p++)
+    for (int x = 0; x < 240; x++) left += GBA_Layers.obj_present[p][x] + GBA_Layers.obj_semi[p][x];
+  for (int x = 0; x < 240; x++) left += GBA_Layers.obj_window[x];
+  EXPECT_EQ(left, 0) << "objects turned off";
+  EXPECT_FALSE(GBA_Layers.objects_drawn);
+  EXPECT_FALSE(GBA_Layers.any_semi);
+  EXPECT_EQ(count(Render(10)), 8 + 8 + 8);
 }
 
 }  // namespace
