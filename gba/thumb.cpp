@@ -1220,6 +1220,11 @@ static inline uint32_t Fetch(uintptr_t direct, uintptr_t pc) {
 // loop returns. Nothing the handlers call reads it; a WAITCNT write, which empties it,
 // ends the slice and is seen by GBA_PrefetchFlushes.
 static uintptr_t FastResume, FastLimit;  // ThumbFast's `resume` and `end`
+// The flags a slice stopped with and the CPSR word made of them: the next slice takes
+// them back as they were while the word is the same (most often nothing between slices
+// writes the CPSR).
+static uint32_t FastWord;
+static ThumbFlags FastFlags(0);
 static int FastS16, FastW;               // and its `s16` and `w`
 template <bool prefetch>
 static int ThumbFast(int clocks, bool& switched) {
@@ -1256,7 +1261,7 @@ static int ThumbFast(int clocks, bool& switched) {
   int result;
   // The flags, written back into the CPSR (PUT_FLAGS) before anything else can look at
   // it: the table's and the full handlers, the idle-loop check, and the loop's return.
-  ThumbFlags flags(s.CPSR);
+  ThumbFlags flags = s.CPSR == FastWord ? FastFlags : ThumbFlags(s.CPSR);
   // With the buffer on: the window's sequential halfword cost and the buffer. In
   // straight code it is banked (cpu.h): `bank` as the last read-ahead left it, before
   // the next fetch, which costs GBA_PrefetchBankedFetch(bank, s16) and leaves
@@ -1697,6 +1702,8 @@ stop:
   }
 stop_kept:  // the buffer as it was
   PUT_FLAGS();
+  FastWord = s.CPSR;
+  FastFlags = flags;
   s.R[15] = pc;
   s.Pipeline[0] = WindowFetch16(Window, pc);
   s.Pipeline[1] = WindowFetch16(Window, pc + 2);
