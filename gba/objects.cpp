@@ -148,6 +148,22 @@ static void gather_line_objects() {
   GBA_OAMChanged = false;
 }
 
+// One opaque object pixel at x on its priority's line (or on the object window).
+template <int mode>
+[[gnu::always_inline]] static inline void put_object_pixel(GBA_LineLayers& L, uint16_t* colour, uint8_t* present,
+                                                           uint8_t* semi, int x, uint16_t c, bool& drew_semi) {
+  if (mode == OBJ_MODE_WINDOW) {
+    L.obj_window[x] = 1;
+    return;
+  }
+  colour[x] = c;
+  present[x] = 1;
+  if (mode == OBJ_MODE_SEMI) {
+    semi[x] = 1;
+    drew_semi = true;
+  }
+}
+
 // A plain object's line without mosaic, a tile at a time: each tile's row is read once
 // as 8 indices (byte k = pixel k, byte-swapped for a horizontal flip), and its pixels on
 // the screen go straight to the line of the object's mode.
@@ -188,17 +204,8 @@ static void draw_plain_line(const ObjectFetch& o, int ox, int x_start, int x_end
       const unsigned index = (unsigned)(px >> (8 * k)) & 0xFF;
       if (index == 0) continue;
       const int x = sx + k;
-      if (mode == OBJ_MODE_WINDOW) {
-        L.obj_window[x] = 1;
-        continue;
-      }
-      if (present[x]) continue;  // lower OAM index wins
-      colour[x] = obj_palette(bank + index);
-      present[x] = 1;
-      if (mode == OBJ_MODE_SEMI) {
-        semi[x] = 1;
-        drew_semi = true;
-      }
+      if (mode != OBJ_MODE_WINDOW && present[x]) continue;  // lower OAM index wins
+      put_object_pixel<mode>(L, colour, present, semi, x, obj_palette(bank + index), drew_semi);
     }
   }
   if (drew_semi) L.any_semi = true;
@@ -299,16 +306,7 @@ static void draw_affine_line(const ObjectFetch& o, int x_start, int x_end, int32
       }
     }
     if (index == 0) continue;
-    if (mode == OBJ_MODE_WINDOW) {
-      L.obj_window[x] = 1;
-      continue;
-    }
-    colour[x] = obj_palette(bank + index);
-    present[x] = 1;
-    if (mode == OBJ_MODE_SEMI) {
-      semi[x] = 1;
-      drew_semi = true;
-    }
+    put_object_pixel<mode>(L, colour, present, semi, x, obj_palette(bank + index), drew_semi);
   }
   if (drew_semi) L.any_semi = true;
 }

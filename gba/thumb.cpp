@@ -47,16 +47,101 @@ static inline uint32_t JumpThumb(uint32_t target) {
   return GBA_CPUState.R[15];
 }
 
+// The condition flags as the lean handlers keep them: N and Z from one saved result,
+// C and V apart, so a flag-setting form stores two to four values instead of merging
+// bits into the CPSR word, and a branch tests its condition on them directly. `nz` is
+// the result sign-extended to host width: N is its sign, Z its low 32 bits being zero
+// (so N and Z both set, which an exception return or a state can leave, fits too).
+// The word is made (Word) only where something outside the lean forms reads the CPSR.
+struct ThumbFlags {
+  int64_t nz;
+  uint32_t c, v;  // 0 or 1
+  explicit ThumbFlags(uint32_t cpsr)
+      : nz((int64_t)(-(uint64_t)(cpsr >> 31) << 32 | (uint64_t)(~cpsr >> 30 & 1))),
+        c((cpsr >> 29) & 1),
+        v((cpsr >> 28) & 1) {}
+  // The CPSR word `cpsr` with these flags.
+  uint32_t Word(uint32_t cpsr) const {
+    return (cpsr & 0x0FFFFFFFu) | (uint32_t)(nz < 0) << 31 | (uint32_t)((uint32_t)nz == 0) << 30 | c << 29 |
+           v << 28;
+  }
+  bool N() const { return nz < 0; }
+  bool Z() const { return (uint32_t)nz == 0; }
+  void NZ(uint32_t r) { nz = (int32_t)r; }
+  void NZC(uint32_t r, bool carry) {
+    nz = (int32_t)r;
+    c = carry;
+  }
+  void NZCV(uint32_t r, bool carry, bool overflow) {
+    nz = (int32_t)r;
+    c = carry;
+    v = overflow;
+  }
+  // As kConditionTable has them (AL and NV are not branch conditions in Thumb state).
+  template <uint32_t cond>
+  bool Passed() const {
+    switch (cond) {
+      case 0x0: return Z();
+      case 0x1: return !Z();
+      case 0x2: return c;
+      case 0x3: return !c;
+      case 0x4: return N();
+      case 0x5: return !N();
+      case 0x6: return v;
+      case 0x7: return !v;
+      case 0x8: return c && !Z();
+      case 0x9: return !c || Z();
+      case 0xA: return N() == (bool)v;
+      case 0xB: return N() != (bool)v;
+      case 0xC: return !Z() && N() == (bool)v;
+      default: return Z() || N() != (bool)v;
+    }
+  }
+};
+
+// The flag-setting adds and subtracts on ThumbFlags, as cpu_alu.h's give them.
+static inline uint32_t AddFlags(ThumbFlags& f, uint32_t a, uint32_t b) {
+  uint32_t r;
+  int32_t signed_r;
+  const bool c = __builtin_add_overflow(a, b, &r);
+  const bool v = __builtin_add_overflow((int32_t)a, (int32_t)b, &signed_r);
+  f.NZCV(r, c, v);
+  return r;
+}
+static inline uint32_t SubFlags(ThumbFlags& f, uint32_t a, uint32_t b) {
+  uint32_t r;
+  int32_t signed_r;
+  const bool borrow = __builtin_sub_overflow(a, b, &r);
+  const bool v = __builtin_sub_overflow((int32_t)a, (int32_t)b, &signed_r);
+  f.NZCV(r, !borrow, v);
+  return r;
+}
+static inline uint32_t AdcFlags(ThumbFlags& f, uint32_t a, uint32_t b) {
+  const uint64_t wide = (uint64_t)a + b + f.c;
+  const uint32_t r = (uint32_t)wide;
+  f.NZCV(r, wide >> 32, (~(a ^ b) & (a ^ r)) >> 31);
+  return r;
+}
+static inline uint32_t SbcFlags(ThumbFlags& f, uint32_t a, uint32_t b) {
+  const uint64_t wide = (uint64_t)a - b - (1 - f.c);
+  const uint32_t r = (uint32_t)wide;
+  f.NZCV(r, !(wide >> 32), ((a ^ b) & (a ^ r)) >> 31);
+  return r;
+}
+
 // The lean handlers: forms that touch no memory and leave R15 alone, charged their fetch
 // and a fixed number of clocks more. They return those clocks beyond the fetch (F16()),
-// so ThumbFast charges the fetch from its own bookkeeping, and take the CPSR word they
-// work on (ThumbFast keeps it in a register); the table's build works on the state's.
+// so ThumbFast charges the fetch from its own bookkeeping, and take the flags they work
+// on (ThumbFast keeps them in locals); the table's build works on the state's.
 // kFull: the form must go through its full handler this time (a write to R15).
-typedef int (*ThumbLeanHandler)(uint32_t op, uint32_t& cpsr);
+typedef int (*ThumbLeanHandler)(uint32_t op, ThumbFlags& flags);
 enum : int { kFull = 0x10000 };
 template <ThumbLeanHandler handler>
 static int OnState(uint32_t op) {
-  return F16() + handler(op, GBA_CPUState.CPSR);
+  ThumbFlags f(GBA_CPUState.CPSR);
+  const int extra = handler(op, f);
+  GBA_CPUState.CPSR = f.Word(GBA_CPUState.CPSR);
+  return F16() + extra;
 }
 
 // ----------------------------------------------------------------------------------
@@ -65,40 +150,40 @@ static int OnState(uint32_t op) {
 // The shift type (bits 11-12), the immediate and subtract bits (9-10) and the branch
 // condition (8-11) are part of the handler table's index: each form has its own code.
 template <uint32_t type>
-[[gnu::always_inline]] static inline int ThumbShiftImm(uint32_t op, uint32_t& p) {
-  bool c = CarryFlag(p);
+[[gnu::always_inline]] static inline int ThumbShiftImm(uint32_t op, ThumbFlags& p) {
+  bool c = p.c;
   uint32_t r = ShiftByImmediate(type, Low(op, 3), (op >> 6) & 31, c);
   Low(op, 0) = r;
-  SetNZC(p, r, c);
+  p.NZC(r, c);
   return 0;
 }
 
 template <bool immediate, bool subtract>
-[[gnu::always_inline]] static inline int ThumbAddSub(uint32_t op, uint32_t& p) {
+[[gnu::always_inline]] static inline int ThumbAddSub(uint32_t op, ThumbFlags& p) {
   uint32_t a = Low(op, 3);
   uint32_t b = immediate ? ((op >> 6) & 7) : GBA_CPUState.R[(op >> 6) & 7];
-  Low(op, 0) = subtract ? SubWithFlags(p, a, b, 1, true) : AddWithFlags(p, a, b, 0, true);
+  Low(op, 0) = subtract ? SubFlags(p, a, b) : AddFlags(p, a, b);
   return 0;
 }
 
-[[gnu::always_inline]] static inline int ThumbMovImm(uint32_t op, uint32_t& p) {
+[[gnu::always_inline]] static inline int ThumbMovImm(uint32_t op, ThumbFlags& p) {
   uint32_t r = op & 0xFF;
   Low(op, 8) = r;
-  SetNZ(p, r);
+  p.NZ(r);
   return 0;
 }
-[[gnu::always_inline]] static inline int ThumbCmpImm(uint32_t op, uint32_t& p) {
-  SubWithFlags(p, Low(op, 8), op & 0xFF, 1, true);
+[[gnu::always_inline]] static inline int ThumbCmpImm(uint32_t op, ThumbFlags& p) {
+  SubFlags(p, Low(op, 8), op & 0xFF);
   return 0;
 }
-[[gnu::always_inline]] static inline int ThumbAddImm(uint32_t op, uint32_t& p) {
+[[gnu::always_inline]] static inline int ThumbAddImm(uint32_t op, ThumbFlags& p) {
   uint32_t& rd = Low(op, 8);
-  rd = AddWithFlags(p, rd, op & 0xFF, 0, true);
+  rd = AddFlags(p, rd, op & 0xFF);
   return 0;
 }
-[[gnu::always_inline]] static inline int ThumbSubImm(uint32_t op, uint32_t& p) {
+[[gnu::always_inline]] static inline int ThumbSubImm(uint32_t op, ThumbFlags& p) {
   uint32_t& rd = Low(op, 8);
-  rd = SubWithFlags(p, rd, op & 0xFF, 1, true);
+  rd = SubFlags(p, rd, op & 0xFF);
   return 0;
 }
 
@@ -107,72 +192,72 @@ template <bool immediate, bool subtract>
 
 // The operation (bits 6-9) is part of the handler table's index.
 template <uint32_t operation>
-[[gnu::always_inline]] static inline int ThumbAlu(uint32_t op, uint32_t& p) {
+[[gnu::always_inline]] static inline int ThumbAlu(uint32_t op, ThumbFlags& p) {
   uint32_t& rd = Low(op, 0);
   const uint32_t rs = Low(op, 3);
-  bool c = CarryFlag(p);
+  bool c = p.c;
   uint32_t r;
   switch (operation) {
     case 0x0:  // AND
       rd &= rs;
-      SetNZ(p, rd);
+      p.NZ(rd);
       return 0;
     case 0x1:  // EOR
       rd ^= rs;
-      SetNZ(p, rd);
+      p.NZ(rd);
       return 0;
     case 0x2:  // LSL
       rd = ShiftByRegister(0, rd, rs & 0xFF, c);
-      SetNZC(p, rd, c);
+      p.NZC(rd, c);
       return FetchBug + 1;
     case 0x3:  // LSR
       rd = ShiftByRegister(1, rd, rs & 0xFF, c);
-      SetNZC(p, rd, c);
+      p.NZC(rd, c);
       return FetchBug + 1;
     case 0x4:  // ASR
       rd = ShiftByRegister(2, rd, rs & 0xFF, c);
-      SetNZC(p, rd, c);
+      p.NZC(rd, c);
       return FetchBug + 1;
     case 0x5:  // ADC
-      rd = AddWithFlags(p, rd, rs, c, true);
+      rd = AdcFlags(p, rd, rs);
       return 0;
     case 0x6:  // SBC
-      rd = SubWithFlags(p, rd, rs, c, true);
+      rd = SbcFlags(p, rd, rs);
       return 0;
     case 0x7:  // ROR
       rd = ShiftByRegister(3, rd, rs & 0xFF, c);
-      SetNZC(p, rd, c);
+      p.NZC(rd, c);
       return FetchBug + 1;
     case 0x8:  // TST
       r = rd & rs;
-      SetNZ(p, r);
+      p.NZ(r);
       return 0;
     case 0x9:  // NEG
-      rd = SubWithFlags(p, 0, rs, 1, true);
+      rd = SubFlags(p, 0, rs);
       return 0;
     case 0xA:  // CMP
-      SubWithFlags(p, rd, rs, 1, true);
+      SubFlags(p, rd, rs);
       return 0;
     case 0xB:  // CMN
-      AddWithFlags(p, rd, rs, 0, true);
+      AddFlags(p, rd, rs);
       return 0;
     case 0xC:  // ORR
       rd |= rs;
-      SetNZ(p, rd);
+      p.NZ(rd);
       return 0;
     case 0xD: {  // MUL
       int m = MultiplyCycles(rd, true);
       rd *= rs;
-      SetNZ(p, rd);
+      p.NZ(rd);
       return FetchBug + m;
     }
     case 0xE:  // BIC
       rd &= ~rs;
-      SetNZ(p, rd);
+      p.NZ(rd);
       return 0;
     default:  // MVN
       rd = ~rs;
-      SetNZ(p, rd);
+      p.NZ(rd);
       return 0;
   }
 }
@@ -182,18 +267,26 @@ template <uint32_t operation>
 
 static inline uint32_t HighReg(uint32_t n) { return n == 15 ? GBA_CPUState.R[15] + 4 : GBA_CPUState.R[n]; }
 
-// ThumbFast's builds of the high-register add and move: their full handlers for a write
-// to R15 only.
-[[gnu::always_inline]] static inline int ThumbHiAddLean(uint32_t op, uint32_t&) {
-  uint32_t rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 15;
-  if (rd == 15) return kFull;
-  GBA_CPUState.R[rd] = GBA_CPUState.R[rd] + HighReg(rs);
+// ThumbFast's builds of the high-register add and move, one for each of H1 and H2 (`h`,
+// H1 * 2 + H2, part of the handler table's index): only a high rs can be R15 (read as
+// the instruction's address + 4), and their full handlers serve a write to R15 only.
+template <uint32_t h>
+[[gnu::always_inline]] static inline uint32_t HiSource(uint32_t op) {
+  const uint32_t rs = ((op >> 3) & 7) | (h & 1 ? 8 : 0);
+  return (h & 1) ? HighReg(rs) : GBA_CPUState.R[rs];
+}
+template <uint32_t h>
+[[gnu::always_inline]] static inline int ThumbHiAddLean(uint32_t op, ThumbFlags&) {
+  const uint32_t rd = (op & 7) | (h & 2 ? 8 : 0);
+  if ((h & 2) && rd == 15) return kFull;
+  GBA_CPUState.R[rd] += HiSource<h>(op);
   return 0;
 }
-[[gnu::always_inline]] static inline int ThumbHiMovLean(uint32_t op, uint32_t&) {
-  uint32_t rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 15;
-  if (rd == 15) return kFull;
-  GBA_CPUState.R[rd] = HighReg(rs);
+template <uint32_t h>
+[[gnu::always_inline]] static inline int ThumbHiMovLean(uint32_t op, ThumbFlags&) {
+  const uint32_t rd = (op & 7) | (h & 2 ? 8 : 0);
+  if ((h & 2) && rd == 15) return kFull;
+  GBA_CPUState.R[rd] = HiSource<h>(op);
   return 0;
 }
 
@@ -208,9 +301,9 @@ static int ThumbHiAdd(uint32_t op) {
   return kJump | (F16() + N16(r) + S16(r));
 }
 
-[[gnu::always_inline]] static inline int ThumbHiCmp(uint32_t op, uint32_t& p) {
+[[gnu::always_inline]] static inline int ThumbHiCmp(uint32_t op, ThumbFlags& p) {
   uint32_t rd = (op & 7) | ((op >> 4) & 8), rs = (op >> 3) & 15;
-  SubWithFlags(p, HighReg(rd), HighReg(rs), 1, true);
+  SubFlags(p, HighReg(rd), HighReg(rs));
   return 0;
 }
 
@@ -410,6 +503,12 @@ template <bool rom = false, typename A = TableAccess>
       }
     }
     a.Publish();
+    if ((address >> 24) == GBA_REGION_IO) {  // polling: the register without the bus's dispatch
+      GBA_MemReads++;
+      const uint32_t v = GBA_IORegisterRead16(address & ~1u);
+      rd = (address & 1) ? Ror32(v, 8) : v;
+      return Checked(a.Fetch() + N16(address) + 1);
+    }
     return LoadHalfAny(rd, address);
   }
   GBA_MemReads++;
@@ -488,7 +587,7 @@ template <bool rom = false, typename A = TableAccess>
 }
 
 // The loads: the table's builds (Thumb...) and ThumbFast's (Fast...), which take plain
-// ROM in line but for the halfword immediate form and the stack's. The literal pool's
+// ROM in line but for the stack's (always RAM). The literal pool's
 // word: R15 is even, so the address is word-aligned.
 template <bool rom, typename A>
 [[gnu::always_inline]] static inline int LoadPcRelative(uint32_t op, const A& a) {
@@ -523,10 +622,10 @@ template <bool rom, typename A>
 [[gnu::always_inline]] static inline int LdrbImm(uint32_t op, const A& a) {
   return LoadByte<rom>(Low(op, 0), Low(op, 3) + Imm5(op), a);
 }
-// Mostly I/O (polling) and halfword fields: no ROM looked for.
-template <bool, typename A>
+// I/O (polling), halfword fields in RAM, and const structures in ROM.
+template <bool rom, typename A>
 [[gnu::always_inline]] static inline int LdrhImm(uint32_t op, const A& a) {
-  return LoadHalf<false>(Low(op, 0), Low(op, 3) + Imm5(op) * 2, a);
+  return LoadHalf<rom>(Low(op, 0), Low(op, 3) + Imm5(op) * 2, a);
 }
 template <bool, typename A>
 [[gnu::always_inline]] static inline int LdrSp(uint32_t op, const A& a) {
@@ -558,15 +657,15 @@ static int ThumbStrImm(uint32_t op) { return StoreWord(Low(op, 3) + Imm5(op) * 4
 [[gnu::always_inline]] static inline int ThumbStrhImm(uint32_t op) { return StoreHalf(Low(op, 3) + Imm5(op) * 2, Low(op, 0)); }
 static int ThumbStrSp(uint32_t op) { return StoreWord(GBA_CPUState.R[13] + (op & 0xFF) * 4, Low(op, 8)); }
 
-[[gnu::always_inline]] static inline int ThumbAddPc(uint32_t op, uint32_t&) {
+[[gnu::always_inline]] static inline int ThumbAddPc(uint32_t op, ThumbFlags&) {
   Low(op, 8) = ((GBA_CPUState.R[15] + 4) & ~2u) + (op & 0xFF) * 4;
   return 0;
 }
-[[gnu::always_inline]] static inline int ThumbAddSp(uint32_t op, uint32_t&) {
+[[gnu::always_inline]] static inline int ThumbAddSp(uint32_t op, ThumbFlags&) {
   Low(op, 8) = GBA_CPUState.R[13] + (op & 0xFF) * 4;
   return 0;
 }
-[[gnu::always_inline]] static inline int ThumbAdjustSp(uint32_t op, uint32_t&) {
+[[gnu::always_inline]] static inline int ThumbAdjustSp(uint32_t op, ThumbFlags&) {
   uint32_t offset = (op & 0x7F) * 4;
   GBA_CPUState.R[13] += (op & 0x80) ? -offset : offset;
   return 0;
@@ -709,7 +808,7 @@ static int ThumbBranch(uint32_t op) {
   return kJump | (F16() + N16(target) + S16(target));
 }
 
-[[gnu::always_inline]] static inline int ThumbBranchLinkHigh(uint32_t op, uint32_t&) {
+[[gnu::always_inline]] static inline int ThumbBranchLinkHigh(uint32_t op, ThumbFlags&) {
   GBA_CPURegisters& s = GBA_CPUState;
   s.R[14] = s.R[15] + 4 + ((uint32_t)((int32_t)(op << 21) >> 9));
   return 0;
@@ -844,8 +943,16 @@ static inline void Sequence(bool sequential) {
 // no one-instruction window.
 static bool CodeFast;
 
+// ThumbFast's mirror of the window (DirectAt): it serves the next slices for as long as
+// the window stays, so a new window empties it.
+static uintptr_t DirectStart, DirectSpan;  // host-width, as ThumbFast's pc
+static uintptr_t Direct;
+
 static inline void EnterCode(CodeWindow& w, uint32_t pc, bool sequential, bool same_window = false) {
-  if (!same_window) w = CodeWindowAt(pc, 4);
+  if (!same_window) {
+    w = CodeWindowAt(pc, 4);
+    DirectSpan = 0;
+  }
   CodeRegion = GBA_Region(pc);
   CodeJump = GBA_Cost16N(CodeRegion) + GBA_Cost16S(CodeRegion);
   CodeStoreFetch = GBA_Cost16N(CodeRegion);
@@ -971,8 +1078,6 @@ static int ThumbCareful(int clocks, bool& switched) {
 
 // ThumbFast fetches within one mirror of its window at a time, where the opcode at pc
 // is at Direct + pc with no mask to apply. Every fast window starts on a mirror.
-static uintptr_t DirectStart, DirectSpan;  // host-width, as ThumbFast's pc
-static uintptr_t Direct;
 static inline void DirectAt(uint32_t pc) {
   const uint32_t mirror = pc & ~Window.mask;
   const uint32_t start = mirror > Window.start ? mirror : Window.start;
@@ -996,7 +1101,8 @@ static inline uint32_t FastEnd(uint32_t pc) {
 struct InlineForm {
   ThumbHandler handler;
   bool marks, access;
-  bool pc;                  // reads R15 (which the loop stores only for such forms; loads are handed it)
+  bool pc;                  // reads R15 (stored by the loop for such forms and before a lean build's
+                            // full handler, kFull; loads are handed it)
   bool branch;              // B or B<cond>: a mark is a jump, most often within the window
   ThumbLeanHandler lean = nullptr;   // the lean build, on the loop's CPSR word
   ThumbFastLoad load = nullptr;      // a load's build on the loop's locals (FastAccess)
@@ -1030,9 +1136,9 @@ static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true, false}
                                               {OnState<ThumbAlu<13>>, false, false, false, false, ThumbAlu<13>},
                                               {OnState<ThumbAlu<14>>, false, false, false, false, ThumbAlu<14>},
                                               {OnState<ThumbAlu<15>>, false, false, false, false, ThumbAlu<15>},
-                                              {ThumbHiAdd, true, false, true, false, ThumbHiAddLean},
+                                              {ThumbHiAdd, false, false, false, false, ThumbHiAddLean<0>},
                                               {OnState<ThumbHiCmp>, false, false, true, false, ThumbHiCmp},
-                                              {ThumbHiMov, true, false, true, false, ThumbHiMovLean},
+                                              {ThumbHiMov, false, false, false, false, ThumbHiMovLean<0>},
                                               {ThumbBranchConditional<0>, true, false, true, true},
                                               {ThumbBranchConditional<1>, true, false, true, true},
                                               {ThumbBranchConditional<2>, true, false, true, true},
@@ -1064,7 +1170,7 @@ static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true, false}
                                               {ThumbStrbImm, true, true, true, false},
                                               {ThumbLdrbImm, true, true, true, false, nullptr, FastLdrbImm, true},
                                               {ThumbStrhImm, true, true, true, false},
-                                              {ThumbLdrhImm, true, true, true, false, nullptr, FastLdrhImm},
+                                              {ThumbLdrhImm, true, true, true, false, nullptr, FastLdrhImm, true},
                                               {ThumbStrSp, true, true, true, false},
                                               {ThumbLdrSp, true, true, true, false, nullptr, FastLdrSp},
                                               {ThumbPush, true, true, true, false},
@@ -1073,11 +1179,25 @@ static constexpr InlineForm kInlineForms[] = {{nullptr, true, true, true, false}
                                               {ThumbLdmia, true, true, true, false},
                                               {OnState<ThumbAddPc>, false, false, true, false, ThumbAddPc},
                                               {OnState<ThumbAddSp>, false, false, false, false, ThumbAddSp},
-                                              {OnState<ThumbAdjustSp>, false, false, false, false, ThumbAdjustSp}};
+                                              {OnState<ThumbAdjustSp>, false, false, false, false, ThumbAdjustSp},
+                                              {ThumbHiAdd, false, false, true, false, ThumbHiAddLean<1>},
+                                              {ThumbHiAdd, true, false, false, false, ThumbHiAddLean<2>},
+                                              {ThumbHiAdd, true, false, true, false, ThumbHiAddLean<3>},
+                                              {ThumbHiMov, false, false, true, false, ThumbHiMovLean<1>},
+                                              {ThumbHiMov, true, false, false, false, ThumbHiMovLean<2>},
+                                              {ThumbHiMov, true, false, true, false, ThumbHiMovLean<3>}};
 static constexpr size_t kInlineFormCount = sizeof kInlineForms / sizeof kInlineForms[0];
 
-// The form of the handler at each index of kThumbTable (0 when it has none).
+// The form of the handler at each index of kThumbTable (0 when it has none); the
+// high-register add and move by their H1 and H2 bits (the index's low two).
+enum : size_t { kHiAddForm = 28, kHiMovForm = 30, kHiAddForms = 72, kHiMovForms = 75 };
+static_assert(kInlineForms[kHiAddForm].handler == ThumbHiAdd && kInlineForms[kHiAddForms + 2].handler == ThumbHiAdd &&
+              kInlineForms[kHiMovForm].handler == ThumbHiMov && kInlineForms[kHiMovForms + 2].handler == ThumbHiMov &&
+              kInlineFormCount == kHiMovForms + 3);
 static size_t FormOf(uint32_t index) {
+  const uint32_t high = index >> 2, h = index & 3;
+  if (high == 0x44) return h ? kHiAddForms + h - 1 : kHiAddForm;
+  if (high == 0x46) return h ? kHiMovForms + h - 1 : kHiMovForm;
   for (size_t k = 1; k < kInlineFormCount; k++)
     if (kInlineForms[k].handler == kThumbTable[index]) return k;
   return 0;
@@ -1100,6 +1220,11 @@ static inline uint32_t Fetch(uintptr_t direct, uintptr_t pc) {
 // loop returns. Nothing the handlers call reads it; a WAITCNT write, which empties it,
 // ends the slice and is seen by GBA_PrefetchFlushes.
 static uintptr_t FastResume, FastLimit;  // ThumbFast's `resume` and `end`
+// The flags a slice stopped with and the CPSR word made of them: the next slice takes
+// them back as they were while the word is the same (most often nothing between slices
+// writes the CPSR).
+static uint32_t FastWord;
+static ThumbFlags FastFlags(0);
 static int FastS16, FastW;               // and its `s16` and `w`
 template <bool prefetch>
 static int ThumbFast(int clocks, bool& switched) {
@@ -1108,7 +1233,7 @@ static int ThumbFast(int clocks, bool& switched) {
       &&f15, &&f16, &&f17, &&f18, &&f19, &&f20, &&f21, &&f22, &&f23, &&f24, &&f25, &&f26, &&f27, &&f28, &&f29,
       &&f30, &&f31, &&f32, &&f33, &&f34, &&f35, &&f36, &&f37, &&f38, &&f39, &&f40, &&f41, &&f42, &&f43, &&f44,
       &&f45, &&f46, &&f47, &&f48, &&f49, &&f50, &&f51, &&f52, &&f53, &&f54, &&f55, &&f56, &&f57, &&f58, &&f59,
-      &&f60, &&f61, &&f62, &&f63, &&f64, &&f65, &&f66, &&f67, &&f68, &&f69, &&f70, &&f71};
+      &&f60, &&f61, &&f62, &&f63, &&f64, &&f65, &&f66, &&f67, &&f68, &&f69, &&f70, &&f71, &&f72, &&f73, &&f74, &&f75, &&f76, &&f77};
   // The labels by the table's index, one load per dispatch: short enough for the
   // compiler to give each form its own copy.
   static const void* dispatch[1024];
@@ -1118,7 +1243,7 @@ static int ThumbFast(int clocks, bool& switched) {
   // pc and from are host-width (below 2^32, wrapped where they are computed), so the
   // fetch indexes with them as they are.
   uintptr_t pc = s.R[15];
-  DirectAt(pc);
+  if (pc - DirectStart >= DirectSpan) DirectAt(pc);  // else the last slice's serves
   uintptr_t direct = Direct;
   // Where the loop must next look before an instruction (FastEnd), and `end`, the
   // same but for the instruction after a ROM load taken in line (rom_data): fetched as a
@@ -1134,9 +1259,9 @@ static int ThumbFast(int clocks, bool& switched) {
   uint32_t op;
   uintptr_t from;
   int result;
-  // The CPSR, written back before anything else can look at it: the table's handlers,
-  // the idle-loop check, and the loop's return.
-  uint32_t cpsr = s.CPSR;
+  // The flags, written back into the CPSR (PUT_FLAGS) before anything else can look at
+  // it: the table's and the full handlers, the idle-loop check, and the loop's return.
+  ThumbFlags flags = s.CPSR == FastWord ? FastFlags : ThumbFlags(s.CPSR);
   // With the buffer on: the window's sequential halfword cost and the buffer. In
   // straight code it is banked (cpu.h): `bank` as the last read-ahead left it, before
   // the next fetch, which costs GBA_PrefetchBankedFetch(bank, s16) and leaves
@@ -1176,6 +1301,14 @@ static int ThumbFast(int clocks, bool& switched) {
   }
   goto dispatch;
 
+#define PUT_FLAGS() s.CPSR = flags.Word(s.CPSR)
+// IdleLoopCheck after a backward jump from `from` to pc, the CPSR written back only for
+// the part of it that compares the registers (its first test needs none).
+#define IDLE_CHECK()                                            \
+  if (GBA_MemReads != GBA_IdleLoopReads || pc == from) {        \
+    PUT_FLAGS();                                                \
+    clocks = IdleLoopCheck((uint32_t)from, (uint32_t)pc, clocks); \
+  }
 #define NEXT_AT(a) \
   if constexpr (prefetch) pf.next = (a)
 // A jump's refill: the buffer is empty at the target.
@@ -1248,8 +1381,9 @@ static int ThumbFast(int clocks, bool& switched) {
   f##n : {                                                                              \
     if constexpr (kInlineForms[n].lean != nullptr) {                                    \
       if (kInlineForms[n].pc) s.R[15] = pc;                                             \
-      const int extra = kInlineForms[n].lean(op, cpsr);                                 \
+      const int extra = kInlineForms[n].lean(op, flags);                                 \
       if (kInlineForms[n].marks && extra >= kFull) {                                    \
+        s.R[15] = pc; /* the full handler reads it, whether the lean build did or not */ \
         if constexpr (prefetch) CodeCost = FETCH_COST;                                  \
         result = kInlineForms[n].handler(op);                                           \
         LEAVE();                                                                        \
@@ -1278,9 +1412,9 @@ static int ThumbFast(int clocks, bool& switched) {
       }                                                                                 \
       if (kInlineForms[n].access) GBA_CPUClocksLeft = prefetch ? left - bank : left; /* cpu.h */ \
       if constexpr (n == 0) {                                                           \
-        s.CPSR = cpsr;                                                                  \
+        PUT_FLAGS();                                                                    \
         result = kThumbTable[op >> 6](op);                                              \
-        cpsr = s.CPSR;                                                                  \
+        flags = ThumbFlags(s.CPSR);                                                     \
       } else {                                                                          \
         result = kInlineForms[n].handler(op);                                           \
       }                                                                                 \
@@ -1302,7 +1436,7 @@ static int ThumbFast(int clocks, bool& switched) {
     if (pc - DirectStart >= DirectSpan || !GBA_SequentialFetch) {        \
       pc = from;                                                         \
       s.R[15] = pc;                                                      \
-      s.CPSR = cpsr;                                                     \
+      PUT_FLAGS();                                                     \
       if constexpr (prefetch) CodeCost = FETCH_COST;                     \
       result = kInlineForms[n].handler(op);                              \
       LEAVE();                                                           \
@@ -1315,8 +1449,7 @@ static int ThumbFast(int clocks, bool& switched) {
     RESTART();                                                           \
     if (pc <= from && from - pc <= IDLE_LOOP_BYTES) {                    \
       s.R[15] = pc; /* the check compares the registers */               \
-      s.CPSR = cpsr;                                                     \
-      clocks = IdleLoopCheck(from, pc, clocks);                          \
+      IDLE_CHECK();                                                      \
     }                                                                    \
     if ((pc ^ from) >> 17) end = resume = FastEnd(pc); /* another block */ \
     if (clocks <= 0) {                                                   \
@@ -1331,25 +1464,26 @@ static int ThumbFast(int clocks, bool& switched) {
   INLINE_FORM(8) INLINE_FORM(9) INLINE_FORM(10) INLINE_FORM(11) INLINE_FORM(12) INLINE_FORM(13) INLINE_FORM(14) INLINE_FORM(15)
   INLINE_FORM(16) INLINE_FORM(17) INLINE_FORM(18) INLINE_FORM(19) INLINE_FORM(20) INLINE_FORM(21) INLINE_FORM(22) INLINE_FORM(23)
   INLINE_FORM(24) INLINE_FORM(25) INLINE_FORM(26) INLINE_FORM(27) INLINE_FORM(28) INLINE_FORM(29) INLINE_FORM(30)
-  BRANCH_FORM(31, ConditionPassed(0, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(32, ConditionPassed(1, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(33, ConditionPassed(2, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(34, ConditionPassed(3, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(35, ConditionPassed(4, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(36, ConditionPassed(5, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(37, ConditionPassed(6, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(38, ConditionPassed(7, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(39, ConditionPassed(8, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(40, ConditionPassed(9, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(41, ConditionPassed(10, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(42, ConditionPassed(11, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(43, ConditionPassed(12, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
-  BRANCH_FORM(44, ConditionPassed(13, cpsr), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(31, flags.Passed<0>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(32, flags.Passed<1>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(33, flags.Passed<2>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(34, flags.Passed<3>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(35, flags.Passed<4>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(36, flags.Passed<5>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(37, flags.Passed<6>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(38, flags.Passed<7>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(39, flags.Passed<8>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(40, flags.Passed<9>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(41, flags.Passed<10>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(42, flags.Passed<11>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(43, flags.Passed<12>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
+  BRANCH_FORM(44, flags.Passed<13>(), (uint32_t)(int32_t)(int8_t)(op & 0xFF) << 1)
   BRANCH_FORM(45, true, (uint32_t)((int32_t)(op << 21) >> 20))
   INLINE_FORM(46) INLINE_FORM(47) INLINE_FORM(48) INLINE_FORM(49) INLINE_FORM(50) INLINE_FORM(51) INLINE_FORM(52) INLINE_FORM(53)
   INLINE_FORM(54) INLINE_FORM(55) INLINE_FORM(56) INLINE_FORM(57) INLINE_FORM(58) INLINE_FORM(59) INLINE_FORM(60) INLINE_FORM(61)
   INLINE_FORM(62) INLINE_FORM(63) INLINE_FORM(64) INLINE_FORM(65) INLINE_FORM(66) INLINE_FORM(67) INLINE_FORM(68) INLINE_FORM(69)
-  INLINE_FORM(70) INLINE_FORM(71)
+  INLINE_FORM(70) INLINE_FORM(71) INLINE_FORM(72) INLINE_FORM(73) INLINE_FORM(74) INLINE_FORM(75) INLINE_FORM(76)
+  INLINE_FORM(77)
 #undef BRANCH_FORM
 #undef INLINE_FORM
 #undef STEP_FETCH
@@ -1478,7 +1612,7 @@ marked:
       s.Pipeline[1] = Held[1];
       s.PipelineTag = pc | 1;
       if constexpr (prefetch) GBA_Prefetch = pf;
-      s.CPSR = cpsr;
+      PUT_FLAGS();
       switched = true;  // ThumbCareful executes what the pipeline holds
       return clocks;
     }
@@ -1499,16 +1633,13 @@ marked:
     GBA_GamePakBusUsed = false;
     GBA_CPUFlushPipeline();
     if constexpr (prefetch) GBA_Prefetch = pf;
-    s.CPSR = cpsr;  // as the handler left it (form 0 took it back)
+    PUT_FLAGS();  // as the handler left it (form 0 took it back)
     return clocks;
   }
   from = pc;
   pc = s.R[15];
   s.GBA_PreviousPC = from;
-  if (pc <= from && from - pc <= IDLE_LOOP_BYTES) {
-    s.CPSR = cpsr;
-    clocks = IdleLoopCheck(from, pc, clocks);
-  }
+  if (pc <= from && from - pc <= IDLE_LOOP_BYTES) IDLE_CHECK();
   goto jumped;
 
 branched:  // B or B<cond> taken (R15 = target - 2); a plain branch touches no memory
@@ -1519,10 +1650,7 @@ branched:  // B or B<cond> taken (R15 = target - 2); a plain branch touches no m
   pc = s.R[15] + 2;
   s.R[15] = pc;
   s.GBA_PreviousPC = from;
-  if (pc <= from && from - pc <= IDLE_LOOP_BYTES) {
-    s.CPSR = cpsr;
-    clocks = IdleLoopCheck(from, pc, clocks);
-  }
+  if (pc <= from && from - pc <= IDLE_LOOP_BYTES) IDLE_CHECK();
   if (pc - DirectStart >= DirectSpan || !GBA_SequentialFetch) goto jumped;
   RESTART();
   if ((pc ^ from) >> 17) end = resume = FastEnd(pc);  // another 128 KB block; else the same end
@@ -1573,7 +1701,9 @@ stop:
     GBA_Prefetch = pf;
   }
 stop_kept:  // the buffer as it was
-  s.CPSR = cpsr;
+  PUT_FLAGS();
+  FastWord = s.CPSR;
+  FastFlags = flags;
   s.R[15] = pc;
   s.Pipeline[0] = WindowFetch16(Window, pc);
   s.Pipeline[1] = WindowFetch16(Window, pc + 2);
@@ -1590,6 +1720,8 @@ stop_left:  // after a data access at pc: the buffer in a form ThumbCareful take
   goto stop_kept;
 #undef RESTART
 #undef NEXT_AT
+#undef IDLE_CHECK
+#undef PUT_FLAGS
 }
 
 int GBA_ThumbExecute(int clocks) {

@@ -660,6 +660,141 @@ TEST_F(GBAThumb, TimerReadInOneSliceSeesTheClocksBeforeIt) {
   }
 }
 
+// The flags of every flag-setting form, as the conditional branches after it see them in
+// one slice and in single steps, as the CPSR holds them where the slice ends (what a
+// state saves), and as an interrupt taken after the form saves them. The reference is
+// the shared ALU helpers on a CPSR word. Each of the 14 conditions is probed before the
+// form (the flags as the slice found them, N and Z both set among them) and after it:
+// `add r6, r6` (no flags), then a branch on the opposite condition over `add r6, r7`.
+namespace {
+struct FlagForm {
+  const char* name;
+  uint16_t opcode;  // on r0 (rd), r1, r2; the high-register compare on r8, r9
+  // The result into r0 (if any) and the flags, from the operands and the CPSR word.
+  uint32_t (*reference)(uint32_t a, uint32_t b, uint32_t& p);
+};
+uint32_t ShiftImm(uint32_t type, uint32_t amount, uint32_t v, uint32_t& p) {
+  bool c = CarryFlag(p);
+  const uint32_t r = ShiftByImmediate(type, v, amount, c);
+  SetNZC(p, r, c);
+  return r;
+}
+uint32_t ShiftReg(uint32_t type, uint32_t v, uint32_t amount, uint32_t& p) {
+  bool c = CarryFlag(p);
+  const uint32_t r = ShiftByRegister(type, v, amount & 0xFF, c);
+  SetNZC(p, r, c);
+  return r;
+}
+uint32_t Logical(uint32_t r, uint32_t& p) {
+  SetNZ(p, r);
+  return r;
+}
+const FlagForm kFlagForms[] = {
+    {"lsls #0", 0x0008, [](uint32_t, uint32_t b, uint32_t& p) { return ShiftImm(0, 0, b, p); }},
+    {"lsls #1", 0x0048, [](uint32_t, uint32_t b, uint32_t& p) { return ShiftImm(0, 1, b, p); }},
+    {"lsrs #32", 0x0808, [](uint32_t, uint32_t b, uint32_t& p) { return ShiftImm(1, 0, b, p); }},
+    {"lsrs #1", 0x0848, [](uint32_t, uint32_t b, uint32_t& p) { return ShiftImm(1, 1, b, p); }},
+    {"asrs #32", 0x1008, [](uint32_t, uint32_t b, uint32_t& p) { return ShiftImm(2, 0, b, p); }},
+    {"asrs #5", 0x1148, [](uint32_t, uint32_t b, uint32_t& p) { return ShiftImm(2, 5, b, p); }},
+    {"adds r0, r1, r2", 0x1888, [](uint32_t, uint32_t b, uint32_t& p) { return AddWithFlags(p, b, b ^ 0x5A5A5A5A, 0, true); }},
+    {"subs r0, r1, r2", 0x1A88, [](uint32_t, uint32_t b, uint32_t& p) { return SubWithFlags(p, b, b ^ 0x5A5A5A5A, 1, true); }},
+    {"adds r0, r1, #3", 0x1CC8, [](uint32_t, uint32_t b, uint32_t& p) { return AddWithFlags(p, b, 3, 0, true); }},
+    {"subs r0, r1, #3", 0x1EC8, [](uint32_t, uint32_t b, uint32_t& p) { return SubWithFlags(p, b, 3, 1, true); }},
+    {"movs #0", 0x2000, [](uint32_t, uint32_t, uint32_t& p) { return Logical(0, p); }},
+    {"movs #0x80", 0x2080, [](uint32_t, uint32_t, uint32_t& p) { return Logical(0x80, p); }},
+    {"cmp #1", 0x2801, [](uint32_t a, uint32_t, uint32_t& p) { return SubWithFlags(p, a, 1, 1, true), a; }},
+    {"adds #0xFF", 0x30FF, [](uint32_t a, uint32_t, uint32_t& p) { return AddWithFlags(p, a, 0xFF, 0, true); }},
+    {"subs #1", 0x3801, [](uint32_t a, uint32_t, uint32_t& p) { return SubWithFlags(p, a, 1, 1, true); }},
+    {"ands", 0x4008, [](uint32_t a, uint32_t b, uint32_t& p) { return Logical(a & b, p); }},
+    {"eors", 0x4048, [](uint32_t a, uint32_t b, uint32_t& p) { return Logical(a ^ b, p); }},
+    {"lsls reg", 0x4088, [](uint32_t a, uint32_t b, uint32_t& p) { return ShiftReg(0, a, b, p); }},
+    {"lsrs reg", 0x40C8, [](uint32_t a, uint32_t b, uint32_t& p) { return ShiftReg(1, a, b, p); }},
+    {"asrs reg", 0x4108, [](uint32_t a, uint32_t b, uint32_t& p) { return ShiftReg(2, a, b, p); }},
+    {"adcs", 0x4148, [](uint32_t a, uint32_t b, uint32_t& p) { return AddWithFlags(p, a, b, CarryFlag(p), true); }},
+    {"sbcs", 0x4188, [](uint32_t a, uint32_t b, uint32_t& p) { return SubWithFlags(p, a, b, CarryFlag(p), true); }},
+    {"rors reg", 0x41C8, [](uint32_t a, uint32_t b, uint32_t& p) { return ShiftReg(3, a, b, p); }},
+    {"tst", 0x4208, [](uint32_t a, uint32_t b, uint32_t& p) { return Logical(a & b, p), a; }},
+    {"negs", 0x4248, [](uint32_t, uint32_t b, uint32_t& p) { return SubWithFlags(p, 0, b, 1, true); }},
+    {"cmp reg", 0x4288, [](uint32_t a, uint32_t b, uint32_t& p) { return SubWithFlags(p, a, b, 1, true), a; }},
+    {"cmn reg", 0x42C8, [](uint32_t a, uint32_t b, uint32_t& p) { return AddWithFlags(p, a, b, 0, true), a; }},
+    {"orrs", 0x4308, [](uint32_t a, uint32_t b, uint32_t& p) { return Logical(a | b, p); }},
+    {"muls", 0x4348, [](uint32_t a, uint32_t b, uint32_t& p) { return Logical(a * b, p); }},
+    {"bics", 0x4388, [](uint32_t a, uint32_t b, uint32_t& p) { return Logical(a & ~b, p); }},
+    {"mvns", 0x43C8, [](uint32_t, uint32_t b, uint32_t& p) { return Logical(~b, p); }},
+    {"cmp r8, r9", 0x45C8, [](uint32_t a, uint32_t b, uint32_t& p) { return SubWithFlags(p, a, b, 1, true), a; }},
+};
+}  // namespace
+
+TEST_F(GBAThumb, ConditionsAfterEveryFlagSettingFormInOneSliceAndInSteps) {
+  const uint32_t kValues[] = {0, 1, 32, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x12345678};
+  for (const FlagForm& form : kFlagForms) {
+    for (uint32_t at : {IWRAM + 0x400, ROM + 0x400}) {
+      // The buffer on in ROM (ThumbFast's build with it); IWRAM runs the other.
+      GBA_MemWrite16(0x04000204, at == ROM + 0x400 ? 0x4317 : 0);
+      std::vector<uint16_t> code;
+      auto probes = [&] {
+        for (uint16_t k = 0; k < 14; k++) {
+          code.push_back(0x4436);                           // add r6, r6
+          code.push_back((uint16_t)(0xD000 | (k ^ 1) << 8));  // b<not k> over the next
+          code.push_back(0x443E);                           // add r6, r7
+        }
+      };
+      probes();
+      code.push_back(form.opcode);
+      probes();
+      const uint32_t spin = at + 2 * (uint32_t)code.size();
+      code.push_back(0x8025);  // strh r5, [r4]: IE, which ends the slice
+      code.push_back(0xE7FE);  // b .
+      for (size_t i = 0; i < code.size(); i++) GBA_MemPoke16(at + 2 * (uint32_t)i, code[i]);
+      for (uint32_t a : kValues) {
+        for (uint32_t b : kValues) {
+          for (uint32_t nzcv = 0; nzcv < 16; nzcv++) {
+            uint32_t p = nzcv << 28, mask = 0;
+            for (uint32_t k = 0; k < 14; k++) mask = mask * 2 + ConditionPassed(k, p);
+            const uint32_t r0 = form.reference(a, b, p);
+            for (uint32_t k = 0; k < 14; k++) mask = mask * 2 + ConditionPassed(k, p);
+            for (int mode = 0; mode < 3; mode++) {  // one slice, single steps, an interrupt
+              SCOPED_TRACE(std::string(form.name) + " at " + std::to_string(at) + " a=" + std::to_string(a) +
+                           " b=" + std::to_string(b) + " nzcv=" + std::to_string(nzcv) + " mode " +
+                           std::to_string(mode));
+              GBA_Prefetch = {};
+              Thumb(at, {});
+              Sequential(false);
+              Cpu().CPSR = (Cpu().CPSR & 0x0FFFFFFFu & ~GBA_CPSR_I) | nzcv << 28;
+              for (int i = 0; i < 15; i++) Cpu().R[i] = 0;
+              Cpu().R[0] = Cpu().R[8] = a;
+              Cpu().R[1] = Cpu().R[9] = b;
+              Cpu().R[2] = b ^ 0x5A5A5A5A;
+              Cpu().R[4] = 0x04000200;
+              Cpu().R[5] = mode == 2 ? 1 : 0;  // the interrupt enabled (pending in IF)
+              Cpu().R[7] = 1;
+              GBA_IOReg(GBA_IO_IE) = 0;
+              GBA_IOReg(GBA_IO_IF) = 1;
+              GBA_IOReg(GBA_IO_IME) = 1;
+              if (mode == 1) {
+                for (int i = 0; i < 200 && Cpu().R[15] != spin; i++) Step();
+              } else {
+                GBA_CPUExitRequest = false;
+                GBA_Execute(100000);
+              }
+              if (mode == 2) {
+                ASSERT_EQ(Cpu().R[15], spin + 2);  // the store ended the slice
+                ASSERT_TRUE(GBA_InterruptCheck());
+                EXPECT_EQ(Cpu().SPSR >> 28, p >> 28);
+                continue;
+              }
+              EXPECT_EQ(Cpu().R[6], mask);
+              EXPECT_EQ(FlagsNow(), p >> 28);
+              EXPECT_EQ(Cpu().R[0], r0);
+              if (HasFailure()) return;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // A store that asks the run loop to look (IE) ends the slice after it, with the
 // clocks left returned.
 TEST_F(GBAThumb, StoreThatNeedsTheRunLoopEndsTheSlice) {
