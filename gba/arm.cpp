@@ -1547,15 +1547,28 @@ static inline int BankedWordFetch(int bank, int s16) {
 }
 // ArmFast's buffer figures for the window's sequential halfword cost, outside its frame:
 // the cost itself, what a fetch in step takes from the bank (two halfwords), the bank's
-// cap, and each bank's fetch cost. ROM's sequential wait states are at most 8.
+// cap, and by the bank before a fetch: its cost, and the bank after an instruction whose
+// clocks are only that fetch (min(bank - 2 * s16 + cost, cap); it never reaches the cap).
+// A first access is the bank s16 - N16, below s16: it costs N16 + S16, leaves the bus
+// busy for all of it, and the bank at 0 after. ROM's wait states are at most 8 each.
+constexpr int kBankBelow = 16;
+constexpr int kBankSize = kBankBelow + GBA_PREFETCH_HALFWORDS * 9 + 1;
 static int BankS16, BankWord, BankCap;
-static uint8_t BankFetch[GBA_PREFETCH_HALFWORDS * 9 + 1];
+static uint8_t BankFetchTable[kBankSize], BankNextTable[kBankSize];
+static uint8_t* const BankFetch = BankFetchTable + kBankBelow;
+static uint8_t* const BankNext = BankNextTable + kBankBelow;
 static void BankFor(int s16) {
   BankS16 = s16;
   BankWord = 2 * s16;
   BankCap = GBA_PREFETCH_HALFWORDS * s16;
-  for (int bank = 0; bank <= BankCap; bank++) BankFetch[bank] = (uint8_t)BankedWordFetch(bank, s16);
+  for (int bank = -kBankBelow; bank <= BankCap; bank++) {
+    const int cost = BankedWordFetch(bank, s16);
+    BankFetch[bank] = (uint8_t)cost;
+    BankNext[bank] = (uint8_t)std::min(bank - BankWord + cost, BankCap);
+  }
 }
+// The bank before a first access to the window's code (CodeCostN is N16 + S16).
+static inline int BankFirst() { return BankWord - CodeCostN; }
 
 // Whether ArmFast of the kind given runs the code window just entered.
 template <bool prefetch>
@@ -1631,14 +1644,10 @@ fetch:  // any fetch: out of sequence, or with the buffer not in step
   cpsr = s.CPSR;
   memcpy(&op, reinterpret_cast<const uint8_t*>(host + pc), 4);
   if constexpr (prefetch) {
-    if (GBA_SequentialFetch && pf.valid) {
-      CodeCost = BankFetch[bank];
-      fetched = bank - BankWord;
-    } else {
-      // Read from the cartridge (N16 + S16 as a first access), the buffer started at pc.
-      CodeCost = GBA_SequentialFetch ? BankWord : CodeCostN;
-      fetched = -CodeCost;
-      bank = 0;
+    if (!GBA_SequentialFetch || !pf.valid) {
+      // Read from the cartridge (N16 + S16 as a first access; 2 * S16 in sequence), the
+      // buffer started at pc.
+      bank = GBA_SequentialFetch ? 0 : BankFirst();
       pf.valid = true;
     }
   }
@@ -1666,6 +1675,8 @@ fetch:  // any fetch: out of sequence, or with the buffer not in step
 #define FAST_NEXT(spent)                                       \
   clocks -= spent;                                             \
   READ_AHEAD(spent);                                           \
+  FAST_ON()
+#define FAST_ON()                                              \
   pc += 4;                                                     \
   if (pc >= WindowEnd || clocks <= 0) [[unlikely]] {           \
     s.R[15] = pc;                                              \
@@ -1673,10 +1684,23 @@ fetch:  // any fetch: out of sequence, or with the buffer not in step
     goto plain_end;                                            \
   }                                                            \
   memcpy(&op, reinterpret_cast<const uint8_t*>(host + pc), 4); \
-  FETCH_IN_STEP();                                             \
   index = TableIndex(op);                                      \
   goto* dispatch[index];
-// The fetch in straight code: in sequence, the buffer valid and in step.
+// After an instruction whose clocks are only its fetch: with the buffer on, the fetch
+// and the read-ahead after it from the bank before it, in two table reads (`fetched`
+// only for the ends that leave straight code).
+#define FAST_NEXT_FETCH_ONLY()                          \
+  if constexpr (prefetch) {                             \
+    const int before = bank;                            \
+    clocks -= BankFetch[before];                        \
+    bank = BankNext[before];                            \
+    fetched = before - BankWord;                        \
+    FAST_ON()                                           \
+  } else {                                              \
+    FAST_NEXT(FETCH_COST)                               \
+  }
+// The executing instruction's fetch, for the forms and handlers that read its cost:
+// straight code keeps only the bank before it.
 #define FETCH_IN_STEP()                                 \
   if constexpr (prefetch) {                             \
     CodeCost = BankFetch[bank];                         \
@@ -1687,13 +1711,15 @@ fetch:  // any fetch: out of sequence, or with the buffer not in step
 #define DATA_FORM(label, body)                                     \
   label : {                                                        \
     if (FAST_PASSED) {                                             \
+      if constexpr (prefetch) CodeCost = BankFetch[bank];          \
       if (const int marked = body(op, pc, cpsr, s)) [[unlikely]] { \
+        FETCH_IN_STEP();                                           \
         s.CPSR = cpsr;                                             \
         used = marked;                                             \
         goto marked;                                               \
       }                                                            \
     }                                                              \
-    FAST_NEXT(FETCH_COST)                                          \
+    FAST_NEXT_FETCH_ONLY()                                         \
   }
 // B, BL: a jump whenever the condition holds. One inside the window with the fetch in
 // sequence goes on from here, as the shared end for jumps would (nothing is held and
@@ -1701,6 +1727,7 @@ fetch:  // any fetch: out of sequence, or with the buffer not in step
 #define BRANCH_FORM(label, body, link)                                       \
   label : {                                                                  \
     if (FAST_PASSED) {                                                       \
+      FETCH_IN_STEP();                                                       \
       const uint32_t target = BranchTarget(op, pc);                          \
       if (target - w.start >= w.span || !GBA_SequentialFetch) [[unlikely]] { \
         s.CPSR = cpsr;                                                       \
@@ -1728,17 +1755,17 @@ fetch:  // any fetch: out of sequence, or with the buffer not in step
         goto stop;                                                           \
       }                                                                      \
       memcpy(&op, reinterpret_cast<const uint8_t*>(host + pc), 4);           \
-      FETCH_IN_STEP();                                                       \
       index = TableIndex(op);                                                \
       goto* dispatch[index];                                                 \
     }                                                                        \
-    FAST_NEXT(FETCH_COST)                                                    \
+    FAST_NEXT_FETCH_ONLY()                                                   \
   }
 // A form that charges its own clocks, with the marks; a transfer's body gives -1 for
 // an address outside work RAM, which `any` (a call, with everything written back for
 // the devices) then takes.
 #define CLOCKED_FORM(label, body, any)                       \
   label : {                                                  \
+    FETCH_IN_STEP();                                         \
     int spent = FETCH_COST;                                  \
     if (FAST_PASSED) {                                       \
       spent = body;                                          \
@@ -1795,10 +1822,13 @@ fetch:  // any fetch: out of sequence, or with the buffer not in step
 #undef CLOCKED_FORM
 #undef BRANCH_FORM
 #undef DATA_FORM
+#undef FAST_NEXT_FETCH_ONLY
 #undef FAST_NEXT
-#undef FETCH_IN_STEP
+#undef FAST_ON
 
 call:  // any other form; it may access memory, so the devices need its place in the slice
+  FETCH_IN_STEP();
+#undef FETCH_IN_STEP
   s.R[15] = pc;
   s.CPSR = cpsr;
   GBA_CPUClocksLeft = clocks;
@@ -1858,9 +1888,7 @@ marked:
       // entry after a change, work it out afresh).
       if constexpr (prefetch) {
         memcpy(&op, reinterpret_cast<const uint8_t*>(host + pc), 4);
-        CodeCost = CodeCostN;
-        fetched = -CodeCostN;
-        bank = 0;
+        bank = BankFirst();
         pf.valid = true;
         index = TableIndex(op);
         goto* dispatch[index];
